@@ -1,0 +1,66 @@
+#include "engine/core/log.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+namespace fp {
+namespace {
+
+struct LogState {
+  std::ofstream file;
+  bool echo = true;
+  std::vector<LogCapture*> captures;
+};
+
+LogState& State() {
+  static LogState state;
+  return state;
+}
+
+const char* Prefix(LogLevel level) {
+  switch (level) {
+    case LogLevel::info: return "";
+    case LogLevel::warning: return "warning: ";
+    case LogLevel::error: return "error: ";
+  }
+  return "";
+}
+
+}  // namespace
+
+void Log::Info(std::string_view line) { Write(LogLevel::info, line); }
+void Log::Warning(std::string_view line) { Write(LogLevel::warning, line); }
+void Log::Error(std::string_view line) { Write(LogLevel::error, line); }
+
+void Log::Write(LogLevel level, std::string_view line) {
+  LogState& s = State();
+  std::string text = std::string(Prefix(level)) + std::string(line);
+  if (s.echo) std::cerr << text << '\n';
+  if (s.file.is_open()) s.file << text << std::endl;
+  for (LogCapture* capture : s.captures) capture->lines_.push_back(text);
+}
+
+void Log::OpenFile(const std::filesystem::path& path) {
+  LogState& s = State();
+  s.file.close();
+  if (path.empty()) return;
+  s.file.open(path, std::ios::app);
+  if (!s.file) Warning("cannot open the log file " + path.string());
+}
+
+void Log::CloseFile() { State().file.close(); }
+
+void Log::SetEchoToStderr(bool echo) { State().echo = echo; }
+
+LogCapture::LogCapture() { State().captures.push_back(this); }
+
+LogCapture::~LogCapture() { std::erase(State().captures, this); }
+
+bool LogCapture::Contains(std::string_view fragment) const {
+  for (const std::string& line : lines_)
+    if (line.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace fp
