@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace fp {
+
+// The player's preferences: typed values by key, kept in one SQLite file.
+// Reads and writes work on an in-memory copy; nothing reaches the file until Save(),
+// which writes every change since the previous save in one transaction, so a crash
+// leaves the file with either all of the old values or all of the new ones.
+// Main thread only. Works without Open() too, in memory, which is what headless
+// runs that never touch the disk get.
+class Prefs {
+ public:
+  // Opens (creating if needed) the store file and reads it into memory. A file that
+  // is not a usable store is renamed aside ("<file>.corrupt-YYYYMMDD-HHMMSS"), never
+  // deleted, and a fresh store takes its place; the log says where the old one went.
+  // Returns false only if no file could be opened at all; the values then live in
+  // memory only and Save() reports that it kept nothing.
+  static bool Open(const std::filesystem::path& file);
+  // Closes the file and forgets every value, saved or not. Call Save() first to keep
+  // changes. Tests use this to start from an empty store.
+  static void Close();
+  // True while a store file is open, i.e. Save() has somewhere to write.
+  static bool IsOpen();
+
+  // A missing key, or a key holding a value of another type, reads as the default.
+  static int GetInt(std::string_view key, int default_value = 0);
+  static float GetFloat(std::string_view key, float default_value = 0.0f);
+  static std::string GetString(std::string_view key, std::string_view default_value = "");
+
+  // Setting a key replaces its value whatever type it held before.
+  static void SetInt(std::string_view key, int value);
+  static void SetFloat(std::string_view key, float value);
+  static void SetString(std::string_view key, std::string_view value);
+
+  static bool HasKey(std::string_view key);
+  static void DeleteKey(std::string_view key);
+  static void DeleteAll();
+
+  // Writes every set and delete since the last successful save in one transaction.
+  // On failure the log says why, the changes stay pending for the next Save(), and
+  // the result is false.
+  static bool Save();
+};
+
+}  // namespace fp
