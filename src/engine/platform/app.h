@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/platform/paths.h"
+
+namespace fp {
+
+class Renderer;
+class SdlInput;
+class Window;
+
+struct AppOptions {
+  bool headless = false;
+  int frames = 0;                   // stop after this many frames; 0 runs until quit
+  std::optional<uint64_t> seed;     // random seed; drawn from the machine when absent
+  std::filesystem::path data_dir;   // empty: DefaultDataDir()
+  std::filesystem::path script;     // scripted input file
+  bool realtime = false;            // headless: pace frames to the wall clock
+  std::filesystem::path screenshot; // windowed: write the last frame here and exit
+  std::string first_scene = "Garage";
+  bool fullscreen = false;
+  float headless_frame_time = 1.0f / 30.0f;
+  bool log_to_stderr = true;
+};
+
+// The game's application: sets up the services, opens the window (or not), and
+// runs the frame loop until the player quits or the frame budget is spent.
+class App {
+ public:
+  explicit App(AppOptions options);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Data folder, log, random seed, settings, preferences, window, first scene.
+  // Returns false with a message already logged when the game cannot start.
+  bool Init();
+  // Runs frames until quit or the frame budget; returns the process exit code.
+  int Run();
+
+  // One frame of the game loop (see app.cpp for the order of work).
+  void RunFrame(float frame_time);
+  void RunFrames(int count);
+
+  const AppOptions& options() const { return options_; }
+  const DataPaths& paths() const { return paths_; }
+  bool headless() const { return options_.headless; }
+
+ private:
+  void Shutdown();
+  bool SetUpDataFolder();
+
+  AppOptions options_;
+  DataPaths paths_;
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<SdlInput> sdl_input_;
+  std::unique_ptr<Renderer> renderer_;
+  bool initialised_ = false;
+  bool window_closed_ = false;
+  int exit_code_ = 0;
+  int64_t frames_run_ = 0;
+};
+
+}  // namespace fp
