@@ -1,0 +1,131 @@
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/component.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/platform/prefs.h"
+#include "support/test_app.h"
+
+namespace fp {
+namespace {
+
+struct FrameCounter : Component {
+  static inline int updates = 0;
+  void Update() override { ++updates; }
+};
+
+struct Driver : Component {
+  static inline float throttle = 0;
+  void Update() override { throttle = Input::GetAxisRaw("Throttle"); }
+};
+
+std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(AppStartup, CorruptPrefsFileIsKeptAsideAndTheGameStarts) {
+  const auto dir = test::MakeTempDir("corrupt-prefs");
+  const std::string garbage = "this is not a database, it is a grocery list\n";
+  std::ofstream(dir / "prefs.db", std::ios::binary) << garbage;
+
+  LogCapture log;
+  FrameCounter::updates = 0;
+  {
+    test::HeadlessApp app([](Scene& scene) { scene.CreateGameObject("C")->AddComponent<FrameCounter>(); },
+                          1, dir);
+    app.RunFrames(5);
+    EXPECT_EQ(FrameCounter::updates, 5);
+    Prefs::SetInt("money", 5000);
+    ASSERT_TRUE(Prefs::Save());
+  }
+  int kept_aside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename().string().starts_with("prefs.db.corrupt-")) {
+      ++kept_aside;
+      EXPECT_EQ(ReadFile(entry.path()), garbage) << "the old file is kept as it was";
+    }
+  }
+  EXPECT_EQ(kept_aside, 1);
+  EXPECT_TRUE(log.Contains("prefs.db.corrupt-"));
+
+  Prefs::Open(dir / "prefs.db");
+  EXPECT_EQ(Prefs::GetInt("money"), 5000) << "the fresh store works and persists";
+  Prefs::Close();
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AppStartup, ValuesSetWithoutSaveReachStorageOnCleanExit) {
+  const auto dir = test::MakeTempDir("exit-save");
+  {
+    test::HeadlessApp app([](Scene&) {}, 1, dir);
+    Prefs::SetFloat("total_sec_played", 20);
+    app.RunFrames(1);
+  }
+  Prefs::Open(dir / "prefs.db");
+  EXPECT_FLOAT_EQ(Prefs::GetFloat("total_sec_played"), 20);
+  Prefs::Close();
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AppStartup, LogGoesToTheDataFolder) {
+  const auto dir = test::MakeTempDir("log");
+  {
+    test::HeadlessApp app([](Scene&) {}, 77, dir);
+    Log::Info("Feet don't match!");
+    app.RunFrames(1);
+  }
+  const std::string text = ReadFile(dir / "fullpull.log");
+  EXPECT_NE(text.find("seed 77"), std::string::npos) << "the log names the seed for replays";
+  EXPECT_NE(text.find("Feet don't match!"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AppRun, ScriptedQuitEndsTheRunAndScriptedAxesReachGameCode) {
+  const auto dir = test::MakeTempDir("script");
+  const auto script = dir / "drive.txt";
+  std::ofstream(script) << "# hold the throttle, then stop\n"
+                           "0.0  axis Throttle 1.0\n"
+                           "0.5  quit\n";
+  SceneManager::Reset();
+  SceneManager::Register("Drive", [](Scene& scene) { scene.CreateGameObject("D")->AddComponent<Driver>(); });
+  AppOptions options;
+  options.headless = true;
+  options.seed = 1;
+  options.data_dir = dir / "data";
+  options.script = script;
+  options.first_scene = "Drive";
+  options.frames = 1000;
+  options.log_to_stderr = false;
+  App app(options);
+  ASSERT_TRUE(app.Init());
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_FLOAT_EQ(Driver::throttle, 1.0f);
+  EXPECT_LE(Time::frameCount, 17) << "quit at 0.5 s of 1/30 s frames";
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AppRun, BrokenScriptStopsStartUpWithTheLine) {
+  const auto dir = test::MakeTempDir("bad-script");
+  std::ofstream(dir / "bad.txt") << "0.0 axis Throttle 1\nsoon quit\n";
+  SceneManager::Reset();
+  SceneManager::Register("Empty", [](Scene&) {});
+  AppOptions options;
+  options.headless = true;
+  options.data_dir = dir / "data";
+  options.script = dir / "bad.txt";
+  options.first_scene = "Empty";
+  options.log_to_stderr = false;
+  LogCapture log;
+  App app(options);
+  EXPECT_FALSE(app.Init());
+  EXPECT_TRUE(log.Contains("line 2")) << (log.lines().empty() ? "" : log.lines().back());
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace fp

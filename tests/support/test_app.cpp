@@ -1,0 +1,42 @@
+#include "test_app.h"
+
+#include <atomic>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace fp::test {
+
+std::filesystem::path MakeTempDir(const std::string& name) {
+  static std::atomic<int> counter{0};
+  auto dir = std::filesystem::temp_directory_path() /
+             ("fullpull-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+              "-" + name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+HeadlessApp::HeadlessApp(std::function<void(Scene&)> build_scene, uint64_t seed,
+                         std::filesystem::path data_dir)
+    : data_dir_(data_dir.empty() ? MakeTempDir("app") : data_dir),
+      owns_data_dir_(data_dir.empty()) {
+  SceneManager::Reset();
+  SceneManager::Register("Test", std::move(build_scene));
+  AppOptions options;
+  options.headless = true;
+  options.seed = seed;
+  options.data_dir = data_dir_;
+  options.first_scene = "Test";
+  options.log_to_stderr = false;
+  app_ = std::make_unique<App>(options);
+  EXPECT_TRUE(app_->Init());
+}
+
+HeadlessApp::~HeadlessApp() {
+  app_.reset();
+  std::error_code ec;
+  if (owns_data_dir_ && !::testing::Test::HasFailure()) std::filesystem::remove_all(data_dir_, ec);
+}
+
+}  // namespace fp::test

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/scene.h"
+#include "engine/platform/app.h"
+
+namespace fp::test {
+
+// A fresh, empty folder under the system's temp folder, removed by the caller
+// or left for inspection when a test fails.
+std::filesystem::path MakeTempDir(const std::string& name);
+
+// A headless app on a fresh data folder with a scene of the test's own making.
+// Frames are 1/30 s unless a test passes its own frame time.
+class HeadlessApp {
+ public:
+  explicit HeadlessApp(std::function<void(Scene&)> build_scene, uint64_t seed = 1,
+                       std::filesystem::path data_dir = {});
+  ~HeadlessApp();
+
+  void RunFrames(int count) { app_->RunFrames(count); }
+  void RunFrame(float frame_time) { app_->RunFrame(frame_time); }
+  App& app() { return *app_; }
+  const std::filesystem::path& dataDir() const { return data_dir_; }
+
+ private:
+  std::filesystem::path data_dir_;
+  bool owns_data_dir_;
+  std::unique_ptr<App> app_;
+};
+
+}  // namespace fp::test
