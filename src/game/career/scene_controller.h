@@ -1,0 +1,178 @@
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "engine/platform/cloud_save.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace fp {
+
+class GarageController;
+
+// A text-keyed map that enumerates in insertion order. The save-game records and the pit
+// vehicles walk the catalogue in its table order, which a hash or tree map would lose.
+template <typename V>
+class OrderedMap {
+ public:
+  using Entry = std::pair<std::string, V>;
+
+  // A new key goes to the end; a key already present keeps its place and takes the value.
+  V& Set(std::string_view key, V value) {
+    if (V* existing = Find(key)) return *existing = std::move(value);
+    return entries_.emplace_back(std::string(key), std::move(value)).second;
+  }
+  V* Find(std::string_view key) {
+    for (Entry& entry : entries_)
+      if (entry.first == key) return &entry.second;
+    return nullptr;
+  }
+  const V* Find(std::string_view key) const {
+    for (const Entry& entry : entries_)
+      if (entry.first == key) return &entry.second;
+    return nullptr;
+  }
+  bool Contains(std::string_view key) const { return Find(key) != nullptr; }
+  bool Erase(std::string_view key) {
+    return std::erase_if(entries_, [key](const Entry& entry) { return entry.first == key; }) > 0;
+  }
+  void Clear() { entries_.clear(); }
+
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  auto begin() const { return entries_.cbegin(); }
+  auto end() const { return entries_.cend(); }
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+// One open challenge: reach feet_pulled in this class at this level.
+struct ChallengeData {
+  std::string vehicle_class;  // class name with spaces, as the pull names it
+  std::string comp_level;
+  int32_t feet_pulled = 0;  // ft
+};
+
+// One row of the vehicle catalogue.
+struct CatalogueVehicle {
+  std::string_view id;          // vehicle id, case-sensitive
+  std::string_view class_name;  // one of kVehicleClasses
+  std::string_view folder;      // model folder; empty for a vehicle that has no model
+};
+
+// Every vehicle model, in the order the catalogue maps are filled. "Peterbilt379" is offered
+// under "Super Semi" but has no model, so it cannot be shown, owned or pulled.
+inline constexpr std::array<CatalogueVehicle, 39> kVehicleCatalogue = {{
+    {"DodgeRam", "Work Stock Truck", "Trucks/work_stock_truck/"},
+    {"Duramax_Dually", "Work Stock Truck", "Trucks/work_stock_truck/"},
+    {"FordF350", "Work Stock Truck", "Trucks/work_stock_truck/"},
+    {"DodgeRam_SS", "Super Stock Truck", "Trucks/super_stock_truck/"},
+    {"Duramax_Dually_SS", "Super Stock Truck", "Trucks/super_stock_truck/"},
+    {"FordF350_SS", "Super Stock Truck", "Trucks/super_stock_truck/"},
+    {"MidnightGambler", "TWD Truck", "Trucks/twd_truck/"},
+    {"HogWild", "TWD Truck", "Trucks/twd_truck/"},
+    {"twd_tbucket", "TWD Truck", "Trucks/twd_truck/"},
+    {"twd_tbucket_pw", "TWD Truck", "Trucks/twd_truck/"},
+    {"Peterbilt379", "Super Semi", ""},
+    {"KenworthK100", "Super Semi", "Trucks/super_semi/"},
+    {"MackSemi", "Super Semi", "Trucks/super_semi/"},
+    {"Chevy1979FWD", "Super Modified FWD Truck", "Trucks/super_mod_fwd_truck/"},
+    {"Dodge1974FWD", "Super Modified FWD Truck", "Trucks/super_mod_fwd_truck/"},
+    {"Ford1972FWD", "Super Modified FWD Truck", "Trucks/super_mod_fwd_truck/"},
+    {"IH1066", "Super Farm", "Tractors/super_farm/"},
+    {"JD3650", "Super Farm", "Tractors/super_farm/"},
+    {"Ford8000", "Super Farm", "Tractors/super_farm/"},
+    {"PS_Xtreme", "Pro Stock", "Tractors/pro_stock/"},
+    {"PS_Remedy", "Pro Stock", "Tractors/pro_stock/"},
+    {"PS_Rocky", "Pro Stock", "Tractors/pro_stock/"},
+    {"JD7280", "Super Stock", "Tractors/super_stock/"},
+    {"Case275", "Super Stock", "Tractors/super_stock/"},
+    {"NH120", "Super Stock", "Tractors/super_stock/"},
+    {"MM_v8", "Mini Modified", "Tractors/mini_modified/"},
+    {"MM_allison", "Mini Modified", "Tractors/mini_modified/"},
+    {"MM_turbine", "Mini Modified", "Tractors/mini_modified/"},
+    {"LM_v8", "Limited Modified", "Tractors/limited_modified/"},
+    {"LM_allison", "Limited Modified", "Tractors/limited_modified/"},
+    {"LM_turbine", "Limited Modified", "Tractors/limited_modified/"},
+    {"LM_r3350", "Limited Modified", "Tractors/limited_modified/"},
+    {"UM_allison", "Unlimited Modified", "Tractors/unlimited_modified/"},
+    {"UM_turbine", "Unlimited Modified", "Tractors/unlimited_modified/"},
+    {"UM_v8", "Unlimited Modified", "Tractors/unlimited_modified/"},
+    {"UM_radial", "Unlimited Modified", "Tractors/unlimited_modified/"},
+    {"garden_blue", "Garden", "Tractors/garden/"},
+    {"garden_red", "Garden", "Tractors/garden/"},
+    {"garden_green", "Garden", "Tractors/garden/"},
+}};
+
+// The one app-wide object: created by the first garage start of the run, kept across every
+// scene load, and the only place values pass between the garage and the track scene.
+class SceneController : public Component {
+ public:
+  // Empty while the track scene is loaded: the garage it named is gone.
+  Ref<GarageController> gc;
+  OrderedMap<std::string> vehicle_resources;  // vehicle id -> model folder; 38, no Peterbilt379
+  OrderedMap<std::string> vehicle_classes;    // vehicle id -> class name; all 39
+  std::string vehicle_to_pull;
+  std::string competition_class;
+  std::string competition_level;
+  bool pulloff_round = false;
+  std::vector<float> place_results;
+  int32_t upgrade_count = 0;
+  bool no_fi = false;
+  bool day_lm = false;
+  bool track_is_wet = false;
+  int32_t skybox_num = 0;
+  bool is_indoor_arena = false;
+  float sec_played_timer = 0;            // s of play not yet added to "total_sec_played"
+  OrderedMap<ChallengeData> Challenges;  // by challenge id, in the stored id order
+  bool cloud_loaded = false;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+
+  // Waits a frame so the loading screen gets drawn, then loads the track scene. The caller
+  // runs it on the garage object; the load destroys that object only after the routine ends.
+  Routine SwitchScenePull();
+
+  // Integrity tags of the career totals (career_stats.cpp). Sum gives the tag of `input`;
+  // `encode` false leaves the suffix out, which no tag in the store uses.
+  std::string Sum(std::string_view input, bool encode) const;
+  bool TPMatch();
+  void UpdateTP(int32_t amount);
+  bool FPMatch();
+  void UpdateFP(int32_t amount);
+  bool APMatch();
+  void UpdateAP(int32_t amount);
+
+  void CloudLoadDone(const std::vector<std::string>& changed_keys);
+  void CloudSignedIn(bool b);
+
+ private:
+  // The check shared by the three totals. `total` ("feet_pulled") gives the tag's key and the
+  // mark's ("feet_pulled_valid"); `value` is what the stored tag should be the tag of.
+  bool TotalMatches(std::string_view total, int32_t value);
+  // Sum of the twelve class-points keys, "Pro Stock_points" included.
+  int32_t StoredPointsTotal() const;
+
+  CloudSubscription cloud_values_subscription_;
+  CloudSubscription cloud_sign_in_subscription_;
+};
+
+// Registers the resource "SceneController": an object of that name and tag carrying a
+// SceneController. The garage instantiates it when its lookup by tag finds nothing.
+void RegisterSceneControllerTemplate();
+
+// The component of the object tagged "SceneController", or nullptr. A scene without one logs
+// the fact once per load, however often it asks.
+SceneController* FindSceneController();
+
+}  // namespace fp
