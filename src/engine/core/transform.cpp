@@ -139,16 +139,14 @@ void Transform::Translate(Vector3 offset, Space relative_to) {
 }
 
 void Transform::Rotate(Vector3 euler_degrees, Space relative_to) {
-  const Quaternion delta = EulerToQuaternion(euler_degrees);
-  if (relative_to == Space::self) {
-    local_rotation_ = glm::normalize(local_rotation_ * delta);
-  } else {
-    SetRotation(delta * rotation());
-  }
+  ApplyRotation(EulerToQuaternion(euler_degrees), relative_to);
 }
 
 void Transform::Rotate(Vector3 axis, float angle_degrees, Space relative_to) {
-  const Quaternion delta = AngleAxis(angle_degrees, axis);
+  ApplyRotation(AngleAxis(angle_degrees, axis), relative_to);
+}
+
+void Transform::ApplyRotation(Quaternion delta, Space relative_to) {
   if (relative_to == Space::self) {
     local_rotation_ = glm::normalize(local_rotation_ * delta);
   } else {

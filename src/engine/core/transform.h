@@ -93,6 +93,7 @@ class Transform {
  private:
   friend class World;
   void DetachChild(Transform* child);
+  void ApplyRotation(Quaternion delta, Space relative_to);
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
