@@ -72,10 +72,10 @@ class Input {
   // A script asked the app to stop.
   static bool QuitRequested();
 
-  // Order of work: drop touches that ended last frame; apply the script's events due at
-  // unscaled_time; take in the key and button changes since the last frame as edges; count
-  // this frame's mouse motion and wheel; list the touches; step the smoothing of every axis
-  // by unscaled_dt.
+  // Order of work: forget last frame's clicks; apply the script's events due at unscaled_time;
+  // take in the key and button changes since the last frame as edges; count this frame's
+  // mouse motion and wheel; list the touches, dropping those that ended last frame; step the
+  // smoothing of every axis by unscaled_dt.
   static void BeginFrame(float unscaled_dt, double unscaled_time);
   // Everything released and at rest, no script, no warnings remembered.
   static void Reset();
@@ -83,8 +83,8 @@ class Input {
   // Raw device state, from back ends or tests.
   static void SetKey(KeyCode key, bool down);
   static void SetMouseButton(int button, bool down);
-  // Where the pointer is; movement is reported apart with AddMouseMotion, as a pointer held
-  // still by a relative mouse mode still moves.
+  // Where the pointer is. Motion is reported apart with AddMouseMotion, because in relative
+  // mouse mode the pointer stays put while the mouse moves.
   static void SetMousePosition(Vector2 pixels);
   static void AddMouseMotion(Vector2 delta_pixels);  // y up, like positions
   static void AddMouseWheel(float notches);          // away from the player is positive

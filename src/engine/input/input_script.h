@@ -35,7 +35,7 @@ struct InputScriptError {
   std::string text;  // the offending line as written
   std::string reason;
 
-  // "line 3: unknown event "jump": 1.0 jump Throttle"
+  // For example: line 3: unknown event "jump": 1.0 jump Throttle
   std::string Message() const;
 };
 
