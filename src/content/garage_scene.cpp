@@ -1,5 +1,6 @@
 #include "content/garage_scene.h"
 
+#include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/core/screen.h"
@@ -10,6 +11,12 @@ namespace fp {
 void BuildGarageScene(Scene& scene) {
   GameObject* card = scene.CreateGameObject("TitleCard");
   card->AddComponent<GarageTitleCard>();
+}
+
+void GarageTitleCard::Start() {
+  // The app-wide object is made by the first garage of the run and kept after.
+  if (!GameObject::FindWithTag("SceneController"))
+    Instantiate(Resources::Load("SceneController"));
 }
 
 void GarageTitleCard::Update() {

@@ -13,6 +13,7 @@ void BuildGarageScene(Scene& scene);
 // Draws the title card: the game's name over a dusk sky and a strip of track dirt.
 class GarageTitleCard : public Component {
  public:
+  void Start() override;
   void Update() override;
   void OnGUI() override;
 };

@@ -1,10 +1,18 @@
 #include "content/scenes.h"
 
+#include "content/game_layers.h"
 #include "content/garage_scene.h"
+#include "content/track_scene.h"
 #include "engine/core/scene.h"
+#include "game/career/scene_controller.h"
 
 namespace fp {
 
-void RegisterContent() { SceneManager::Register("Garage", BuildGarageScene); }
+void RegisterContent() {
+  DefineGameLayers();
+  RegisterSceneControllerTemplate();
+  SceneManager::Register("Garage", BuildGarageScene);
+  SceneManager::Register("Track2", BuildTrackScene);
+}
 
 }  // namespace fp

@@ -1,0 +1,190 @@
+#include "content/track_scene.h"
+
+#include <string>
+
+#include "content/placeholder_vehicle.h"
+#include "engine/core/layers.h"
+#include "engine/core/scene.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physic_material.h"
+#include "engine/ui/widgets.h"
+#include "game/presentation/car_cameras.h"
+#include "game/pull/controller.h"
+#include "game/pull/sled_controller.h"
+
+namespace fp {
+namespace {
+
+constexpr float kLaneLength = 110;     // m of dirt beyond the start line
+constexpr float kBarrierX = 6.5f;      // m; well outside the lane-edge lines at 4.8 m
+
+GameObject* Part(Scene& scene, const char* name, GameObject* parent, Vector3 local_position) {
+  GameObject* part = scene.CreateGameObject(name, parent ? &parent->transform() : nullptr);
+  part->transform().SetLocalPosition(local_position);
+  return part;
+}
+
+void BuildGround(Scene& scene) {
+  static const PhysicMaterial dirt{"Dirt", 0.8f, 0.9f, 0};
+  static const PhysicMaterial concrete{"Concrete", 0.7f, 0.8f, 0};
+  GameObject* ground = scene.CreateGameObject("Lane");
+  ground->SetLayer(Layers::NameToLayer("Ground"));
+  auto* plane = ground->AddComponent<PlaneCollider>();
+  plane->sharedMaterial = &dirt;
+
+  // Concrete barriers run along both sides, outside the lane-edge lines so that
+  // only a vehicle that leaves the lane crosses them.
+  for (float side : {-1.0f, 1.0f}) {
+    GameObject* barrier = scene.CreateGameObject(side < 0 ? "BarrierLeft" : "BarrierRight");
+    barrier->SetLayer(Layers::NameToLayer("Scenery"));
+    barrier->transform().SetPosition({side * kBarrierX, 0.5f, kLaneLength / 2});
+    auto* box = barrier->AddComponent<BoxCollider>();
+    box->size = {0.6f, 1.0f, kLaneLength + 20};
+    box->sharedMaterial = &concrete;
+  }
+}
+
+GameObject* BuildSled(Scene& scene, SledController*& sled_out) {
+  GameObject* sled = scene.CreateGameObject("Sled");
+  sled->SetLayer(Layers::NameToLayer("Sled"));
+  auto* s = sled->AddComponent<SledController>();
+  GameObject* root = Part(scene, "RotateRoot", sled, {0, 0, 0});
+  s->rotate_root = root;
+
+  GameObject* big = Part(scene, "BigSled", root, {0, 0, -6});
+  s->big_sled = big;
+  GameObject* box = Part(scene, "Box", big, {0, 1.2f, -4});
+  s->box = box;
+  s->box_start_location = -4;
+  for (int i = 0; i < 5; ++i)
+    s->weights[i] = Part(scene, ("Weight" + std::to_string(i + 1)).c_str(), box, {0, 0.4f * i, 0});
+  GameObject* pan = Part(scene, "Pan", big, {0, 0.35f, 3.2f});
+  s->pan = pan;
+  s->pan_start_location = 0.35f;
+  s->dirt_pile = Part(scene, "DirtPile", big, {0, 0, 4});
+  s->front_wheel_left = Part(scene, "FrontWheelLeft", big, {-1.1f, 0.45f, 2.6f});
+  s->front_wheel_right = Part(scene, "FrontWheelRight", big, {1.1f, 0.45f, 2.6f});
+  for (float x : {-1.2f, 1.2f})
+    s->rear_wheels.push_back(Part(scene, x < 0 ? "RearWheelLeft" : "RearWheelRight", big, {x, 0.6f, -5}));
+  s->chain_hitch = Part(scene, "ChainHitch", big, {0, 0.6f, 5.2f});
+
+  GameObject* small = Part(scene, "SmallSled", root, {0, 0, -4});
+  small->SetActive(false);
+  s->small_sled = small;
+  GameObject* box_jr = Part(scene, "BoxJr", small, {0, 0.8f, -3});
+  s->box_jr = box_jr;
+  s->bstl_jr = -3;
+  for (int i = 0; i < 5; ++i)
+    s->weights_jr[i] = Part(scene, ("WeightJr" + std::to_string(i + 1)).c_str(), box_jr, {0, 0.3f * i, 0});
+  s->fwl_jr = Part(scene, "FrontWheelLeftJr", small, {-0.8f, 0.35f, 2});
+  s->fwr_jr = Part(scene, "FrontWheelRightJr", small, {0.8f, 0.35f, 2});
+  for (float x : {-0.9f, 0.9f})
+    s->rear_wheels_jr.push_back(Part(scene, x < 0 ? "RearWheelLeftJr" : "RearWheelRightJr", small, {x, 0.45f, -3.5f}));
+
+  GameObject* framing = Part(scene, "SledExhaustFraming", big, {0, 3, 3});
+  framing->SetActive(false);
+  s->SledExhaustFraming = framing;
+  sled_out = s;
+  return sled;
+}
+
+UILabel* Label(GameObject& parent, const char* name, Rect rect, float size, TextAlign align) {
+  auto* label = AddWidget<UILabel>(parent, name, rect);
+  label->style.size = size;
+  label->style.align = align;
+  label->style.shadow = true;
+  return label;
+}
+
+UIButton* Button(GameObject& parent, const char* name, Rect rect, const char* text,
+                 std::function<void()> on_click) {
+  auto* button = AddWidget<UIButton>(parent, name, rect);
+  button->label = text;
+  button->style.size = 24;
+  button->style.bold = true;
+  button->onClick = std::move(on_click);
+  return button;
+}
+
+// Pre-pull screen, driving screen and results screen, all children of the
+// controller's object.
+void BuildScreens(GameObject& object, Controller& c) {
+  auto* pulling = AddWidget<UIPanel>(object, "PullingInterface", {0, 0, 1280, 720});
+  pulling->background = {0, 0, 0, 0};
+  pulling->gameObject().SetActive(false);
+  c.pulling_interface = &pulling->gameObject();
+  GameObject& drive = pulling->gameObject();
+  c.feet_label = Label(drive, "FeetLabel", {440, 20, 400, 70}, 56, TextAlign::center);
+  c.feet_label->style.bold = true;
+  c.stats = Label(drive, "Stats", {30, 520, 260, 170}, 24, TextAlign::left);
+  c.message_label = Label(drive, "MessageLabel", {140, 230, 1000, 200}, 44, TextAlign::center);
+  c.message_label->style.color = {1, 0.85f, 0.2f, 1};
+  c.message_label->gameObject().SetActive(false);
+  for (int i = 0; i < 2; ++i) {
+    UILabel* hint = Label(drive, i == 0 ? "BoostMessage1" : "BoostMessage2",
+                          {340, 110.0f + 40 * i, 600, 36}, 26, TextAlign::center);
+    hint->text = i == 0 ? "Build boost!" : "Raise the clutch pedal slowly";
+    hint->gameObject().SetActive(false);
+    (i == 0 ? c.boost_message1 : c.boost_message2) = &hint->gameObject();
+  }
+  c.throttle_slider = AddWidget<UISlider>(drive, "ThrottleSlider", {1160, 300, 80, 380});
+  c.clutch_slider = AddWidget<UISlider>(drive, "ClutchSlider", {40, 300, 80, 380});
+  c.throttle_slider->gameObject().SetActive(false);
+  c.clutch_slider->gameObject().SetActive(false);
+  Scene& scene = SceneManager::GetActiveScene();
+  GameObject* gauges = Part(scene, "Gauges", &drive, {});
+  c.rpm_needle = Part(scene, "RpmNeedle", gauges, {});
+  c.mph_needle = Part(scene, "MphNeedle", gauges, {});
+  c.temp_needle = Part(scene, "TempNeedle", gauges, {});
+  c.boost_needle = Part(scene, "BoostNeedle", gauges, {});
+  Button(drive, "SwitchCamerasButton", {1120, 20, 140, 50}, "Camera", [&c] { c.SwitchCameras(); });
+
+  auto* conditions = AddWidget<UIPanel>(object, "TrackConditionsMenu", {340, 140, 600, 440});
+  c.track_conditions_menu = &conditions->gameObject();
+  GameObject& menu = conditions->gameObject();
+  c.track_condition = Label(menu, "TrackCondition", {360, 160, 560, 60}, 30, TextAlign::center);
+  Label(menu, "PsiCaption", {380, 250, 520, 30}, 22, TextAlign::left)->text = "Tyre pressure";
+  c.psi = AddWidget<UISlider>(menu, "PsiSlider", {380, 285, 520, 36});
+  Label(menu, "WeightCaption", {380, 340, 520, 30}, 22, TextAlign::left)->text = "Ballast";
+  c.weight = AddWidget<UISlider>(menu, "WeightSlider", {380, 375, 520, 36});
+  Button(menu, "PullButton", {520, 470, 240, 70}, "PULL", [&c] { c.PullButton(); });
+
+  auto* results = AddWidget<UIPanel>(object, "PullResultsMenu", {290, 80, 700, 560});
+  results->gameObject().SetActive(false);
+  c.pull_results_menu = &results->gameObject();
+  GameObject& table = results->gameObject();
+  for (int i = 0; i < 6; ++i)
+    c.results[i] = Label(table, ("Results" + std::to_string(i + 1)).c_str(),
+                         {330, 110.0f + 42 * i, 620, 40}, 26, TextAlign::left);
+  c.payout = Label(table, "Payout", {330, 380, 620, 40}, 28, TextAlign::left);
+  c.points = Label(table, "Points", {330, 420, 620, 40}, 28, TextAlign::left);
+  c.pulloff_button = &Button(table, "PulloffButton", {320, 560, 200, 60}, "PULL-OFF",
+                             [&c] { c.PulloffButton(); })->gameObject();
+  c.pulloff_button->SetActive(false);
+  c.pull_again_button = &Button(table, "PullAgainButton", {540, 560, 200, 60}, "PULL AGAIN",
+                                [&c] { c.PullAgainButton(); })->gameObject();
+  c.garage_button = &Button(table, "GarageButton", {760, 560, 200, 60}, "GARAGE",
+                            [&c] { c.GarageButton(); })->gameObject();
+}
+
+}  // namespace
+
+void BuildTrackScene(Scene& scene) {
+  BuildGround(scene);
+
+  GameObject* controller_object = scene.CreateGameObject("Controller");
+  controller_object->SetTag("Controller");
+  auto* controller = controller_object->AddComponent<Controller>();
+
+  GameObject* arena = scene.CreateGameObject("ArenaCamera");
+  arena->transform().SetPosition({-25, 12, 40});
+  controller->arena_camera = arena->AddComponent<CarCameras>();
+
+  SledController* sled_controller = nullptr;
+  controller->sled = BuildSled(scene, sled_controller);
+  controller->sled_controller = sled_controller;
+  controller->vehicle = BuildPlaceholderVehicle(scene);
+  BuildScreens(*controller_object, *controller);
+}
+
+}  // namespace fp
