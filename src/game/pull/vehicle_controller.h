@@ -15,6 +15,7 @@ class VehicleController : public Component {
   bool auto_clutch = false;      // the clutch engages by itself
   bool is_truck = false;
   float max_lateral_force = 0;   // strength of the sideways drift, read by the pull
+  float steering_multiplier = 500;  // strength of brake-steering, read by the wheels
   bool exploded = false;
   bool wheel_broken = false;
   int active_camera = 0;
