@@ -717,9 +717,13 @@ void PhysicsWorld::Impl::PullBodies() {
   for (auto& b : bodies)
     if (b->in_world && (!b->kinematic || b->moved)) order.push_back(b.get());
   // Parents first, so that writing a parent does not drag a child body off its new pose.
-  std::stable_sort(order.begin(), order.end(), [](const PhysicsBody* x, const PhysicsBody* y) {
-    return Depth(x->rigidbody->transform()) < Depth(y->rigidbody->transform());
-  });
+  // An insertion sort: stable, and unlike std::stable_sort it needs no buffer, so
+  // the step allocates nothing (and the list is short and nearly always sorted).
+  for (size_t i = 1; i < order.size(); ++i)
+    for (size_t j = i; j > 0 && Depth(order[j - 1]->rigidbody->transform()) >
+                                    Depth(order[j]->rigidbody->transform());
+         --j)
+      std::swap(order[j - 1], order[j]);
   for (PhysicsBody* b : order) {
     const btTransform& pose = b->body->getWorldTransform();
     const Quaternion rotation = glm::normalize(ToFp(pose.getRotation()));
