@@ -3,6 +3,7 @@
 #include "content/game_layers.h"
 #include "content/garage_scene.h"
 #include "content/track_scene.h"
+#include "content/vehicle_factory.h"
 #include "engine/core/scene.h"
 #include "game/career/scene_controller.h"
 
@@ -13,6 +14,7 @@ void RegisterContent() {
   RegisterSceneControllerTemplate();
   SceneManager::Register("Garage", BuildGarageScene);
   SceneManager::Register("Track2", BuildTrackScene);
+  SceneManager::Register("VehicleTest", BuildVehicleTestScene);
 }
 
 }  // namespace fp

@@ -112,6 +112,33 @@ TEST_F(TrackSceneTest, NoLoadWhileTheVehicleStandsOrRollsBack) {
   EXPECT_NEAR(body->velocity().z, before, 0.05f) << "rolling back: no pull from the sled";
 }
 
+TEST_F(TrackSceneTest, SledHidesWeightsByClassAndTurnsWithItsSideOffset) {
+  SledController* sled = c->sled_controller.get();
+  ASSERT_NE(sled, nullptr);
+  app->RunFrames(1);
+  // The scene's class is Super Farm: three weights shown, two scaled away.
+  EXPECT_EQ(sled->number_weights, 3);
+  EXPECT_FLOAT_EQ(sled->weights[2]->transform().localScale().x, 1);
+  EXPECT_FLOAT_EQ(sled->weights[3]->transform().localScale().x, 0);
+  EXPECT_FLOAT_EQ(sled->weights[4]->transform().localScale().x, 0);
+  c->sled->transform().SetPosition({1, 0, 10});
+  app->RunFrame(0.02f);
+  EXPECT_NEAR(sled->rotate_root->transform().localEulerAngles().y, 1, 1e-3f)
+      << "a sled 1 m off the centre line is turned by 1 degree";
+}
+
+TEST_F(TrackSceneTest, AfterThePullTheBigSledRollsHome) {
+  SledController* sled = c->sled_controller.get();
+  app->RunFrames(1);
+  c->sled->transform().SetPosition({0, 0, 20});
+  c->pulling_status = Pull_Statuses::finished;
+  app->RunFrames(3 * 30);
+  const float z_after_3s = c->sled->transform().position().z;
+  app->RunFrames(30);
+  EXPECT_NEAR(c->sled->transform().position().z, z_after_3s - 2, 0.1f) << "2 m/s towards the line";
+  EXPECT_EQ(sled->dirt_pile->transform().parent(), nullptr) << "the dirt pile stays behind";
+}
+
 TEST(TrackSceneWithoutApp, MissingSceneControllerIsLoggedOnceAndThePullStillRuns) {
   DefineGameLayers();
   LogCapture log;

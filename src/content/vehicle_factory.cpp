@@ -1,0 +1,157 @@
+#include "content/vehicle_factory.h"
+
+#include "engine/core/layers.h"
+#include "engine/core/scene.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physic_material.h"
+#include "engine/physics/rigidbody.h"
+#include "game/presentation/car_cameras.h"
+#include "game/presentation/start_game.h"
+#include "game/pull/controller.h"
+#include "game/pull/vehicle_controller.h"
+#include "game/vehicle/axis_car_controller.h"
+#include "game/vehicle/axles.h"
+#include "game/vehicle/car_dynamics.h"
+#include "game/vehicle/drivetrain.h"
+#include "game/vehicle/wheel.h"
+
+namespace fp {
+namespace {
+
+// Surfaces the test ground is made of; the vehicle's first surface entry is dirt.
+const PhysicMaterial kDirt{"Dirt", 0.8f, 0.9f, 0};
+
+struct WheelSpec {
+  const char* name;
+  WheelPos pos;
+  Vector3 at;      // hub at rest, m, in the body's frame
+  float radius;    // m
+  float width;     // m
+  float mass;      // kg
+};
+
+// A tractor of about 4.5 t: 2.5 m wheelbase, 1.1 m rear tyres, 0.55 m fronts.
+constexpr float kBodyMass = 4300;  // kg
+const WheelSpec kWheels[] = {
+    {"WheelFL", WheelPos::FRONT_LEFT, {-0.95f, 0.55f, 1.5f}, 0.55f, 0.3f, 60},
+    {"WheelFR", WheelPos::FRONT_RIGHT, {0.95f, 0.55f, 1.5f}, 0.55f, 0.3f, 60},
+    {"WheelRL", WheelPos::REAR_LEFT, {-1.05f, 0.85f, -1.0f}, 0.85f, 0.6f, 180},
+    {"WheelRR", WheelPos::REAR_RIGHT, {1.05f, 0.85f, -1.0f}, 0.85f, 0.6f, 180},
+};
+
+void SetUpAxle(Axle& axle, bool front) {
+  axle.suspensionTravel = 0.15f;
+  axle.suspensionRate = front ? 60000 : 140000;
+  axle.bumpRate = front ? 6000 : 12000;
+  axle.reboundRate = front ? 6000 : 12000;
+  axle.antiRollBarRate = front ? 20000 : 40000;
+  axle.brakeFrictionTorque = front ? 1500 : 6000;
+  axle.handbrakeFrictionTorque = front ? 0 : 6000;
+  axle.tiresPressure = front ? 200 : 110;
+  axle.optimalTiresPressure = front ? 200 : 110;
+  axle.maxSteeringAngle = front ? 35 : 0;
+}
+
+void SetUpEngine(Drivetrain& dt) {
+  // A pulling diesel: big torque low down, a turbo that wants heat and a
+  // slowly raised clutch before it makes boost.
+  dt.maxPower = 900;
+  dt.maxPowerRPM = 3000;
+  dt.maxTorque = 2600;
+  dt.maxTorqueRPM = 2200;
+  dt.minRPM = 900;
+  dt.maxRPM = 3600;
+  dt.revLimiter = true;
+  dt.engineInertia = 1.2f;
+  dt.drivetrainInertia = 0.3f;
+  dt.has_turbo = true;
+  dt.max_psi = 60;
+  dt.turbo_power_percentage = 40;
+  dt.turbo_torque_percentage = 40;
+  dt.is_diesel_truck = true;
+  dt.transmission = Transmissions::RWD;
+  dt.gearRatios = {-5.2f, 0, 5.6f, 3.4f, 2.2f, 1.5f};
+  dt.finalDriveRatio = 6.5f;
+  dt.automatic = false;
+  dt.autoClutch = false;
+  dt.shifter = false;
+}
+
+}  // namespace
+
+GameObject* VehicleFactory::CreateNewCar() {
+  return CreateNewCar(SceneManager::GetActiveScene());
+}
+
+GameObject* VehicleFactory::CreateNewCar(Scene& scene) {
+  GameObject* car = scene.CreateGameObject("TestTractor");
+  car->SetTag("Car");
+  const int vehicle_layer = Layers::NameToLayer("VehicleLayer");
+  car->SetLayer(vehicle_layer);
+
+  auto* body = car->AddComponent<Rigidbody>();
+  body->SetMass(kBodyMass);
+  auto* chassis = car->AddComponent<BoxCollider>();
+  chassis->center = {0, 1.0f, 0.2f};
+  chassis->size = {1.3f, 1.0f, 3.8f};
+
+  GameObject* cog = scene.CreateGameObject("COG", &car->transform());
+  cog->transform().SetLocalPosition({0, 0.75f, -0.2f});
+
+  auto* axles = car->AddComponent<Axles>();
+  SetUpAxle(axles->frontAxle, true);
+  SetUpAxle(axles->rearAxle, false);
+  for (const WheelSpec& spec : kWheels) {
+    GameObject* object = scene.CreateGameObject(spec.name, &car->transform());
+    object->SetLayer(Layers::NameToLayer("Wheels"));
+    object->transform().SetLocalPosition(spec.at);
+    auto* wheel = object->AddComponent<Wheel>();
+    wheel->wheelPos = spec.pos;
+    wheel->radius = spec.radius;
+    wheel->width = spec.width;
+    wheel->mass = spec.mass;
+    wheel->model = scene.CreateGameObject("Tyre", &object->transform());
+    Axle& axle = spec.pos == WheelPos::FRONT_LEFT || spec.pos == WheelPos::FRONT_RIGHT
+                     ? axles->frontAxle
+                     : axles->rearAxle;
+    (spec.pos == WheelPos::FRONT_LEFT || spec.pos == WheelPos::REAR_LEFT ? axle.leftWheel
+                                                                        : axle.rightWheel) = wheel;
+  }
+  axles->CollectWheels();
+
+  auto* dt = car->AddComponent<Drivetrain>();
+  SetUpEngine(*dt);
+  auto* dynamics = car->AddComponent<CarDynamics>();
+  dynamics->centerOfMass = cog;
+  dynamics->physicMaterials[0].physicMaterial = &kDirt;
+  dynamics->physicMaterials[0].grip = 1;
+  car->AddComponent<AxisCarController>();
+  auto* vc = car->AddComponent<VehicleController>();
+  vc->max_lateral_force = 0.5f;
+  return car;
+}
+
+void BuildVehicleTestScene(Scene& scene) {
+  GameObject* ground = scene.CreateGameObject("Ground");
+  ground->SetLayer(Layers::NameToLayer("Ground"));
+  ground->AddComponent<PlaneCollider>()->sharedMaterial = &kDirt;
+
+  GameObject* controller_object = scene.CreateGameObject("Controller");
+  controller_object->SetTag("Controller");
+  auto* controller = controller_object->AddComponent<Controller>();
+
+  GameObject* camera = scene.CreateGameObject("MainCamera");
+  camera->SetTag("MainCamera");
+  camera->transform().SetPosition({-8, 4, -10});
+  camera->AddComponent<CarCameras>();
+
+  GameObject* car = VehicleFactory::CreateNewCar(scene);
+  controller->vehicle = car;
+  controller->sled = scene.CreateGameObject("Sled");
+
+  GameObject* start = scene.CreateGameObject("StartGame");
+  auto* game = start->AddComponent<StartGame>();
+  game->vehicle_factory = [] { return VehicleFactory::CreateNewCar(); };
+}
+
+}  // namespace fp
