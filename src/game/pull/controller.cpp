@@ -26,11 +26,11 @@ constexpr float kLaneEdgeX = 4.8f;       // m either side of the centre line
 constexpr float kLaneCheckHeight = 1.0f;  // m above the lane
 constexpr float kLaneCheckLength = 90.0f;  // m from the start line
 
+}  // namespace
+
 void SetShown(const Ref<GameObject>& object, bool shown) {
   if (object) object->SetActive(shown);
 }
-
-}  // namespace
 
 Controller* FindController() {
   static std::string logged_for;
@@ -42,22 +42,6 @@ Controller* FindController() {
     logged_for = scene;
   }
   return nullptr;
-}
-
-void Controller::Start() {
-  pulling_status = Pull_Statuses::idle;
-  start_timer = 3;
-  sc = FindSceneController();
-  if (sc) {
-    if (auto mapped = PullClassFromName(sc->competition_class)) pulling_class = *mapped;
-    pulloff_round = sc->pulloff_round;
-  }
-  if (vehicle) {
-    if (!vc) vc = vehicle->GetComponentInChildren<VehicleController>();
-    if (!dt) dt = vehicle->GetComponentInChildren<Drivetrain>();
-    if (vc) max_lateral_force = vc->max_lateral_force;
-  }
-  if (sled && !sled_controller) sled_controller = sled->GetComponent<SledController>();
 }
 
 float Controller::SledZ() const { return sled ? sled->transform().position().z : 0.0f; }
@@ -233,13 +217,6 @@ void Controller::LaneChecks() {
   }
 }
 
-void Controller::PullButton() {
-  SetShown(pulling_interface, true);
-  SetShown(track_conditions_menu, false);
-  if (arena_camera) arena_camera->gameObject().SetActive(false);
-  if (vc) vc->SwitchCameras(true);
-}
-
 void Controller::SwitchCameras() {
   if (vc) vc->SwitchCameras(false);
 }
@@ -251,14 +228,6 @@ void Controller::PullAgainButton() { SceneManager::ReloadScene(); }
 void Controller::GarageButton() {
   if (sc) sc->pulloff_round = false;
   SceneManager::LoadScene("Garage");
-}
-
-// The distance is the sled's position at the moment the results are built.
-void Controller::PullingResults() {
-  ++results_produced;
-  pull_distance = MetresToFeet(SledZ());
-  SetShown(pulling_interface, false);
-  SetShown(pull_results_menu, true);
 }
 
 }  // namespace fp

@@ -78,16 +78,21 @@ class Controller : public Component {
 
   int results_produced = 0;  // how often PullingResults has run in this scene
 
-  void Start() override;
   void Update() override;
 
+  // ---- Set-up of the pull and the pre-pull screen (pull_setup.cpp)
+  void Start() override;
   void PullButton();
+
+  // ---- Results (pull_results.cpp)
+  void PullingResults();
+
+  // ---- Buttons and the rest (controller.cpp)
   void SwitchCameras();
   void HintsButton() {}
   void PulloffButton();
   void PullAgainButton();
   void GarageButton();
-  void PullingResults();
 
   // Activates the message label and shows `text` in it.
   void ShowMessage(const std::string& text);
@@ -107,6 +112,9 @@ class Controller : public Component {
   float ft_label_timer = 0;
   bool missing_vehicle_logged_ = false;
 };
+
+// Shows or hides a screen part, if there is one.
+void SetShown(const Ref<GameObject>& object, bool shown);
 
 // The pull controller of the loaded scene, or nullptr (logged once per scene).
 Controller* FindController();
