@@ -2,11 +2,8 @@
 
 #include <string>
 
-#include "content/placeholder_vehicle.h"
 #include "engine/core/layers.h"
 #include "engine/core/scene.h"
-#include "engine/physics/collider.h"
-#include "engine/physics/physic_material.h"
 #include "engine/ui/widgets.h"
 #include "game/presentation/car_cameras.h"
 #include "game/pull/controller.h"
@@ -15,33 +12,55 @@
 namespace fp {
 namespace {
 
-constexpr float kLaneLength = 110;     // m of dirt beyond the start line
-constexpr float kBarrierX = 6.5f;      // m; well outside the lane-edge lines at 4.8 m
-
 GameObject* Part(Scene& scene, const char* name, GameObject* parent, Vector3 local_position) {
   GameObject* part = scene.CreateGameObject(name, parent ? &parent->transform() : nullptr);
   part->transform().SetLocalPosition(local_position);
   return part;
 }
 
-void BuildGround(Scene& scene) {
-  static const PhysicMaterial dirt{"Dirt", 0.8f, 0.9f, 0};
-  static const PhysicMaterial concrete{"Concrete", 0.7f, 0.8f, 0};
-  GameObject* ground = scene.CreateGameObject("Lane");
-  ground->SetLayer(Layers::NameToLayer("Ground"));
-  auto* plane = ground->AddComponent<PlaneCollider>();
-  plane->sharedMaterial = &dirt;
+// Skies of the grounds by day and by night, each with the ambient light it gives.
+struct Sky {
+  const char* material;
+  Color ambient;
+};
+const Sky kDaySkies[] = {
+    {"DaySkyClear", {0.78f, 0.80f, 0.84f, 1}},
+    {"DaySkyHazy", {0.72f, 0.70f, 0.66f, 1}},
+    {"DaySkyOvercast", {0.60f, 0.62f, 0.66f, 1}},
+};
+const Sky kNightSkies[] = {
+    {"NightSkyFloodlit", {0.42f, 0.42f, 0.48f, 1}},
+    {"NightSkyMoonlit", {0.30f, 0.32f, 0.42f, 1}},
+};
 
-  // Concrete barriers run along both sides, outside the lane-edge lines so that
-  // only a vehicle that leaves the lane crosses them.
-  for (float side : {-1.0f, 1.0f}) {
-    GameObject* barrier = scene.CreateGameObject(side < 0 ? "BarrierLeft" : "BarrierRight");
-    barrier->SetLayer(Layers::NameToLayer("Scenery"));
-    barrier->transform().SetPosition({side * kBarrierX, 0.5f, kLaneLength / 2});
-    auto* box = barrier->AddComponent<BoxCollider>();
-    box->size = {0.6f, 1.0f, kLaneLength + 20};
-    box->sharedMaterial = &concrete;
+// Scene data of the set-up: skies, the arena's exhaust hose, the lane's dirt effect, the
+// bleacher camera and the pit spawn points a layout without its own would use.
+void BuildDressing(Scene& scene, Controller& c) {
+  for (const Sky& sky : kDaySkies) {
+    c.day_skyboxes.emplace_back(sky.material);
+    c.day_ambient_color.push_back(sky.ambient);
   }
+  for (const Sky& sky : kNightSkies) {
+    c.night_skyboxes.emplace_back(sky.material);
+    c.night_ambient_color.push_back(sky.ambient);
+  }
+  c.ambient_light = {0.55f, 0.52f, 0.48f, 1};  // the arena's own lights
+
+  GameObject* tube = Part(scene, "ExhaustTube", nullptr, {0, 4, -14});
+  tube->SetActive(false);
+  c.exhaust_tube = tube;
+  GameObject* dirt = Part(scene, "TrackDirt", nullptr, {0, 0, 2});
+  dirt->SetActive(false);
+  c.track_dirt_ps = dirt;
+  c.track_dirt_color_min = {0.45f, 0.34f, 0.22f, 1};
+  c.track_dirt_color_max = {0.62f, 0.48f, 0.32f, 1};
+
+  GameObject* bleachers = Part(scene, "BleacherCamera", nullptr, {18, 6, 30});
+  bleachers->SetTag("BleacherCamera");
+  bleachers->AddComponent<CarCameras>();
+
+  for (int i = 0; i < 3; ++i)
+    c.pit_spawns.emplace_back(Part(scene, "PitSpawn", nullptr, {-12, 0, 4.0f + 8 * i}));
 }
 
 GameObject* BuildSled(Scene& scene, SledController*& sled_out) {
@@ -147,7 +166,12 @@ void BuildScreens(GameObject& object, Controller& c) {
   c.psi = AddWidget<UISlider>(menu, "PsiSlider", {380, 285, 520, 36});
   Label(menu, "WeightCaption", {380, 340, 520, 30}, 22, TextAlign::left)->text = "Ballast";
   c.weight = AddWidget<UISlider>(menu, "WeightSlider", {380, 375, 520, 36});
-  Button(menu, "PullButton", {520, 470, 240, 70}, "PULL", [&c] { c.PullButton(); });
+  c.pull_button = &Button(menu, "PullButton", {520, 470, 240, 70}, "PULL",
+                          [&c] { c.PullButton(); })->gameObject();
+  // Only when the pull cannot be set up, in the pull button's place.
+  c.setup_garage_button = &Button(menu, "PrePullGarageButton", {520, 470, 240, 70}, "GARAGE",
+                                  [&c] { c.GarageButton(); })->gameObject();
+  c.setup_garage_button->SetActive(false);
 
   auto* results = AddWidget<UIPanel>(object, "PullResultsMenu", {290, 80, 700, 560});
   results->gameObject().SetActive(false);
@@ -169,9 +193,9 @@ void BuildScreens(GameObject& object, Controller& c) {
 
 }  // namespace
 
+// The controller comes first so that its start-up, which places the track and the vehicle,
+// runs before the sled's.
 void BuildTrackScene(Scene& scene) {
-  BuildGround(scene);
-
   GameObject* controller_object = scene.CreateGameObject("Controller");
   controller_object->SetTag("Controller");
   auto* controller = controller_object->AddComponent<Controller>();
@@ -183,7 +207,7 @@ void BuildTrackScene(Scene& scene) {
   SledController* sled_controller = nullptr;
   controller->sled = BuildSled(scene, sled_controller);
   controller->sled_controller = sled_controller;
-  controller->vehicle = BuildPlaceholderVehicle(scene);
+  BuildDressing(scene, *controller);
   BuildScreens(*controller_object, *controller);
 }
 

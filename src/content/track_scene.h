@@ -4,9 +4,9 @@ namespace fp {
 
 class Scene;
 
-// The one track scene, "Track2": a flat dirt lane along +z from the start line,
-// barriers outside the lane-edge lines at x = +-4.8 m, the sled, the pull
-// controller with its screens, and the vehicle on the start line.
+// The one track scene, "Track2": the pull controller with its screens and scene data
+// (skies, dressing, pit spawn points), the cameras and the sled. The controller's start-up
+// places the track layout and the vehicle from what the garage chose.
 void BuildTrackScene(Scene& scene);
 
 }  // namespace fp

@@ -61,7 +61,7 @@ void SetUpEngine(Drivetrain& dt) {
   dt.maxTorqueRPM = 2200;
   dt.minRPM = 900;
   dt.maxRPM = 3600;
-  dt.revLimiter = true;
+  dt.revLimiter = false;  // a limiter cut would read as a lifted foot to the pull
   dt.engineInertia = 1.2f;
   dt.drivetrainInertia = 0.3f;
   dt.has_turbo = true;

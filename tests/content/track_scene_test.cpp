@@ -5,8 +5,10 @@
 #include "content/game_layers.h"
 #include "content/placeholder_vehicle.h"
 #include "content/scenes.h"
+#include "content/track_layouts.h"
 #include "content/track_scene.h"
 #include "engine/core/log.h"
+#include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/ui/widgets.h"
@@ -19,11 +21,20 @@
 namespace fp {
 namespace {
 
+// Track2 without the app-wide object: the set-up pulls what the scene holds, so the
+// County layout and a placeholder vehicle are placed here.
+void BuildTrackWithPlaceholder(Scene& scene) {
+  DefineGameLayers();
+  RegisterTrackLayouts();
+  BuildTrackScene(scene);
+  Instantiate(Resources::Load("Tracks/County_1"));
+  FindController()->vehicle = BuildPlaceholderVehicle(scene);
+}
+
 class TrackSceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DefineGameLayers();
-    app = std::make_unique<test::HeadlessApp>(BuildTrackScene);
+    app = std::make_unique<test::HeadlessApp>(BuildTrackWithPlaceholder);
     c = FindController();
     ASSERT_NE(c, nullptr);
     drive = c->vehicle->GetComponent<PlaceholderDrive>();
@@ -140,9 +151,8 @@ TEST_F(TrackSceneTest, AfterThePullTheBigSledRollsHome) {
 }
 
 TEST(TrackSceneWithoutApp, MissingSceneControllerIsLoggedOnceAndThePullStillRuns) {
-  DefineGameLayers();
   LogCapture log;
-  test::HeadlessApp app(BuildTrackScene);
+  test::HeadlessApp app(BuildTrackWithPlaceholder);
   app.RunFrames(10);
   int lines = 0;
   for (const auto& line : log.lines())
@@ -159,6 +169,9 @@ TEST(GarageAndTrack, GarageButtonClearsThePulloffAndOneSceneControllerSurvives) 
   app.RunFrames(2);
   SceneController* sc = FindSceneController();
   ASSERT_NE(sc, nullptr);
+  sc->vehicle_to_pull = "IH1066";
+  sc->competition_class = "Super Farm";
+  sc->competition_level = "County";
   sc->pulloff_round = true;
   SceneManager::LoadScene("Track2");
   app.RunFrames(2);

@@ -1,1 +1,1 @@
-// placeholder: being written
+#include "game/pull/vehicle_setup_menu.h"

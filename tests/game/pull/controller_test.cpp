@@ -54,6 +54,7 @@ class ControllerTest : public ::testing::Test {
   }
   void StartPulling() {
     dt->throttle = 1;
+    input->throttleInput = 1;  // held down, or the vehicle's own test ends the pull after 3 s
     Roll(5);
     Frames(1);
     ASSERT_EQ(c->pulling_status, Pull_Statuses::pulling);
@@ -203,7 +204,7 @@ TEST_F(ControllerTest, ArmedExplosionFiresWithinAMetreOfItsDistanceOnce) {
   c->vehicle->transform().SetPosition({0, 0.8f, 29.2f});
   Frames(1);
   EXPECT_TRUE(c->explosion) << "fires while starting too";
-  EXPECT_TRUE(vc->exploded);
+  EXPECT_TRUE(vc->explosion);
   EXPECT_EQ(Message(), "ENGINE EXPLOSION");
   EXPECT_TRUE(log.Contains("Explosion"));
   EXPECT_FALSE(c->cause_explosion);
