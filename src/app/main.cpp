@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot", screenshot, "write the last frame to FILE (PNG) and exit");
   cli.add_option("--scene", options.first_scene, "scene to start in")->capture_default_str();
   cli.add_flag("--fullscreen", options.fullscreen, "start in full screen (F11 toggles)");
+  cli.add_option("--server", options.server_url,
+                 "game server base address, e.g. http://127.0.0.1:8765/ (overrides "
+                 "FULLPULL_SERVER_URL and settings.toml)");
   CLI11_PARSE(cli, argc, argv);
 
   if (*seed_option) options.seed = seed;

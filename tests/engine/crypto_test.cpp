@@ -1,5 +1,7 @@
 #include "engine/platform/crypto.h"
 
+#include "engine/core/log.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,6 +41,54 @@ TEST(Md5Hex, HashesEveryByteGivenIncludingZeros) {
   EXPECT_EQ(Md5Hex("a\0b"sv), "70350f6027bce3713f6b76473084309b");
   EXPECT_EQ(Md5Hex(std::string_view("abcdef", 3)), "900150983cd24fb0d6963f7d28e17f72")
       << "only the bytes of the view, not up to a terminator";
+}
+
+// Reference values from `openssl enc -des-ede3-cbc -K <key hex> -iv <iv hex> -nopad` on the
+// input filled up with zero bytes to whole blocks.
+constexpr std::string_view kTestKey = "FullPullTestKey_24bytes!";
+constexpr std::string_view kTestIv = "ivIVivIV";
+
+TEST(TripleDesCbcZeroPadded, MatchesOpenSslOnZeroFilledBlocks) {
+  const struct {
+    std::string_view plain;
+    std::string_view cipher_hex;
+  } cases[] = {
+      {"1234|re", "c7e2e638f42fa303"},  // 7 bytes: one zero byte added
+      {"1234|rea", "ca4785c2407a7aad"},  // 8 bytes: nothing added
+      {"1234|real", "ca4785c2407a7aad29ca7dc479d4a5a7"},  // 9 bytes: a second block
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.plain));
+    const auto cipher = TripleDesCbcZeroPadded(c.plain, kTestKey, kTestIv);
+    ASSERT_TRUE(cipher.has_value());
+    EXPECT_EQ(HexLower(*cipher), c.cipher_hex);
+  }
+}
+
+TEST(TripleDesCbcZeroPadded, SameInputSameOutputAndAnExplicitZeroIsNoDifferentFromPadding) {
+  using namespace std::string_view_literals;
+  EXPECT_EQ(TripleDesCbcZeroPadded("1234|re", kTestKey, kTestIv),
+            TripleDesCbcZeroPadded("1234|re", kTestKey, kTestIv));
+  EXPECT_EQ(TripleDesCbcZeroPadded("1234|re\0"sv, kTestKey, kTestIv),
+            TripleDesCbcZeroPadded("1234|re", kTestKey, kTestIv));
+}
+
+TEST(TripleDesCbcZeroPadded, RefusesAKeyOrIvOfTheWrongLengthWithoutLoggingThem) {
+  LogCapture log;
+  EXPECT_FALSE(TripleDesCbcZeroPadded("x", kTestKey.substr(0, 16), kTestIv).has_value());
+  EXPECT_FALSE(TripleDesCbcZeroPadded("x", kTestKey, kTestIv.substr(0, 7)).has_value());
+  ASSERT_FALSE(log.lines().empty());
+  for (const std::string& line : log.lines()) {
+    EXPECT_EQ(line.find(kTestKey.substr(0, 16)), std::string::npos);
+    EXPECT_EQ(line.find(kTestIv.substr(0, 7)), std::string::npos);
+  }
+}
+
+TEST(HexLower, WritesTwoLowerCaseDigitsPerByteHighFirst) {
+  using namespace std::string_view_literals;
+  EXPECT_EQ(HexLower("\x00\x0f\xf0\xff\xab"sv), "000ff0ffab");
+  EXPECT_EQ(HexLower(""), "");
 }
 
 }  // namespace

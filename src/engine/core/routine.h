@@ -1,9 +1,11 @@
 #pragma once
 
+#include <concepts>
 #include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace fp {
@@ -79,6 +81,25 @@ struct Routine::promise_type {
     return ConditionAwaiter{this, std::move(condition)};
   }
   Routine&& await_transform(Routine&& routine) { return std::move(routine); }
+
+  // Something that names its wait as a WaitCondition and hands back a value when the routine
+  // resumes, such as an HTTP request: `HttpResult r = co_await Http::Get(url);`.
+  template <typename A>
+  struct ValueAwaiter {
+    ConditionAwaiter wait;
+    A& awaitable;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { wait.await_suspend(handle); }
+    decltype(auto) await_resume() { return awaitable.await_resume(); }
+  };
+  template <typename A>
+    requires requires(A& a) {
+      { a.Condition() } -> std::same_as<WaitCondition>;
+      a.await_resume();
+    }
+  ValueAwaiter<std::remove_reference_t<A>> await_transform(A&& awaitable) {
+    return {ConditionAwaiter{this, awaitable.Condition()}, awaitable};
+  }
 };
 
 // Waits until the next frame.

@@ -1,8 +1,12 @@
 #include "engine/platform/app.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <random>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "engine/audio/audio_device.h"
 #include "engine/core/log.h"
@@ -13,6 +17,7 @@
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
 #include "engine/input/sdl_input.h"
+#include "engine/platform/http.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/settings.h"
 #include "engine/platform/window.h"
@@ -25,6 +30,27 @@ namespace {
 FixedStepClock& Clock() {
   static FixedStepClock clock;
   return clock;
+}
+
+// The game server's address may come from outside the build: the environment variable
+// FULLPULL_SERVER_URL, then the --server option, which wins. Only an http(s) address is taken;
+// a missing final "/" is added, since the script paths are appended to it.
+void OverrideServerAddress(Settings& settings, const std::string& option_value) {
+  const char* from_environment = std::getenv("FULLPULL_SERVER_URL");
+  const std::pair<std::string, std::string_view> sources[] = {
+      {from_environment ? from_environment : "", "FULLPULL_SERVER_URL"},
+      {option_value, "--server"},
+  };
+  for (auto [address, origin] : sources) {
+    if (address.empty()) continue;
+    if (!address.starts_with("http://") && !address.starts_with("https://")) {
+      Log::Error(std::string(origin) + ": the game server address must start with http:// or "
+                 "https://; keeping " + settings.Text("game_server_base_address"));
+      continue;
+    }
+    if (!address.ends_with('/')) address += '/';
+    settings.Override("game_server_base_address", address, origin);
+  }
 }
 
 }  // namespace
@@ -61,6 +87,7 @@ bool App::Init() {
             std::to_string(seed));
 
   Settings settings = Settings::Load(ContentDir() / "settings.toml", kGameSettingsSchema);
+  OverrideServerAddress(settings, options_.server_url);
   for (const std::string& problem : settings.problems()) Log::Error(problem);
   Settings::SetCurrent(std::move(settings));
 
@@ -94,7 +121,10 @@ bool App::Init() {
     sdl_input_->Open();
     renderer_ = MakeGlRenderer();
   }
-  AudioDevice::SetCurrent(MakeNullAudioDevice());
+  // Windowed runs play through OpenAL Soft's default output, which the player (or a
+  // test) steers with ALSOFT_DRIVERS and ALSOFT_CONF; headless runs never touch a
+  // sound card and keep the null device.
+  AudioDevice::SetCurrent(options_.headless ? MakeNullAudioDevice() : MakeOpenAlAudioDevice());
 
   if (!SceneManager::Has(options_.first_scene)) {
     Log::Error("there is no scene named '" + options_.first_scene + "'");
@@ -111,7 +141,7 @@ bool App::Init() {
 //   2. fixed steps: the clock turns the scaled frame time into whole physics
 //      steps; each step runs every FixedUpdate and then the scene's physics;
 //   3. Update (a component's first Update is preceded by its Start);
-//   4. routines resume;
+//   4. HTTP transfers move on and report, then routines resume;
 //   5. LateUpdate;
 //   6. the cameras are rendered, then the GUI pass (OnGUI);
 //   7. destruction asked for during the frame, then a scene load asked for.
@@ -142,6 +172,7 @@ void App::RunFrame(float frame_time) {
   Time::time = static_cast<float>(frame_time_now);
 
   world.Update();
+  Http::Poll();
   world.ResumeRoutines();
   world.LateUpdate();
 
@@ -160,6 +191,7 @@ void App::RunFrame(float frame_time) {
       std::string error;
       if (window_->SaveScreenshot(options_.screenshot, error)) {
         Log::Info("screenshot written to " + options_.screenshot.string());
+        Log::Info("render: " + renderer_->lastFrame().Summary());
       } else {
         Log::Error(error);
         exit_code_ = 1;
@@ -206,6 +238,8 @@ void App::Shutdown() {
     SceneManager::Reset();
     Prefs::Save();  // whatever was set since the last save reaches storage on a clean exit
   }
+  // The scene's players are gone; closing the output now ends it cleanly.
+  AudioDevice::SetCurrent(MakeNullAudioDevice());
   Prefs::Close();
   if (sdl_input_) sdl_input_->Close();
   sdl_input_.reset();

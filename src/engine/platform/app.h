@@ -26,6 +26,8 @@ struct AppOptions {
   bool fullscreen = false;
   float headless_frame_time = 1.0f / 30.0f;
   bool log_to_stderr = true;
+  // Game server base address replacing the settings' (and FULLPULL_SERVER_URL's); empty keeps it.
+  std::string server_url;
 };
 
 // The game's application: sets up the services, opens the window (or not), and

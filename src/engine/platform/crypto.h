@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,15 @@ namespace fp {
 // 32 lower-case hexadecimal digits, digest bytes in order, high digit first. Empty, with a log
 // line, only if the OpenSSL build offers no MD5 at all (a FIPS-only provider, say).
 std::string Md5Hex(std::string_view bytes);
+
+// Triple DES (three-key EDE) in CBC mode over the bytes as given, with the last block filled
+// up with zero bytes; nothing is added when the length is already a multiple of 8, so an
+// empty input gives an empty output. `key` must be 24 bytes and `iv` 8. Returns the cipher
+// bytes, or nullopt with a log line that shows neither the key nor the IV.
+std::optional<std::string> TripleDesCbcZeroPadded(std::string_view bytes, std::string_view key,
+                                                  std::string_view iv);
+
+// Two lower-case hexadecimal digits per byte, in order, high digit first.
+std::string HexLower(std::string_view bytes);
 
 }  // namespace fp

@@ -1,1 +1,168 @@
-// placeholder: being written
+// The garage side of the distance challenges: the update that brings the server's list of
+// open challenges and reports the beaten ones, and the link to the device's challenge page.
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/platform/browser.h"
+#include "engine/platform/http.h"
+#include "engine/platform/prefs.h"
+#include "engine/platform/settings.h"
+#include "game/career/challenges.h"
+#include "game/career/garage_controller.h"
+#include "game/career/scene_controller.h"
+
+namespace fp {
+namespace {
+
+constexpr std::string_view kOpenIdsKey = "challenge_ids";
+constexpr std::string_view kCompletedIdsKey = "challenge_completed_ids";
+constexpr std::string_view kNewChallengeMessage = "New Challenge Received!";
+constexpr float kNewChallengeMessageSeconds = 3;
+
+std::string ChallengeAddress() {
+  return Settings::Current().Text("game_server_base_address") + std::string(kChallengeScriptPath);
+}
+
+std::string RecordKey(std::string_view id) { return "challenge_" + std::string(id); }
+
+bool IsSpace(char ch) {
+  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f';
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (size_t start = 0;;) {
+    const size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
+}
+
+// Whole feet: a decimal 32-bit integer with an optional "-", white space around it allowed.
+std::optional<int32_t> ParseFeet(std::string_view text) {
+  text = Trim(text);
+  int32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+// An item of the answer's text shortened and without control characters, for a log line.
+std::string Excerpt(std::string_view text) {
+  std::string out;
+  for (char ch : text.substr(0, 80)) out += static_cast<unsigned char>(ch) < 0x20 ? ' ' : ch;
+  if (text.size() > 80) out += "...";
+  return out;
+}
+
+// One open challenge as the answer lists it and as it is stored.
+struct ListedChallenge {
+  std::string id;
+  std::string record;  // class|level|feet
+};
+
+// The answer is items id:class:level:feet separated by "|". Items of another shape, with an
+// empty id, with feet that are not a whole number or with an id seen before are skipped one
+// by one. An empty answer is an empty list; an answer that is not empty but has no usable
+// item at all is not a list (an error page, say) and gives nullopt.
+std::optional<std::vector<ListedChallenge>> ReadChallengeList(std::string_view answer) {
+  answer = Trim(answer);
+  std::vector<ListedChallenge> listed;
+  if (answer.empty()) return listed;
+  for (std::string_view item : SplitAt(answer, '|')) {
+    const std::vector<std::string_view> parts = SplitAt(item, ':');
+    const std::optional<int32_t> feet =
+        parts.size() == 4 ? ParseFeet(parts[3]) : std::optional<int32_t>();
+    const bool repeated = std::any_of(listed.begin(), listed.end(), [&](const ListedChallenge& c) {
+      return c.id == parts[0];
+    });
+    if (!feet || parts[0].empty() || repeated) {
+      Log::Warning("UpdateChallenges: item skipped: '" + Excerpt(item) + "'");
+      continue;
+    }
+    listed.push_back({std::string(parts[0]), std::string(parts[1]) + "|" + std::string(parts[2]) +
+                                                 "|" + std::to_string(*feet)});
+  }
+  if (listed.empty()) return std::nullopt;
+  return listed;
+}
+
+}  // namespace
+
+// Order of work: the new list replaces the open one as a whole; then each completed id the
+// server no longer lists leaves the completed list, with its record if one is left. One save
+// at the end keeps the two lists consistent in the store.
+Routine GarageController::UpdateChallenges() {
+  const std::vector<HttpField> form = {
+      {"action", "UpdateChallenges"},
+      {"device_id", Prefs::GetString("device_id")},
+      {"challenge_completed_ids", Prefs::GetString(kCompletedIdsKey)},
+  };
+  const HttpResult answer = co_await Http::PostForm(ChallengeAddress(), form);
+  if (!answer.ok()) {
+    Log::Info("UpdateChallenges: " + answer.error);
+    co_return;
+  }
+  const std::optional<std::vector<ListedChallenge>> listed = ReadChallengeList(answer.text);
+  if (!listed) {
+    Log::Warning("UpdateChallenges: the answer lists no challenge in the id:class:level:feet "
+                 "form; the stored challenges are kept: '" + Excerpt(answer.text) + "'");
+    co_return;
+  }
+
+  const std::string old_list = Prefs::GetString(kOpenIdsKey);
+  std::vector<std::string> new_ids;
+  for (const ListedChallenge& challenge : *listed) {
+    new_ids.push_back(challenge.id);
+    Prefs::SetString(RecordKey(challenge.id), challenge.record);
+  }
+  const std::string new_list = JoinIdList(new_ids);
+  Prefs::SetString(kOpenIdsKey, new_list);
+  // The lengths of the two texts are compared, not their ids: a new id that is shorter than
+  // the one it replaced brings no message.
+  if (new_list.size() > old_list.size())
+    ShowMessage(kNewChallengeMessage, kNewChallengeMessageSeconds);
+
+  std::string completed = Prefs::GetString(kCompletedIdsKey);
+  for (const std::string& id : SplitIdList(completed)) {
+    if (IdListHolds(new_list, id)) continue;
+    completed = IdListRemove(completed, id);
+    if (Prefs::HasKey(RecordKey(id))) Prefs::DeleteKey(RecordKey(id));
+  }
+  Prefs::SetString(kCompletedIdsKey, completed);
+  Prefs::Save();
+}
+
+void GarageController::ViewChallenges() {
+  const SceneController* controller = sc.get();
+  const std::string device_id = Prefs::GetString("device_id");
+  if (device_id.empty()) {
+    Log::Warning("ViewChallenges: no device id yet; the challenge page is not opened");
+    return;
+  }
+  if (!controller) {
+    Log::Warning("ViewChallenges: no SceneController; the challenge page is not opened");
+    return;
+  }
+  const std::string enciphered = controller->EC(device_id);
+  if (enciphered.empty()) return;  // the cipher has logged why
+  Browser::Open(ChallengeAddress() + "?action=ViewChallenges&device_id=" + enciphered);
+}
+
+}  // namespace fp

@@ -1,1 +1,196 @@
-// placeholder: being written
+// The ranking service client: the device's career totals go to the game server, and its
+// places among all ranked players come back for the garage's rank table. The totals travel
+// enciphered under field names that are integrity tags, which the server shares.
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/platform/crypto.h"
+#include "engine/platform/http.h"
+#include "engine/platform/prefs.h"
+#include "engine/platform/settings.h"
+#include "game/career/class_points.h"
+#include "game/career/garage_controller.h"
+#include "game/career/scene_controller.h"
+#include "game/common/format.h"
+
+namespace fp {
+namespace {
+
+constexpr std::string_view kRankingScriptPath = "game_requests/draxmere_scores2.php";
+
+// The rank answer's names, in the order of their pairs: total_players:N1:total_points_rank:N2...
+constexpr std::string_view kRankNames[] = {"total_players", "total_points_rank",
+                                           "feet_pulled_rank", "avg_pull_rank"};
+
+std::string RankingAddress() {
+  return Settings::Current().Text("game_server_base_address") + std::string(kRankingScriptPath);
+}
+
+// Eleven classes: "Pro Stock" points are left out, as the rank table leaves them out. The sum
+// wraps like the stored 32-bit values.
+int32_t SubmittedPointsTotal() {
+  uint32_t total = 0;
+  for (std::string_view key : kClassPointsKeys)
+    if (key != "Pro Stock_points") total += static_cast<uint32_t>(Prefs::GetInt(key));
+  return static_cast<int32_t>(total);
+}
+
+bool IsSpace(char ch) {
+  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f';
+}
+
+// A decimal 32-bit integer with an optional sign, white space around it allowed: the last
+// number of an answer may carry the line break the server ends it with.
+std::optional<int32_t> ParseRank(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+  int32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+// An answer's text shortened and without control characters, for a log line.
+std::string Excerpt(std::string_view text) {
+  std::string out;
+  for (char ch : text.substr(0, 80)) out += static_cast<unsigned char>(ch) < 0x20 ? ' ' : ch;
+  if (text.size() > 80) out += "...";
+  return out;
+}
+
+// Letters, digits and "-._~" as they are, anything else percent-encoded: a valid device id is
+// eight hexadecimal digits and passes unchanged, an edited one cannot add a parameter.
+std::string QueryValue(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+        ch == '-' || ch == '.' || ch == '_' || ch == '~') {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0f];
+    }
+  }
+  return out;
+}
+
+// Stores each well-formed pair of an eight-part rank answer; a pair that fails is skipped and
+// the others still count. Another number of parts stores nothing.
+void StoreRanks(std::string_view answer) {
+  std::vector<std::string_view> parts;
+  for (size_t start = 0;;) {
+    const size_t colon = answer.find(':', start);
+    parts.push_back(answer.substr(start, colon == std::string_view::npos ? colon : colon - start));
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  if (parts.size() != 8) {
+    Log::Warning("GetRanking: the answer has " + std::to_string(parts.size()) +
+                 " fields, not 8; no rank stored: " + Excerpt(answer));
+    return;
+  }
+  for (size_t pair = 0; pair < 4; ++pair) {
+    const std::string_view name = parts[2 * pair];
+    const std::optional<int32_t> number = ParseRank(parts[2 * pair + 1]);
+    if (name != kRankNames[pair] || !number) {
+      Log::Warning("GetRanking: " + std::string(kRankNames[pair]) + " not stored: '" +
+                   Excerpt(name) + ":" + Excerpt(parts[2 * pair + 1]) + "'");
+      continue;
+    }
+    Prefs::SetInt(kRankNames[pair], *number);
+  }
+}
+
+// The submission form, fields in the order the server reads them.
+std::vector<HttpField> RankingForm(SceneController& sc) {
+  std::vector<HttpField> form;
+  form.push_back({"action", "SubmitRanking"});
+  form.push_back({"device_id", Prefs::GetString("device_id")});
+  if (const GarageController* garage = sc.gc.get()) {
+    const char* device_type = garage->is_amazon   ? "Amazon"
+                              : garage->is_google ? "Google"
+                              : garage->is_apple  ? "Apple"
+                                                  : nullptr;
+    if (device_type) form.push_back({"device_type", device_type});
+  }
+  form.push_back({"total_games_opened", std::to_string(Prefs::GetInt("total_games_opened"))});
+  form.push_back(
+      {"total_sec_played", std::to_string(RoundToInt(Prefs::GetFloat("total_sec_played")))});
+
+  // Each total: the mark first; the check only for a valid mark, and a failing check turns
+  // the mark invalid, so that total is never sent again.
+  const std::string valid = sc.Sum("1", true);
+  const int32_t points = SubmittedPointsTotal();
+  const struct {
+    std::string_view total;
+    bool (SceneController::*check)();
+    int32_t value;
+  } totals[] = {
+      {"total_points", &SceneController::TPMatch, points},
+      {"feet_pulled", &SceneController::FPMatch, Prefs::GetInt("feet_pulled")},
+      {"avg_pull", &SceneController::APMatch, Prefs::GetInt("avg_pull")},
+  };
+  for (const auto& t : totals) {
+    if (Prefs::GetString(sc.Sum(std::string(t.total) + "_valid", true)) != valid) continue;
+    if (!(sc.*t.check)()) continue;
+    const std::string enciphered = sc.EC(std::to_string(t.value) + "|real");
+    if (enciphered.empty()) {
+      Log::Error("SubmitRanking: " + std::string(t.total) + " left out: the cipher failed");
+      continue;
+    }
+    form.push_back({sc.Sum(t.total, true), enciphered});
+  }
+  return form;
+}
+
+}  // namespace
+
+std::string SceneController::EC(std::string_view value) const {
+  const Settings& settings = Settings::Current();
+  const std::optional<std::string> cipher = TripleDesCbcZeroPadded(
+      value, settings.Text("request_cipher_key"), settings.Text("request_cipher_iv"));
+  return cipher ? HexLower(*cipher) : std::string();
+}
+
+Routine SceneController::SubmitRanking() {
+  const std::vector<HttpField> form = RankingForm(*this);
+  const Ref<SceneController> self(this);
+  const HttpResult answer = co_await Http::PostForm(RankingAddress(), form);
+  if (!self) co_return;
+  if (!answer.ok()) {
+    Log::Info("SubmitRanking: " + answer.error);
+    co_return;
+  }
+  if (answer.text != "OK") {
+    Log::Info("SubmitRanking: not accepted: '" + Excerpt(answer.text) + "'");
+    co_return;
+  }
+  StartRoutine(GetRanking());
+}
+
+Routine SceneController::GetRanking() {
+  const std::string address = RankingAddress() + "?action=GetRanking&device_id=" +
+                              QueryValue(Prefs::GetString("device_id"));
+  const HttpResult answer = co_await Http::Get(address);
+  if (!answer.ok()) {
+    Log::Warning("GetRanking: " + answer.error);
+    co_return;
+  }
+  StoreRanks(answer.text);
+  Prefs::Save();
+  if (GarageController* garage = gc.get()) garage->UpdateRankTable();
+}
+
+}  // namespace fp

@@ -153,6 +153,24 @@ class SceneController : public Component {
   bool APMatch();
   void UpdateAP(int32_t amount);
 
+  // Open challenges (challenges.cpp). RebuildChallenges reads "challenge_ids" and each
+  // "challenge_<id>" record into Challenges, in list order. CheckChallenge beats the first open
+  // challenge of this class and level whose distance `feet_pulled` reaches: its id moves to
+  // "challenge_completed_ids" and its record is deleted. The store is not saved here.
+  void RebuildChallenges();
+  bool CheckChallenge(std::string_view vehicle_class, std::string_view comp_level,
+                      int32_t feet_pulled);
+
+  // Ranking service (ranking_client.cpp). SubmitRanking posts the career totals and usage
+  // counters; when the server answers "OK" it starts GetRanking on this component, which
+  // stores the device's places, saves the store and refreshes the garage's rank table.
+  Routine SubmitRanking();
+  Routine GetRanking();
+  // The request cipher: Triple DES (CBC) of the UTF-8 bytes under the settings' key and IV,
+  // zero padded, as lower-case hex; "" gives "". Also enciphers the device id of the
+  // challenge links.
+  std::string EC(std::string_view value) const;
+
   void CloudLoadDone(const std::vector<std::string>& changed_keys);
   void CloudSignedIn(bool b);
 

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fp {
+
+class AudioSource;
+class GameObject;
+class SceneController;
+
+// The save-game record of one vehicle: ownership and the twelve upgrade levels.
+struct VehicleStats {
+  std::string name;  // vehicle id
+  bool is_owned = false;
+  int32_t engine_level_1 = 0;
+  int32_t engine_level_2 = 0;
+  int32_t engine_level_3 = 0;
+  int32_t fi_level_1 = 0;
+  int32_t fi_level_2 = 0;
+  int32_t fi_level_3 = 0;
+  int32_t fuel_system_level_1 = 0;
+  int32_t fuel_system_level_2 = 0;
+  int32_t fuel_system_level_3 = 0;
+  int32_t other_level_1 = 0;
+  int32_t other_level_2 = 0;
+  int32_t other_level_3 = 0;
+
+  // The sum of the twelve levels: the upgrade count a pull is given.
+  int32_t LevelSum() const;
+};
+
+// One upgrade row of a record and the suffix of its stored key (vehicle id + suffix).
+struct UpgradeLevelField {
+  std::string_view key_suffix;
+  int32_t VehicleStats::*level;
+};
+
+// The twelve rows in the order the save game writes them. This order and these suffixes are
+// the stored format every installation shares.
+inline constexpr std::array<UpgradeLevelField, 12> kUpgradeLevelFields = {{
+    {":engine_level_1", &VehicleStats::engine_level_1},
+    {":engine_level_2", &VehicleStats::engine_level_2},
+    {":engine_level_3", &VehicleStats::engine_level_3},
+    {":fi_level_1", &VehicleStats::fi_level_1},
+    {":fi_level_2", &VehicleStats::fi_level_2},
+    {":fi_level_3", &VehicleStats::fi_level_3},
+    {":fuel_system_level_1", &VehicleStats::fuel_system_level_1},
+    {":fuel_system_level_2", &VehicleStats::fuel_system_level_2},
+    {":fuel_system_level_3", &VehicleStats::fuel_system_level_3},
+    {":other_level_1", &VehicleStats::other_level_1},
+    {":other_level_2", &VehicleStats::other_level_2},
+    {":other_level_3", &VehicleStats::other_level_3},
+}};
+
+// Highest level of an upgrade row. A stored level outside 0 to this is corrupt.
+inline constexpr int32_t kMaxUpgradeLevel = 5;
+
+// The garage menu's forced-induction lists: turbocharged and supercharged vehicles. A vehicle in
+// neither pulls without forced induction.
+inline constexpr std::array<std::string_view, 21> kTurboVehicles = {
+    "DodgeRam",    "Duramax_Dually", "FordF350",     "DodgeRam_SS", "Duramax_Dually_SS",
+    "FordF350_SS", "Peterbilt379",   "KenworthK100", "MackSemi",    "IH1066",
+    "JD3650",      "Ford8000",       "JD7280",       "Case275",     "NH120",
+    "garden_blue", "garden_red",     "garden_green", "PS_Xtreme",   "PS_Remedy",
+    "PS_Rocky",
+};
+inline constexpr std::array<std::string_view, 12> kScVehicles = {
+    "LM_allison",      "UM_allison", "MM_allison",  "LM_v8",    "UM_v8",          "MM_v8",
+    "MidnightGambler", "HogWild",    "twd_tbucket", "LM_r3350", "twd_tbucket_pw", "UM_radial",
+};
+
+// The economy's own refusal for a vehicle that has no save-game record ("Peterbilt379"): it is
+// offered in the menu but can be neither owned nor pulled.
+inline constexpr std::string_view kVehicleNotAvailableMessage = "Vehicle Not Available";
+
+// The garage logic: the save game in memory while the garage scene is loaded, its load and
+// save (save_game.cpp), and the economy the garage menu's buttons call (economy.cpp).
+class GarageController : public Component {
+ public:
+  Ref<SceneController> sc;
+
+  // The store the build is made for (scene data); one of them is expected to be set.
+  bool is_google = false;
+  bool is_amazon = false;
+  bool is_apple = false;
+
+  int32_t player_money = 0;  // $
+  int32_t work_stock_truck_points = 0;
+  int32_t super_stock_truck_points = 0;
+  int32_t twd_points = 0;
+  int32_t super_modified_fwd_truck_points = 0;
+  int32_t super_semi_points = 0;
+  int32_t super_farm_points = 0;
+  int32_t pro_stock_points = 0;
+  int32_t super_stock_points = 0;
+  int32_t limited_modified_points = 0;
+  int32_t mini_modified_points = 0;
+  int32_t unlimited_modified_points = 0;
+  int32_t garden_points = 0;
+  int32_t quality_level = 1;  // 0 low, 1 medium, 2 high
+  // The garage's music player; its volume is the stored music volume. The master volume is the
+  // audio device's.
+  Ref<AudioSource> garage_music;
+  std::vector<VehicleStats> vehicle_stats;  // one per vehicle_resources entry, in its order
+
+  std::string chosen_class;  // empty until the menu picks one; filled from the catalogue
+  std::string chosen_vehicle;
+  std::string chosen_competition_level;
+  Ref<GameObject> vehicle_on_display;
+
+  // Set by the garage menu: its timed message and its rank table refresh. Nothing happens
+  // while they are empty.
+  std::function<void(std::string_view text, float seconds)> show_message;
+  std::function<void()> update_rank_table;
+  std::string last_message;  // the text last handed to ShowMessage, shown or not
+
+  // The garage menu's timed message, through show_message.
+  void ShowMessage(std::string_view text, float seconds);
+  // The garage menu's rank table refresh, through update_rank_table.
+  void UpdateRankTable();
+
+  // Save game (save_game.cpp).
+  void LoadGame();
+  void SaveGame();
+  // Every value SaveGame writes, in the order it writes them.
+  struct SaveEntry {
+    std::string key;
+    bool is_float = false;
+    int32_t int_value = 0;
+    float float_value = 0;
+  };
+  std::vector<SaveEntry> SaveGameEntries() const;
+  // Hands quality_level to the engine's graphics quality, without the costly changes.
+  void ApplyQualitySettings();
+  // The volume of garage_music, 0 to 1. Without a music player the garage keeps the value
+  // itself, so a save never loses the stored volume.
+  float MusicVolume() const;
+  void SetMusicVolume(float volume);
+
+  // The counter of a class by its exact name, or nullptr for a text that names no class.
+  int32_t* ClassPoints(std::string_view class_name);
+  const int32_t* ClassPoints(std::string_view class_name) const;
+
+  // Economy (economy.cpp).
+  int32_t GetVehiclePrice(std::string_view class_name) const;
+  // 0 when bought, 1 when refused: not more money than the price, or no record.
+  int32_t PurchaseVehicle(std::string_view vehicle_name);
+  // Credits the class price and clears ownership, keeping the upgrades. False, with nothing
+  // changed, for a vehicle that has no record or is not owned.
+  bool SellVehicle(std::string_view vehicle_name);
+  // True when `price` was paid; `vs` is not touched (the caller raises the level and saves).
+  bool PurchaseUpgrade(VehicleStats* vs, int32_t price);
+  bool VehicleOwned(std::string_view vehicle_name) const;
+  VehicleStats* GetVehicleStats(std::string_view vehicle_name);
+  const VehicleStats* GetVehicleStats(std::string_view vehicle_name) const;
+  // The cloud restore's ownership setter: no money, no save (the restore saves at its end).
+  void CloudBackupVehiclePurchase(bool cloud_is_owned, std::string_view vehicle_name);
+  // Hands the choice to SceneController and starts the switch to the track scene. False, with
+  // nothing handed over, when the chosen vehicle has no record or there is no SceneController.
+  bool StartPull();
+  void SwitchDisplayVehicle(std::string_view vehicle_name);
+
+  // Challenges (challenge_client.cpp): fetch the open challenges, open the challenge page.
+  Routine UpdateChallenges();
+  void ViewChallenges();
+
+ private:
+  void FillTheClass(std::string_view vehicle_name);
+  void MakeExhibit(GameObject& model);
+
+  float music_volume_ = 1;  // used while there is no garage_music
+};
+
+}  // namespace fp
