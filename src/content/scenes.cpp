@@ -2,8 +2,11 @@
 
 #include "content/game_layers.h"
 #include "content/garage_scene.h"
+#include "content/render_demo_scene.h"
+#include "content/track_layouts.h"
 #include "content/track_scene.h"
 #include "content/vehicle_factory.h"
+#include "content/vehicle_sounds.h"
 #include "engine/core/scene.h"
 #include "game/career/scene_controller.h"
 
@@ -12,9 +15,12 @@ namespace fp {
 void RegisterContent() {
   DefineGameLayers();
   RegisterSceneControllerTemplate();
+  RegisterGameSounds();
+  RegisterTrackLayouts();
   SceneManager::Register("Garage", BuildGarageScene);
   SceneManager::Register("Track2", BuildTrackScene);
   SceneManager::Register("VehicleTest", BuildVehicleTestScene);
+  RegisterRenderDemoScenes();
 }
 
 }  // namespace fp

@@ -1,1 +1,611 @@
-// placeholder: being written
+#include "server/game_server.h"
+
+#include "game/common/classes.h"
+#include "server/server_store.h"
+
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <sys/socket.h>
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <exception>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace fp::server {
+
+// --- settings -----------------------------------------------------------------------------
+
+std::optional<ServerSecrets> LoadServerSecrets(const std::filesystem::path& settings_file,
+                                               std::string* problem) {
+  const std::string name = settings_file.filename().string();
+  toml::table table;
+  try {
+    table = toml::parse_file(settings_file.string());
+  } catch (const toml::parse_error& error) {
+    // The parser's description can quote the offending text, which may be a secret.
+    *problem = name + " line " + std::to_string(error.source().begin.line) +
+               ": cannot be read as TOML";
+    return std::nullopt;
+  } catch (const std::exception&) {
+    *problem = "cannot read " + settings_file.string();
+    return std::nullopt;
+  }
+
+  auto text = [&](std::string_view key, size_t length, std::string_view allowed,
+                  std::string_view rule) -> std::optional<std::string> {
+    const std::optional<std::string> value = table[key].value<std::string>();
+    if (!value) {
+      *problem = name + ": '" + std::string(key) + "' is missing";
+      return std::nullopt;
+    }
+    const bool chars_ok = std::all_of(value->begin(), value->end(), [&](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return allowed.empty() ? byte >= 0x20 && byte < 0x7f : allowed.find(c) != allowed.npos;
+    });
+    if (value->size() != length || !chars_ok) {
+      *problem = name + ": '" + std::string(key) + "' must be " + std::string(rule);
+      return std::nullopt;
+    }
+    return value;
+  };
+  ServerSecrets secrets;
+  auto key = text("request_cipher_key", 24, "", "24 ASCII characters");
+  if (!key) return std::nullopt;
+  auto iv = text("request_cipher_iv", 8, "", "8 ASCII characters");
+  if (!iv) return std::nullopt;
+  auto suffix = text("tag_suffix", 6, "abcdefghijklmnopqrstuvwxyz", "6 lower-case letters");
+  if (!suffix) return std::nullopt;
+  return ServerSecrets{.request_cipher_key = std::move(*key),
+                       .request_cipher_iv = std::move(*iv),
+                       .tag_suffix = std::move(*suffix)};
+}
+
+// --- cipher and digest --------------------------------------------------------------------
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+std::string ToHex(const unsigned char* bytes, size_t length) {
+  std::string hex;
+  hex.reserve(2 * length);
+  for (size_t i = 0; i < length; ++i) {
+    hex.push_back(kHexDigits[bytes[i] >> 4]);
+    hex.push_back(kHexDigits[bytes[i] & 0x0f]);
+  }
+  return hex;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Fetched once and shared: an EVP_CIPHER is immutable and safe to use from many threads.
+const EVP_CIPHER* TripleDesCbc() {
+  static const struct Holder {
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "DES-EDE3-CBC", nullptr);
+    ~Holder() { EVP_CIPHER_free(cipher); }
+  } holder;
+  return holder.cipher;
+}
+
+// Runs the cipher over whole blocks, without padding. Empty on failure.
+std::optional<std::vector<unsigned char>> RunCipher(const unsigned char* key,
+                                                    const unsigned char* iv,
+                                                    const unsigned char* input, size_t length,
+                                                    bool encrypt) {
+  const EVP_CIPHER* cipher = TripleDesCbc();
+  if (!cipher) return std::nullopt;
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
+                                                                          EVP_CIPHER_CTX_free);
+  std::vector<unsigned char> output(length + 8);
+  int written = 0, final_written = 0;
+  const bool ok = context &&
+                  EVP_CipherInit_ex2(context.get(), cipher, key, iv, encrypt ? 1 : 0, nullptr) &&
+                  EVP_CIPHER_CTX_set_padding(context.get(), 0) &&
+                  EVP_CipherUpdate(context.get(), output.data(), &written, input,
+                                   static_cast<int>(length)) &&
+                  EVP_CipherFinal_ex(context.get(), output.data() + written, &final_written);
+  if (!ok) return std::nullopt;
+  output.resize(static_cast<size_t>(written + final_written));
+  return output;
+}
+
+}  // namespace
+
+RequestCipher::RequestCipher(std::string_view key, std::string_view iv) {
+  std::copy_n(key.begin(), std::min(key.size(), sizeof key_), key_);
+  std::copy_n(iv.begin(), std::min(iv.size(), sizeof iv_), iv_);
+}
+
+std::string RequestCipher::Encrypt(std::string_view plain) const {
+  std::vector<unsigned char> padded(plain.begin(), plain.end());
+  padded.resize((padded.size() + 7) / 8 * 8, 0);
+  const auto cipher_bytes = RunCipher(key_, iv_, padded.data(), padded.size(), true);
+  return cipher_bytes ? ToHex(cipher_bytes->data(), cipher_bytes->size()) : std::string();
+}
+
+std::optional<std::string> RequestCipher::Decrypt(std::string_view hex) const {
+  if (hex.size() % 16 != 0) return std::nullopt;
+  std::vector<unsigned char> bytes(hex.size() / 2);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const int high = HexValue(hex[2 * i]), low = HexValue(hex[2 * i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes[i] = static_cast<unsigned char>(high << 4 | low);
+  }
+  auto plain = RunCipher(key_, iv_, bytes.data(), bytes.size(), false);
+  if (!plain) return std::nullopt;
+  while (!plain->empty() && plain->back() == 0) plain->pop_back();
+  return std::string(plain->begin(), plain->end());
+}
+
+std::string Md5Hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
+  return ToHex(digest, length);
+}
+
+std::string Tag(std::string_view text, std::string_view suffix) {
+  std::string input(text);
+  input += suffix;
+  return Md5Hex(input);
+}
+
+// --- request parsing ----------------------------------------------------------------------
+
+namespace {
+
+struct Field {
+  std::string name;
+  std::string value;
+};
+
+// application/x-www-form-urlencoded (also a query string): "+" is a space, "%XY" a byte.
+// Empty when an escape is broken or a name repeats, so no field is read twice differently.
+std::optional<std::vector<Field>> ParseForm(std::string_view text) {
+  auto decode = [](std::string_view part) -> std::optional<std::string> {
+    std::string out;
+    out.reserve(part.size());
+    for (size_t i = 0; i < part.size(); ++i) {
+      if (part[i] == '+') {
+        out.push_back(' ');
+      } else if (part[i] == '%') {
+        if (i + 2 >= part.size()) return std::nullopt;
+        const int high = HexValue(part[i + 1]), low = HexValue(part[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out.push_back(static_cast<char>(high << 4 | low));
+        i += 2;
+      } else {
+        out.push_back(part[i]);
+      }
+    }
+    return out;
+  };
+  std::vector<Field> fields;
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('&'), text.size());
+    const std::string_view pair = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (pair.empty()) continue;
+    const size_t equals = std::min(pair.find('='), pair.size());
+    auto name = decode(pair.substr(0, equals));
+    auto value = decode(pair.substr(std::min(equals + 1, pair.size())));
+    if (!name || !value) return std::nullopt;
+    for (const Field& field : fields)
+      if (field.name == *name) return std::nullopt;
+    fields.push_back({std::move(*name), std::move(*value)});
+  }
+  return fields;
+}
+
+const std::string* FindField(const std::vector<Field>& fields, std::string_view name) {
+  for (const Field& field : fields)
+    if (field.name == name) return &field.value;
+  return nullptr;
+}
+
+bool IsDeviceId(std::string_view text) {
+  return text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+// An optional "-" and 1 to 18 decimal digits: every such number fits a signed 64-bit value.
+std::optional<int64_t> ParseInteger(std::string_view text) {
+  const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+  if (digits.empty() || digits.size() > 18 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  int64_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+bool IsClassName(std::string_view name) {
+  return std::any_of(kVehicleClasses.begin(), kVehicleClasses.end(),
+                     [&](const VehicleClass& vehicle_class) { return vehicle_class.name == name; });
+}
+
+bool IsLevelName(std::string_view name) {
+  return std::find(kCompetitionLevels.begin(), kCompetitionLevels.end(), name) !=
+         kCompetitionLevels.end();
+}
+
+// The browser links carry class and level names with "_" for every space.
+std::optional<std::string> LinkName(const std::string* text, bool (*is_name)(std::string_view)) {
+  if (!text) return std::nullopt;
+  std::string name = *text;
+  std::replace(name.begin(), name.end(), '_', ' ');
+  return is_name(name) ? std::optional<std::string>(std::move(name)) : std::nullopt;
+}
+
+constexpr int64_t kMaxChallengeFeet = 10000;  // ft; no pull gets near this
+constexpr size_t kMaxCompletedIds = 500;       // per update; more are ignored
+constexpr int kPageListLimit = 50;
+
+Reply PlainReply(std::string body) { return Reply{.body = std::move(body)}; }
+
+Reply PlainError(int status, std::string_view action, std::string reason) {
+  LogLine(std::string(action) + ": " + std::to_string(status) + " " + reason);
+  return Reply{.status = status, .body = std::move(reason)};
+}
+
+std::string Page(std::string_view title, std::string_view content) {
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  page += HtmlEscape(title);
+  page += "</title>\n</head>\n<body>\n<h1>";
+  page += HtmlEscape(title);
+  page += "</h1>\n";
+  page += content;
+  page += "</body>\n</html>\n";
+  return page;
+}
+
+Reply HtmlReply(int status, std::string_view title, std::string_view content) {
+  return Reply{.status = status,
+               .content_type = "text/html; charset=utf-8",
+               .body = Page(title, content)};
+}
+
+Reply HtmlError(int status, std::string_view action, std::string_view reason) {
+  LogLine(std::string(action) + ": " + std::to_string(status) + " " + std::string(reason));
+  return HtmlReply(status, "Full Pull challenges",
+                   "<p>" + HtmlEscape(reason) + "</p>\n");
+}
+
+std::string ChallengeTable(const std::vector<Challenge>& challenges) {
+  if (challenges.empty()) return "<p>None.</p>\n";
+  std::string table = "<table>\n<tr><th>Class</th><th>Level</th><th>Feet</th></tr>\n";
+  for (const Challenge& challenge : challenges) {
+    table += "<tr><td>" + HtmlEscape(challenge.vehicle_class) + "</td><td>" +
+             HtmlEscape(challenge.comp_level) + "</td><td>" +
+             HtmlEscape(std::to_string(challenge.feet_pulled)) + "</td></tr>\n";
+  }
+  return table + "</table>\n";
+}
+
+}  // namespace
+
+// --- protocol -----------------------------------------------------------------------------
+
+GameProtocol::GameProtocol(ServerStore& store, const ServerSecrets& secrets)
+    : store_(store),
+      cipher_(secrets.request_cipher_key, secrets.request_cipher_iv),
+      total_points_field_(Tag("total_points", secrets.tag_suffix)),
+      feet_pulled_field_(Tag("feet_pulled", secrets.tag_suffix)),
+      avg_pull_field_(Tag("avg_pull", secrets.tag_suffix)) {}
+
+Reply GameProtocol::Handle(std::string_view method, std::string_view path, std::string_view query,
+                           std::string_view body) const {
+  if (path == kRankingPath) return Ranking(method, query, body);
+  if (path == kChallengePath) return Challenges(method, query, body);
+  return PlainError(404, "request", "no such script");
+}
+
+namespace {
+
+// The action of a GET is in the query; that of a POST in its form body.
+std::optional<std::string> ActionOf(std::string_view method, std::string_view query,
+                                    std::string_view body) {
+  const auto fields = ParseForm(method == "POST" ? body : query);
+  if (!fields) return std::nullopt;
+  const std::string* action = FindField(*fields, "action");
+  return action ? std::optional<std::string>(*action) : std::nullopt;
+}
+
+}  // namespace
+
+Reply GameProtocol::Ranking(std::string_view method, std::string_view query,
+                            std::string_view body) const {
+  const std::optional<std::string> action = ActionOf(method, query, body);
+  if (action == "SubmitRanking") {
+    if (method != "POST") return PlainError(405, *action, "SubmitRanking needs POST");
+    return SubmitRanking(body);
+  }
+  if (action == "GetRanking") {
+    if (method != "GET") return PlainError(405, *action, "GetRanking needs GET");
+    return GetRanking(query);
+  }
+  return PlainError(400, "ranking", "unknown action");
+}
+
+Reply GameProtocol::Challenges(std::string_view method, std::string_view query,
+                               std::string_view body) const {
+  const std::optional<std::string> action = ActionOf(method, query, body);
+  if (action == "UpdateChallenges") {
+    if (method != "POST") return PlainError(405, *action, "UpdateChallenges needs POST");
+    return UpdateChallenges(body);
+  }
+  if (action == "ViewChallenges" || action == "SubmitChallenge") {
+    if (method != "GET") return HtmlError(405, *action, *action + " needs GET");
+    return *action == "ViewChallenges" ? ViewChallenges(query) : SubmitChallenge(query);
+  }
+  return PlainError(400, "challenges", "unknown action");
+}
+
+Reply GameProtocol::SubmitRanking(std::string_view body) const {
+  constexpr std::string_view kAction = "SubmitRanking";
+  const auto fields = ParseForm(body);
+  if (!fields) return PlainError(400, kAction, "malformed form");
+
+  PlayerSubmission submission;
+  const std::string* device_id = FindField(*fields, "device_id");
+  if (!device_id || !IsDeviceId(*device_id)) return PlainError(400, kAction, "bad device_id");
+  submission.device_id = *device_id;
+
+  if (const std::string* device_type = FindField(*fields, "device_type")) {
+    if (*device_type != "Amazon" && *device_type != "Google" && *device_type != "Apple")
+      return PlainError(400, kAction, "bad device_type");
+    submission.device_type = *device_type;
+  }
+
+  for (auto [name, slot] : {std::pair{"total_games_opened", &submission.total_games_opened},
+                            std::pair{"total_sec_played", &submission.total_sec_played}}) {
+    const std::string* text = FindField(*fields, name);
+    const std::optional<int64_t> value = text ? ParseInteger(*text) : std::nullopt;
+    if (!value) return PlainError(400, kAction, std::string("bad ") + name);
+    *slot = *value;
+  }
+
+  // Each total travels as EC(decimal + "|real") under the name tag(total).
+  const std::tuple<std::string_view, const std::string&, std::optional<int64_t>&> totals[] = {
+      {"total_points", total_points_field_, submission.total_points},
+      {"feet_pulled", feet_pulled_field_, submission.feet_pulled},
+      {"avg_pull", avg_pull_field_, submission.avg_pull},
+  };
+  for (const auto& [name, field_name, slot] : totals) {
+    const std::string* text = FindField(*fields, field_name);
+    if (!text) continue;
+    const std::optional<std::string> plain = text->empty() ? std::nullopt : cipher_.Decrypt(*text);
+    if (!plain) return PlainError(400, kAction, "bad " + std::string(name) + ": not cipher text");
+    constexpr std::string_view kReal = "|real";
+    if (!std::string_view(*plain).ends_with(kReal))
+      return PlainError(400, kAction, "bad " + std::string(name) + ": not marked real");
+    slot = ParseInteger(std::string_view(*plain).substr(0, plain->size() - kReal.size()));
+    if (!slot) return PlainError(400, kAction, "bad " + std::string(name) + ": not a number");
+  }
+
+  if (!store_.SubmitPlayer(submission)) return PlainError(500, kAction, "storage error");
+  return PlainReply("OK");
+}
+
+Reply GameProtocol::GetRanking(std::string_view query) const {
+  constexpr std::string_view kAction = "GetRanking";
+  const auto fields = ParseForm(query);
+  if (!fields) return PlainError(400, kAction, "malformed query");
+  const std::string* device_id = FindField(*fields, "device_id");
+  if (!device_id || !IsDeviceId(*device_id)) return PlainError(400, kAction, "bad device_id");
+  const std::optional<PlayerRanks> ranks = store_.Ranks(*device_id);
+  if (!ranks) return PlainError(404, kAction, "unknown device_id");
+  return PlainReply("total_players:" + std::to_string(ranks->total_players) +
+                    ":total_points_rank:" + std::to_string(ranks->total_points_rank) +
+                    ":feet_pulled_rank:" + std::to_string(ranks->feet_pulled_rank) +
+                    ":avg_pull_rank:" + std::to_string(ranks->avg_pull_rank));
+}
+
+Reply GameProtocol::UpdateChallenges(std::string_view body) const {
+  constexpr std::string_view kAction = "UpdateChallenges";
+  const auto fields = ParseForm(body);
+  if (!fields) return PlainError(400, kAction, "malformed form");
+  const std::string* device_id = FindField(*fields, "device_id");
+  if (!device_id || !IsDeviceId(*device_id)) return PlainError(400, kAction, "bad device_id");
+
+  // Items that are not ids of ours are skipped rather than refused: the device drops them
+  // from its completed list once the answer does not list them, so a bad one heals itself.
+  std::vector<int64_t> completed;
+  if (const std::string* list = FindField(*fields, "challenge_completed_ids")) {
+    std::string_view rest = *list;
+    while (!rest.empty() && completed.size() < kMaxCompletedIds) {
+      const size_t end = std::min(rest.find('|'), rest.size());
+      const std::optional<int64_t> id = ParseInteger(rest.substr(0, end));
+      if (id && *id > 0) completed.push_back(*id);
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+  }
+  const auto open = store_.UpdateChallenges(*device_id, completed);
+  if (!open) return PlainError(500, kAction, "storage error");
+  std::string answer;
+  for (const Challenge& challenge : *open) {
+    // The game compares these names with its own; a record with any other text (written
+    // into the database by hand, say) could also break the ":" and "|" framing.
+    if (!IsClassName(challenge.vehicle_class) || !IsLevelName(challenge.comp_level)) continue;
+    if (!answer.empty()) answer += '|';
+    answer += std::to_string(challenge.id) + ':' + challenge.vehicle_class + ':' +
+              challenge.comp_level + ':' + std::to_string(challenge.feet_pulled);
+  }
+  return PlainReply(std::move(answer));
+}
+
+Reply GameProtocol::ViewChallenges(std::string_view query) const {
+  constexpr std::string_view kAction = "ViewChallenges";
+  const auto fields = ParseForm(query);
+  if (!fields) return HtmlError(400, kAction, "The link is damaged.");
+  const std::string* cipher_id = FindField(*fields, "device_id");
+  const std::optional<std::string> device_id = cipher_id ? cipher_.Decrypt(*cipher_id) : std::nullopt;
+  if (!device_id || !IsDeviceId(*device_id)) return HtmlError(400, kAction, "Unknown player.");
+
+  const auto open = store_.OpenChallenges(*device_id);
+  const auto beaten = store_.CompletedChallenges(*device_id, kPageListLimit);
+  const auto set = store_.ChallengesSetBy(*device_id, kPageListLimit);
+  if (!open || !beaten || !set) return HtmlError(500, kAction, "Please try again later.");
+  const std::string content = "<p>Player " + HtmlEscape(*device_id) + "</p>\n<h2>Open</h2>\n" +
+                              ChallengeTable(*open) + "<h2>Beaten</h2>\n" +
+                              ChallengeTable(*beaten) + "<h2>Set by you</h2>\n" +
+                              ChallengeTable(*set);
+  return HtmlReply(200, "Full Pull challenges", content);
+}
+
+Reply GameProtocol::SubmitChallenge(std::string_view query) const {
+  constexpr std::string_view kAction = "SubmitChallenge";
+  const auto fields = ParseForm(query);
+  if (!fields) return HtmlError(400, kAction, "The link is damaged.");
+  const std::string* cipher_id = FindField(*fields, "device_id");
+  const std::optional<std::string> device_id = cipher_id ? cipher_.Decrypt(*cipher_id) : std::nullopt;
+  if (!device_id || !IsDeviceId(*device_id)) return HtmlError(400, kAction, "Unknown player.");
+  const std::optional<std::string> vehicle_class =
+      LinkName(FindField(*fields, "vehicle_class"), IsClassName);
+  if (!vehicle_class) return HtmlError(400, kAction, "Unknown vehicle class.");
+  const std::optional<std::string> comp_level = LinkName(FindField(*fields, "comp_level"), IsLevelName);
+  if (!comp_level) return HtmlError(400, kAction, "Unknown competition level.");
+  const std::string* feet_text = FindField(*fields, "feet_pulled");
+  const std::optional<int64_t> feet = feet_text ? ParseInteger(*feet_text) : std::nullopt;
+  if (!feet || *feet < 1 || *feet > kMaxChallengeFeet)
+    return HtmlError(400, kAction, "A challenge needs a distance of 1 to 10000 feet.");
+
+  bool already_there = false;
+  const std::optional<int64_t> id = store_.AddChallenge(
+      {.vehicle_class = *vehicle_class, .comp_level = *comp_level, .feet_pulled = *feet,
+       .created_by = *device_id},
+      &already_there);
+  if (!id) return HtmlError(500, kAction, "Please try again later.");
+  const std::string what = HtmlEscape(*vehicle_class) + " at " + HtmlEscape(*comp_level) + ", " +
+                           HtmlEscape(std::to_string(*feet)) + " ft";
+  return HtmlReply(200, "Full Pull challenges",
+                   already_there ? "<p>You have already set this challenge: " + what + ".</p>\n"
+                                 : "<p>Challenge set for other players: " + what + ".</p>\n");
+}
+
+// --- HTTP ---------------------------------------------------------------------------------
+
+struct GameServer::Http {
+  // httplib listens with a backlog of 5, so a burst of new connections (every garage in a
+  // time zone starting at once) would see dropped SYNs and one-second retries. Listening
+  // again on the bound socket raises the backlog; Linux allows that.
+  struct Server : httplib::Server {
+    void RaiseBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+  };
+  Server server;
+};
+
+GameServer::GameServer(ServerStore& store, const ServerSecrets& secrets, GameServerOptions options)
+    : options_(std::move(options)), protocol_(store, secrets), http_(std::make_unique<Http>()) {
+  httplib::Server& server = http_->server;
+  const auto threads = static_cast<size_t>(std::max(1, options_.worker_threads));
+  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  server.set_payload_max_length(options_.max_body_bytes);
+  server.set_read_timeout(options_.read_timeout_seconds, 0);
+  server.set_write_timeout(options_.read_timeout_seconds, 0);
+  server.set_keep_alive_timeout(options_.keep_alive_timeout_seconds);
+  server.set_keep_alive_max_count(1000);
+  server.set_tcp_nodelay(true);
+
+  auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+    const size_t question = request.target.find('?');
+    const std::string_view query = question == std::string::npos
+                                       ? std::string_view()
+                                       : std::string_view(request.target).substr(question + 1);
+    Reply reply = protocol_.Handle(request.method, request.path, query, request.body);
+    response.status = reply.status;
+    if (reply.content_type.starts_with("text/html")) {
+      response.set_header("Content-Security-Policy", "default-src 'none'");
+      response.set_header("X-Content-Type-Options", "nosniff");
+    }
+    response.set_content(std::move(reply.body), reply.content_type.c_str());
+  };
+  for (std::string_view path : {kRankingPath, kChallengePath}) {
+    // The patterns are regular expressions; the paths hold a "." to escape.
+    std::string pattern(path);
+    pattern.replace(pattern.find(".php"), 4, "\\.php");
+    server.Get(pattern, handler);
+    server.Post(pattern, handler);
+  }
+  // Called for every answer of 400 and above, ours too: only fill in those without a text
+  // (an unknown path, a body over the cap, a request line httplib could not read).
+  server.set_error_handler(httplib::Server::HandlerWithResponse(
+      [](const httplib::Request& request, httplib::Response& response) {
+    if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    std::string reason = response.status == 413   ? "request body too large"
+                         : response.status == 404 ? "no such script"
+                                                  : "bad request";
+    LogLine(request.method + " request: " + std::to_string(response.status) + " " + reason);
+    response.set_content(reason, "text/plain; charset=utf-8");
+    return httplib::Server::HandlerResponse::Handled;
+  }));
+  server.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
+        std::string what = "unknown";
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& exception) {
+          what = exception.what();
+        } catch (...) {
+        }
+        LogLine("request failed: " + what);
+        response.status = 500;
+        response.set_content("internal error", "text/plain; charset=utf-8");
+      });
+}
+
+GameServer::~GameServer() { Stop(); }
+
+bool GameServer::Bind() {
+  httplib::Server& server = http_->server;
+  if (options_.port == 0) {
+    port_ = server.bind_to_any_port(options_.bind_address);
+  } else {
+    port_ = server.bind_to_port(options_.bind_address, options_.port) ? options_.port : -1;
+  }
+  if (port_ > 0) http_->server.RaiseBacklog();
+  if (port_ <= 0) {
+    LogLine("cannot listen on " + options_.bind_address + " port " +
+            std::to_string(options_.port));
+    port_ = 0;
+    return false;
+  }
+  return true;
+}
+
+bool GameServer::Serve() { return port_ > 0 && http_->server.listen_after_bind(); }
+
+void GameServer::Stop() { http_->server.stop(); }
+
+bool GameServer::running() const { return http_->server.is_running(); }
+
+}  // namespace fp::server

@@ -1,1 +1,204 @@
-int main() { return 0; }  // placeholder: being written
+// fullpull-server: the reference game server for rankings and challenges.
+//
+//   fullpull-server --bind 127.0.0.1 --port 8765 --db FILE --settings data/settings.toml
+//   fullpull-server challenge add --class "Super Farm" --level State --feet 310 --db FILE
+//   fullpull-server seed --players 100000 --db FILE
+#include <CLI/CLI.hpp>
+
+#include "game/common/classes.h"
+#include "server/game_server.h"
+#include "server/server_store.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <pthread.h>
+#include <string>
+#include <thread>
+
+namespace {
+
+using fp::server::LogLine;
+
+// Class and level names as the game writes them; "_" may stand for a space on the command line.
+std::string Spaced(std::string text) {
+  std::replace(text.begin(), text.end(), '_', ' ');
+  return text;
+}
+
+bool IsClassName(const std::string& name) {
+  return std::any_of(fp::kVehicleClasses.begin(), fp::kVehicleClasses.end(),
+                     [&](const fp::VehicleClass& c) { return c.name == name; });
+}
+
+bool IsLevelName(const std::string& name) {
+  return std::any_of(fp::kCompetitionLevels.begin(), fp::kCompetitionLevels.end(),
+                     [&](std::string_view level) { return level == name; });
+}
+
+std::unique_ptr<fp::server::ServerStore> OpenStore(const std::string& db,
+                                                   fp::server::StoreOptions options = {}) {
+  std::string error;
+  auto store = fp::server::ServerStore::Open(db, options, &error);
+  if (!store) LogLine("fullpull-server: " + error);
+  return store;
+}
+
+int AddChallenge(const std::string& db, const std::string& class_text,
+                 const std::string& level_text, int64_t feet) {
+  const std::string vehicle_class = Spaced(class_text), comp_level = Spaced(level_text);
+  if (!IsClassName(vehicle_class)) {
+    std::fprintf(stderr, "--class must be one of the twelve class names, e.g. \"Super Farm\"\n");
+    return 2;
+  }
+  if (!IsLevelName(comp_level)) {
+    std::fprintf(stderr, "--level must be County, State, Regional, National or Grand National\n");
+    return 2;
+  }
+  auto store = OpenStore(db);
+  if (!store) return 1;
+  bool already_there = false;
+  const auto id = store->AddChallenge(
+      {.vehicle_class = vehicle_class, .comp_level = comp_level, .feet_pulled = feet},
+      &already_there);
+  if (!id) return 1;
+  std::printf("%s challenge %lld: %s, %s, %lld ft\n", already_there ? "existing" : "added",
+              static_cast<long long>(*id), vehicle_class.c_str(), comp_level.c_str(),
+              static_cast<long long>(feet));
+  return 0;
+}
+
+int Seed(const std::string& db, int64_t players, uint64_t seed) {
+  auto store = OpenStore(db);
+  if (!store) return 1;
+  const auto started = std::chrono::steady_clock::now();
+  const auto added = store->SeedPlayers(players, seed);
+  if (!added) return 1;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("added %lld players in %.1f s; %lld stored\n", static_cast<long long>(*added),
+              seconds, static_cast<long long>(store->PlayerCount()));
+  return 0;
+}
+
+struct ServeOptions {
+  fp::server::GameServerOptions server;
+  std::string db;
+  std::string settings;
+  std::string ranks = "memory";
+};
+
+int Serve(const ServeOptions& options) {
+  std::string problem;
+  const auto secrets = fp::server::LoadServerSecrets(options.settings, &problem);
+  if (!secrets) {
+    LogLine("fullpull-server: " + problem);
+    return 1;
+  }
+  fp::server::StoreOptions store_options;
+  store_options.rank_source =
+      options.ranks == "sql" ? fp::server::RankSource::sql : fp::server::RankSource::memory;
+  auto store = OpenStore(options.db, store_options);
+  if (!store) return 1;
+
+  // SIGINT and SIGTERM are taken by one thread with sigwait, so the server stops cleanly;
+  // they are blocked before any other thread exists so that every thread inherits the mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  fp::server::GameServer server(*store, *secrets, options.server);
+  if (!server.Bind()) return 1;
+  LogLine("fullpull-server: listening on " + options.server.bind_address + ":" +
+          std::to_string(server.port()) + ", database " + options.db + ", " +
+          std::to_string(store->PlayerCount()) + " players, ranks counted " +
+          (store_options.rank_source == fp::server::RankSource::sql ? "by SQL" : "in memory"));
+
+  std::atomic<bool> serving_done{false};
+  std::thread stopper([&] {
+    int signal_number = 0;
+    sigwait(&stop_signals, &signal_number);
+    if (serving_done) return;
+    LogLine("fullpull-server: stopping");
+    // Stop only takes effect once the server is running; Serve may still be starting.
+    while (!server.running() && !serving_done)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    server.Stop();
+  });
+  const bool ok = server.Serve();
+  serving_done = true;
+  if (!ok) LogLine("fullpull-server: serving failed");
+  // Wake the stopper if serving ended on its own.
+  pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Full Pull reference game server: rankings and challenges"};
+  cli.require_subcommand(0, 1);
+
+  ServeOptions serve;
+  cli.add_option("--bind", serve.server.bind_address, "address to listen on")
+      ->capture_default_str();
+  cli.add_option("--port", serve.server.port, "port to listen on (0: any free port)")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  cli.add_option("--db", serve.db, "SQLite database file (created if missing)");
+  cli.add_option("--settings", serve.settings,
+                 "the game's settings file with request_cipher_key, request_cipher_iv, tag_suffix")
+      ->check(CLI::ExistingFile);
+  cli.add_option("--threads", serve.server.worker_threads,
+                 "worker threads; each open connection holds one")
+      ->check(CLI::Range(1, 1024))
+      ->capture_default_str();
+  cli.add_option("--max-body", serve.server.max_body_bytes, "largest request body, bytes")
+      ->check(CLI::Range(1024, 1 << 20))
+      ->capture_default_str();
+  cli.add_option("--ranks", serve.ranks, "where ranks are counted: memory or sql")
+      ->check(CLI::IsMember({"memory", "sql"}))
+      ->capture_default_str();
+
+  CLI::App* challenge = cli.add_subcommand("challenge", "manage challenges");
+  challenge->require_subcommand(1);
+  CLI::App* add = challenge->add_subcommand("add", "add a challenge for every player");
+  std::string add_db, add_class, add_level;
+  int64_t add_feet = 0;
+  add->add_option("--class", add_class, "class name, e.g. \"Super Farm\" or Super_Farm")
+      ->required();
+  add->add_option("--level", add_level, "County, State, Regional, National or Grand National")
+      ->required();
+  add->add_option("--feet", add_feet, "distance to reach, whole feet")
+      ->required()
+      ->check(CLI::Range(int64_t{1}, int64_t{10000}));
+  add->add_option("--db", add_db, "SQLite database file")->required();
+
+  CLI::App* seed = cli.add_subcommand("seed", "add made-up players for load tests");
+  std::string seed_db;
+  int64_t seed_players = 0;
+  uint64_t seed_value = 1;
+  seed->add_option("--players", seed_players, "number of players to add")
+      ->required()
+      ->check(CLI::Range(int64_t{1}, int64_t{100000000}));
+  seed->add_option("--db", seed_db, "SQLite database file")->required();
+  seed->add_option("--seed", seed_value, "random seed of the made-up ids and totals")
+      ->capture_default_str();
+
+  CLI11_PARSE(cli, argc, argv);
+
+  if (*add) return AddChallenge(add_db, add_class, add_level, add_feet);
+  if (*seed) return Seed(seed_db, seed_players, seed_value);
+  if (serve.db.empty() || serve.settings.empty()) {
+    std::fprintf(stderr, "serving needs --db FILE and --settings FILE\n%s",
+                 cli.help().c_str());
+    return 2;
+  }
+  return Serve(serve);
+}

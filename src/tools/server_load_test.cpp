@@ -1,1 +1,335 @@
-int main() { return 0; }  // placeholder: being written
+// fullpull-loadtest: many devices submitting their careers and fetching their ranks at once,
+// as garages starting all over the world would, against a running fullpull-server.
+//
+//   fullpull-loadtest --url http://127.0.0.1:8765 --devices 5000 --seconds 30 --threads 32
+//
+// Each thread owns a share of the devices and one keep-alive connection; a device submits
+// (POST SubmitRanking, expecting "OK") and then fetches its ranks (GET GetRanking, expecting
+// the eight-field answer), with totals that grow from round to round. The run ends after
+// --seconds or --max-requests, whichever comes first. Then every device that got an "OK" is
+// asked for its ranks once more to check that it is stored. Prints requests per second,
+// latency percentiles and errors; exits 1 when there were errors or a device is missing.
+#include <CLI/CLI.hpp>
+#include <httplib.h>
+
+#include "engine/platform/crypto.h"
+#include "engine/platform/settings.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kRankingScript = "game_requests/draxmere_scores2.php";
+
+struct Keys {
+  std::string cipher_key, cipher_iv;
+  std::string points_field, feet_field, average_field;  // tag("total_points") ...
+};
+
+struct Device {
+  std::string id;
+  int64_t points = 0, feet = 0, average = 0;
+  bool stored = false;  // an "OK" came back at least once
+};
+
+struct ThreadStats {
+  std::vector<int64_t> submit_us, rank_us;  // latency of each answered request, microseconds
+  int64_t transport_errors = 0, bad_status = 0, bad_answer = 0;
+  std::string first_error;
+};
+
+std::string Hex(std::string_view bytes) { return fp::HexLower(bytes); }
+
+std::string Encipher(const Keys& keys, const std::string& plain) {
+  const auto cipher = fp::TripleDesCbcZeroPadded(plain, keys.cipher_key, keys.cipher_iv);
+  return cipher ? Hex(*cipher) : std::string();
+}
+
+std::string SubmissionBody(const Keys& keys, const Device& device) {
+  // Every value here is hex, digits or a plain name, so nothing needs percent-encoding.
+  return "action=SubmitRanking&device_id=" + device.id +
+         "&device_type=Google&total_games_opened=7&total_sec_played=3600&" + keys.points_field +
+         "=" + Encipher(keys, std::to_string(device.points) + "|real") + "&" + keys.feet_field +
+         "=" + Encipher(keys, std::to_string(device.feet) + "|real") + "&" + keys.average_field +
+         "=" + Encipher(keys, std::to_string(device.average) + "|real");
+}
+
+bool IsRankAnswer(const std::string& text) {
+  static constexpr std::string_view kNames[] = {"total_players", "total_points_rank",
+                                                "feet_pulled_rank", "avg_pull_rank"};
+  size_t start = 0;
+  for (int part = 0; part < 8; ++part) {
+    const size_t colon = text.find(':', start);
+    if ((colon == std::string::npos) != (part == 7)) return false;
+    const std::string_view field = std::string_view(text).substr(start, colon - start);
+    if (part % 2 == 0 ? field != kNames[part / 2]
+                      : field.empty() || !std::all_of(field.begin(), field.end(),
+                                                      [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    start = colon + 1;
+  }
+  return true;
+}
+
+int64_t Percentile(std::vector<int64_t>& values, double fraction) {
+  if (values.empty()) return 0;
+  const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()));
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(index),
+                   values.end());
+  return values[index];
+}
+
+void PrintLatency(const char* name, std::vector<int64_t>& values) {
+  if (values.empty()) {
+    std::printf("  %-8s no answers\n", name);
+    return;
+  }
+  const int64_t p50 = Percentile(values, 0.50), p95 = Percentile(values, 0.95),
+                p99 = Percentile(values, 0.99);
+  const int64_t max = *std::max_element(values.begin(), values.end());
+  std::printf("  %-8s %9zu answers   p50 %7.2f ms   p95 %7.2f ms   p99 %7.2f ms   max %7.2f ms\n",
+              name, values.size(), p50 / 1000.0, p95 / 1000.0, p99 / 1000.0, max / 1000.0);
+}
+
+struct Run {
+  std::string url;
+  std::string path_prefix;  // "/" plus any path of --url, ending in "/"
+  Keys keys;
+  std::vector<Device> devices;
+  int threads = 8;
+  double seconds = 30;
+  int64_t max_requests = 0;
+  double rate = 0;  // requests per second over all threads; 0 sends as fast as answers come
+  bool fresh_connections = false;
+};
+
+httplib::Client MakeClient(const std::string& url) {
+  httplib::Client client(url);
+  client.set_keep_alive(true);
+  // Headers and body go out in two writes; with Nagle's algorithm the body would wait for the
+  // server's delayed acknowledgement of the headers, 40 ms on Linux.
+  client.set_tcp_nodelay(true);
+  client.set_connection_timeout(5, 0);
+  client.set_read_timeout(10, 0);
+  return client;
+}
+
+// One thread's share of the timed run: devices thread, thread + threads, ...
+void Drive(Run& run, int thread, std::atomic<int64_t>& budget, Clock::time_point started,
+           Clock::time_point deadline, ThreadStats& stats, std::mt19937_64& random) {
+  auto client = std::make_unique<httplib::Client>(MakeClient(run.url));
+  const std::string script = run.path_prefix + std::string(kRankingScript);
+  std::uniform_int_distribution<int64_t> gain(0, 40), pull(0, 400);
+
+  // With --rate each thread sends on a fixed schedule, and a latency counts from the moment
+  // the request was due, so a stalled server cannot hide its stall by delaying the next send.
+  const auto interval = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(run.rate > 0 ? run.threads / run.rate : 0.0));
+  Clock::time_point due = started + interval * thread / run.threads;
+  auto next_send = [&] {
+    if (run.rate <= 0) return Clock::now();
+    std::this_thread::sleep_until(due);
+    const Clock::time_point this_one = due;
+    due += interval;
+    return this_one;
+  };
+  auto note = [&](int64_t& counter, const std::string& what) {
+    ++counter;
+    if (stats.first_error.empty()) stats.first_error = what;
+  };
+  auto take = [&] { return budget.fetch_sub(1) > 0 && Clock::now() < deadline; };
+  auto micros = [](Clock::time_point from) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - from).count();
+  };
+
+  for (size_t index = static_cast<size_t>(thread);; index += static_cast<size_t>(run.threads)) {
+    if (index >= run.devices.size()) index = static_cast<size_t>(thread);
+    if (index >= run.devices.size()) return;
+    Device& device = run.devices[index];
+    device.points += gain(random);
+    device.feet += pull(random);
+    device.average = pull(random);
+    // A phone opens a connection for its garage start and sends both requests on it.
+    if (run.fresh_connections) client = std::make_unique<httplib::Client>(MakeClient(run.url));
+
+    if (!take()) return;
+    Clock::time_point sent = next_send();
+    auto submitted = client->Post(script, SubmissionBody(run.keys, device),
+                                  "application/x-www-form-urlencoded");
+    if (!submitted) {
+      note(stats.transport_errors, "submit: " + httplib::to_string(submitted.error()));
+      continue;
+    }
+    stats.submit_us.push_back(micros(sent));
+    if (submitted->status != 200) {
+      note(stats.bad_status, "submit: HTTP " + std::to_string(submitted->status) + " " +
+                                 submitted->body.substr(0, 80));
+      continue;
+    }
+    if (submitted->body != "OK") {
+      note(stats.bad_answer, "submit: '" + submitted->body.substr(0, 80) + "'");
+      continue;
+    }
+    device.stored = true;
+
+    if (!take()) return;
+    sent = next_send();
+    auto ranks = client->Get(script + "?action=GetRanking&device_id=" + device.id);
+    if (!ranks) {
+      note(stats.transport_errors, "rank: " + httplib::to_string(ranks.error()));
+      continue;
+    }
+    stats.rank_us.push_back(micros(sent));
+    if (ranks->status != 200)
+      note(stats.bad_status, "rank: HTTP " + std::to_string(ranks->status));
+    else if (!IsRankAnswer(ranks->body))
+      note(stats.bad_answer, "rank: '" + ranks->body.substr(0, 80) + "'");
+  }
+}
+
+// Asks for the ranks of every device that was accepted; returns how many are missing.
+int64_t CountMissing(const Run& run) {
+  std::atomic<int64_t> missing{0};
+  std::vector<std::thread> workers;
+  const std::string script = run.path_prefix + std::string(kRankingScript);
+  for (int thread = 0; thread < run.threads; ++thread) {
+    workers.emplace_back([&, thread] {
+      httplib::Client client = MakeClient(run.url);
+      for (size_t index = static_cast<size_t>(thread); index < run.devices.size();
+           index += static_cast<size_t>(run.threads)) {
+        const Device& device = run.devices[index];
+        if (!device.stored) continue;
+        auto ranks = client.Get(script + "?action=GetRanking&device_id=" + device.id);
+        if (!ranks || ranks->status != 200 || !IsRankAnswer(ranks->body)) ++missing;
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  return missing;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Load test of fullpull-server: concurrent submissions and rank queries"};
+  Run run;
+  int64_t device_count = 1000;
+  std::string settings_file = std::string(FULLPULL_CONTENT_DIR) + "/settings.toml";
+  uint64_t seed = std::random_device{}();
+  cli.add_option("--url", run.url, "server base address, e.g. http://127.0.0.1:8765")
+      ->required();
+  cli.add_option("--devices", device_count, "number of devices taking part")
+      ->check(CLI::Range(int64_t{1}, int64_t{10000000}))
+      ->capture_default_str();
+  cli.add_option("--seconds", run.seconds, "length of the timed run")
+      ->check(CLI::Range(0.1, 3600.0))
+      ->capture_default_str();
+  cli.add_option("--threads", run.threads, "concurrent connections")
+      ->check(CLI::Range(1, 1024))
+      ->capture_default_str();
+  cli.add_option("--max-requests", run.max_requests, "stop after this many requests (0: no cap)")
+      ->check(CLI::NonNegativeNumber);
+  cli.add_option("--rate", run.rate, "requests per second to offer (0: as fast as answered)")
+      ->check(CLI::NonNegativeNumber);
+  cli.add_flag("--fresh-connections", run.fresh_connections,
+               "open a new connection for each device's submission and rank query");
+  cli.add_option("--settings", settings_file, "the game's settings file (cipher key, IV, suffix)")
+      ->check(CLI::ExistingFile)
+      ->capture_default_str();
+  cli.add_option("--seed", seed, "seed of the device ids and totals (default: random)");
+  CLI11_PARSE(cli, argc, argv);
+
+  const fp::Settings settings = fp::Settings::Load(settings_file, fp::kGameSettingsSchema);
+  for (const std::string& problem : settings.problems()) std::fprintf(stderr, "%s\n", problem.c_str());
+  if (!settings.ok()) return 2;
+  const std::string suffix = settings.Text("tag_suffix");
+  run.keys = {settings.Text("request_cipher_key"), settings.Text("request_cipher_iv"),
+              fp::Md5Hex("total_points" + suffix), fp::Md5Hex("feet_pulled" + suffix),
+              fp::Md5Hex("avg_pull" + suffix)};
+
+  // "http://host:port/some/path/" -> client "http://host:port", prefix "/some/path/".
+  const size_t scheme_end = run.url.find("://");
+  const size_t path_start = run.url.find('/', scheme_end == std::string::npos ? 0 : scheme_end + 3);
+  run.path_prefix = path_start == std::string::npos ? "/" : run.url.substr(path_start);
+  if (path_start != std::string::npos) run.url.resize(path_start);
+  if (!run.path_prefix.ends_with('/')) run.path_prefix += '/';
+
+  // Multiplying by an odd number is a bijection on 32-bit values: no id repeats in a run.
+  std::mt19937_64 random(seed);
+  const auto offset = static_cast<uint32_t>(random());
+  run.devices.resize(static_cast<size_t>(device_count));
+  for (size_t i = 0; i < run.devices.size(); ++i) {
+    char id[9];
+    std::snprintf(id, sizeof id, "%08x", offset + static_cast<uint32_t>(i) * 0x2545F491u);
+    run.devices[i].id = id;
+  }
+
+  std::printf("fullpull-loadtest: %lld devices, %d threads, %.0f s, %s%s%s%s\n",
+              static_cast<long long>(device_count), run.threads, run.seconds, run.url.c_str(),
+              run.path_prefix.c_str(),
+              run.rate > 0 ? (", offered " + std::to_string(std::lround(run.rate)) + "/s").c_str()
+                           : ", as fast as answered",
+              run.fresh_connections ? ", a new connection per device round" : "");
+  std::atomic<int64_t> budget{run.max_requests > 0 ? run.max_requests
+                                                   : std::numeric_limits<int64_t>::max()};
+  std::vector<ThreadStats> stats(static_cast<size_t>(run.threads));
+  std::vector<std::thread> workers;
+  const Clock::time_point started = Clock::now();
+  const Clock::time_point deadline =
+      started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(run.seconds));
+  for (int thread = 0; thread < run.threads; ++thread) {
+    workers.emplace_back([&, thread, thread_seed = random()] {
+      std::mt19937_64 thread_random(thread_seed);
+      Drive(run, thread, budget, started, deadline, stats[static_cast<size_t>(thread)],
+            thread_random);
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+
+  ThreadStats all;
+  for (ThreadStats& part : stats) {
+    all.submit_us.insert(all.submit_us.end(), part.submit_us.begin(), part.submit_us.end());
+    all.rank_us.insert(all.rank_us.end(), part.rank_us.begin(), part.rank_us.end());
+    all.transport_errors += part.transport_errors;
+    all.bad_status += part.bad_status;
+    all.bad_answer += part.bad_answer;
+    if (all.first_error.empty()) all.first_error = part.first_error;
+  }
+  const int64_t requests = static_cast<int64_t>(all.submit_us.size() + all.rank_us.size()) +
+                           all.transport_errors;
+  const int64_t errors = all.transport_errors + all.bad_status + all.bad_answer;
+  std::printf("requests   %lld in %.1f s: %.0f per second\n", static_cast<long long>(requests),
+              elapsed, requests / elapsed);
+  std::vector<int64_t> both = all.submit_us;
+  both.insert(both.end(), all.rank_us.begin(), all.rank_us.end());
+  std::printf("latency\n");
+  PrintLatency("submit", all.submit_us);
+  PrintLatency("rank", all.rank_us);
+  PrintLatency("all", both);
+  std::printf("errors     %lld (transport %lld, HTTP status %lld, answer %lld)%s%s\n",
+              static_cast<long long>(errors), static_cast<long long>(all.transport_errors),
+              static_cast<long long>(all.bad_status), static_cast<long long>(all.bad_answer),
+              errors ? "; first: " : "", all.first_error.c_str());
+
+  const auto submitted = std::count_if(run.devices.begin(), run.devices.end(),
+                                       [](const Device& device) { return device.stored; });
+  const int64_t missing = CountMissing(run);
+  std::printf("stored     %lld of %lld devices that were accepted are stored%s\n",
+              static_cast<long long>(submitted - missing), static_cast<long long>(submitted),
+              missing ? " (SOME ARE MISSING)" : "");
+  return errors || missing ? 1 : 0;
+}

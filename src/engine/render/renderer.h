@@ -1,22 +1,40 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace fp {
 
 class Scene;
 
-// Draws the active cameras of a scene. The windowed app uses the OpenGL renderer;
-// headless runs use the null renderer, which draws nothing.
+// What the last frame cost the GPU side, counted by the renderer.
+struct RenderStats {
+  int drawCalls = 0;          // every glDraw* call: shadow, scene, sky, particles, post
+  int sceneBatches = 0;       // instanced mesh batches in the camera's view
+  int shadowBatches = 0;
+  int instances = 0;          // mesh renderers drawn by the camera
+  int culled = 0;             // mesh renderers skipped (outside the view, no shadow into it)
+  int particles = 0;
+  int triangles = 0;
+  int postPasses = 0;
+  bool camera = false;        // a camera drew this frame
+  std::string Summary() const;
+};
+
+// Draws the camera of a scene that renders (Camera::Rendering). The windowed
+// app uses the OpenGL renderer; headless runs use the null renderer, which
+// draws nothing while cameras, materials and particles go on working.
 class Renderer {
  public:
   virtual ~Renderer() = default;
   virtual void RenderFrame(Scene& scene, int width, int height) = 0;
   virtual const char* name() const = 0;
+  virtual const RenderStats& lastFrame() const = 0;
 };
 
 std::unique_ptr<Renderer> MakeNullRenderer();
-// Needs a current OpenGL 3.3 context.
+// Needs a current OpenGL 3.3 core context; returns nullptr (logged) when its
+// shaders do not build there.
 std::unique_ptr<Renderer> MakeGlRenderer();
 
 }  // namespace fp

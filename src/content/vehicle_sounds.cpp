@@ -1,0 +1,593 @@
+#include "content/vehicle_sounds.h"
+
+#include "engine/audio/synth.h"
+#include "game/presentation/sound_controller.h"
+#include "game/vehicle/drivetrain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fp {
+namespace {
+
+using synth::Biquad;
+using synth::Buffer;
+using synth::Curve;
+using synth::kTwoPi;
+
+// Engines are mostly below 6 kHz even pitched up by half, so 32 kHz keeps them
+// clean at a third less work than 48 kHz.
+constexpr int kRate = 32000;
+constexpr float kRateF = static_cast<float>(kRate);
+// Every clip is made to the same loudness so the players' volumes alone set the mix.
+constexpr float kEngineRms = 0.2f;
+constexpr float kMaxPeak = 0.95f;
+// How much of a loop's end is played into the filters before the loop proper:
+// many times the longest ring of any filter here (about 10 ms).
+constexpr int kWarmUp = kRate / 4;
+
+struct Resonance {
+  float hz, q, gain;
+};
+
+// A piston engine as its exhaust is heard: every firing is a click that rings
+// the pipes and body, carries a puff of combustion noise and, in a diesel, a hard
+// knock; blowers and gears add a whine locked to the crank.
+struct PistonVoice {
+  int cylinders = 8;                // firings per engine cycle of two revolutions
+  float max_rpm = 6000;             // top speed the recordings are made for, rpm
+  std::vector<float> firing_gain;   // strength of each firing of a cycle
+  std::vector<float> firing_delay;  // lateness of each firing, in firing intervals
+  float jitter = 0.1f;              // random spread of each firing's strength
+  float thump_hz = 300;             // low-pass of the pressure pulse: lower is rounder
+  float thump_gain = 1;
+  std::vector<Resonance> body;  // rung by every firing
+  float body_gain = 1;
+  float hiss_gain = 0.3f;  // combustion noise on each firing
+  float hiss_decay_ms = 6;
+  Resonance hiss_band{1500, 0.7f, 1};
+  float knock_gain = 0;  // diesel clatter
+  Resonance knock{2600, 9, 1};
+  float whine_gain = 0;   // blower or gear whine
+  float whine_order = 0;  // its frequency in multiples of crank speed
+  float drive = 1.5f;     // saturation at full load
+  float lowpass_hz = 6000;
+  float pop_rate = 0;  // backfires per second while coasting
+};
+
+// A gas turbine: compressor whine on the shaft's speed over a jet roar.
+struct TurbineVoice {
+  float whine_hz = 3400;                          // first whine tone at full speed
+  std::vector<std::pair<float, float>> partials;  // (ratio to the whine, gain)
+  float roar_hz = 500, roar_q = 0.9f, roar_gain = 1;
+  float hiss_gain = 0.25f;
+  float hum_hz = 95, hum_gain = 0.3f;
+};
+
+// What a recording does with the engine over its length.
+struct EngineRun {
+  Curve rpm{0.5f};   // fraction of the top speed
+  Curve load{0.5f};  // 0 coasting .. 1 flat out under load
+  float seconds = 1;
+  bool looped = false;
+};
+
+struct EngineRecipe {
+  bool turbine = false;
+  PistonVoice piston;
+  TurbineVoice jet;
+  uint32_t seed = 1;
+  EngineRun loop, launch, pull, rundown;
+};
+
+// A rate that fits a whole number of cycles into `seconds`, for loops.
+float LoopHz(float hz, float seconds) {
+  return std::max(1.0f, std::round(hz * seconds)) / seconds;
+}
+
+std::vector<float> CurveSamples(const Curve& curve, int n) {
+  return curve.Sampled(n, kRate);
+}
+
+void NormalizeComponent(Buffer& b) {
+  const float rms = synth::Rms(b);
+  if (rms > 0) synth::Scale(b, 1 / rms);
+}
+
+// Saturation, the engine's top cut and the constant part taken out; a loop
+// runs its filters around the seam.
+Buffer FinishEngine(Buffer mix, const std::vector<float>& load, float drive, float lowpass_hz,
+                    bool looped) {
+  for (size_t i = 0; i < mix.size(); ++i) {
+    const float d = 0.6f + drive * load[i];
+    mix[i] = synth::SoftTanh(d * mix[i] * 0.35f) / synth::SoftTanh(d * 0.35f);
+  }
+  struct Finish {
+    Biquad lp1, lp2;
+    synth::DcBlocker dc;
+    float Process(float x) { return dc.Process(lp2.Process(lp1.Process(x))); }
+  } finish{Biquad::LowPass(kRateF, lowpass_hz), Biquad::LowPass(kRateF, lowpass_hz * 1.4f), {}};
+  if (looped) {
+    synth::ApplyLooped(mix, finish, kWarmUp);
+  } else {
+    synth::Apply(mix, finish);
+  }
+  synth::NormalizeRms(mix, kEngineRms, kMaxPeak);
+  return mix;
+}
+
+Buffer RenderPiston(const PistonVoice& v, const EngineRun& run, uint32_t seed) {
+  const int n = synth::SamplesFor(run.seconds, kRate);
+  const std::vector<float> rpm = CurveSamples(run.rpm, n);
+  const std::vector<float> load = CurveSamples(run.load, n);
+  const int cyl = std::max(1, v.cylinders);
+
+  // Firings per sample; a loop is stretched a hair to hold whole engine cycles.
+  std::vector<double> step(n);
+  double total = 0;
+  for (int i = 0; i < n; ++i) total += step[i] = v.max_rpm * rpm[i] / 60.0 * cyl / 2.0 / kRate;
+  const long long loop_firings =
+      run.looped ? std::max<long long>(1, std::llround(total / cyl)) * cyl : 0;
+  if (run.looped && total > 0)
+    for (double& s : step) s *= loop_firings / total;
+
+  synth::Noise noise(seed);
+  std::vector<float> strength(run.looped ? loop_firings : 0);
+  for (float& s : strength) s = 1 + v.jitter * noise.White();
+  Buffer noise_table(run.looped ? n : 0);
+  for (float& x : noise_table) x = noise.White();
+
+  Buffer thump(n), body(n), hiss(n), knock(n), whine(n);
+  Biquad thump1 = Biquad::LowPass(kRateF, v.thump_hz, 0.6f), thump2 = thump1;
+  std::vector<Biquad> rings;
+  for (const Resonance& r : v.body) rings.push_back(Biquad::BandPass(kRateF, r.hz, r.q));
+  Biquad hiss_filter = Biquad::BandPass(kRateF, v.hiss_band.hz, v.hiss_band.q);
+  Biquad knock_filter = Biquad::BandPass(kRateF, v.knock.hz, v.knock.q);
+  const float hiss_keep = std::exp(-1000.0f / (v.hiss_decay_ms * kRateF));
+  float envelope = 0;
+
+  // A loop is rendered twice and the second pass kept: its filters then start
+  // in the state the loop's end leaves them in. The first pass only counts
+  // firings until the warm-up before the loop's end.
+  const int passes = run.looped ? 2 : 1;
+  const int warm_from = std::max(0, n - kWarmUp);
+  float carry = 0;  // the part of a firing that falls on the next sample
+  for (int pass = 0; pass < passes; ++pass) {
+    double phase = 0, crank = 0;
+    long long k = 0;
+    for (int i = 0; i < n; ++i) {
+      float e = carry;
+      carry = 0;
+      phase += step[i];
+      crank += step[i] * 2.0 / cyl;
+      for (;;) {
+        const int c = static_cast<int>(k % cyl);
+        const double due =
+            k + (c < static_cast<int>(v.firing_delay.size()) ? v.firing_delay[c] : 0);
+        if (phase < due) break;
+        // The firing fell `late` samples ago; it is placed one sample on, split
+        // between this sample and the next.
+        const float late = static_cast<float>(std::min(1.0, (phase - due) / step[i]));
+        float a = c < static_cast<int>(v.firing_gain.size()) ? v.firing_gain[c] : 1;
+        a *= run.looped ? strength[k % loop_firings] : 1 + v.jitter * noise.White();
+        a *= 0.45f + 0.55f * load[i];
+        e += a * late;
+        carry += a * (1 - late);
+        ++k;
+      }
+      if (pass + 1 < passes && i < warm_from) continue;
+      if (!run.looped && v.pop_rate > 0 && load[i] < 0.25f &&
+          noise.Uniform() < v.pop_rate / kRateF) {
+        e += 2.5f + noise.Uniform();  // a backfire in the pipe
+      }
+      const float w = run.looped ? noise_table[i] : noise.White();
+      envelope = envelope * hiss_keep + e;
+      float ring = 0;
+      for (size_t r = 0; r < rings.size(); ++r) ring += v.body[r].gain * rings[r].Process(e);
+      thump[i] = thump2.Process(thump1.Process(e));
+      body[i] = ring;
+      hiss[i] = hiss_filter.Process(w * envelope) * (0.5f + load[i]);
+      knock[i] = knock_filter.Process(e);
+      if (v.whine_gain > 0)
+        whine[i] = synth::SinCycles(crank * v.whine_order) * (0.3f + 0.7f * load[i]) * rpm[i];
+    }
+  }
+  for (Buffer* b : {&thump, &body, &hiss, &knock, &whine}) NormalizeComponent(*b);
+  Buffer mix(n);
+  for (int i = 0; i < n; ++i) {
+    mix[i] = v.thump_gain * thump[i] + v.body_gain * body[i] + v.hiss_gain * hiss[i] +
+             v.knock_gain * knock[i] + v.whine_gain * whine[i];
+  }
+  return FinishEngine(std::move(mix), load, v.drive, v.lowpass_hz, run.looped);
+}
+
+Buffer RenderTurbine(const TurbineVoice& v, const EngineRun& run, uint32_t seed) {
+  const int n = synth::SamplesFor(run.seconds, kRate);
+  const std::vector<float> speed = CurveSamples(run.rpm, n);
+  const std::vector<float> load = CurveSamples(run.load, n);
+  synth::Noise noise(seed);
+  Buffer noise_table(run.looped ? n : 0);
+  for (float& x : noise_table) x = noise.White();
+
+  // Each tone's phase step per sample at full speed; a loop runs at one speed,
+  // with each tone tuned to whole cycles of the loop.
+  std::vector<double> steps;
+  for (const auto& [ratio, gain] : v.partials) steps.push_back(v.whine_hz * ratio);
+  steps.push_back(v.hum_hz);
+  for (double& s : steps)
+    s = run.looped ? LoopHz(static_cast<float>(s) * speed[0], run.seconds) / kRateF / speed[0]
+                   : s / kRateF;
+  const float flutter_hz = run.looped ? LoopHz(3, run.seconds) : 3;
+  Buffer tones(n), roar(n), hiss(n);
+  std::vector<double> phases(v.partials.size() + 1, 0);
+  auto roar_band = [&](int i) {
+    return Biquad::BandPass(kRateF, v.roar_hz * (0.6f + 0.5f * speed[i]), v.roar_q);
+  };
+  Biquad roar_filter = roar_band(0);
+  Biquad roar_low = Biquad::LowPass(kRateF, 1800);
+  Biquad hiss_filter = Biquad::HighPass(kRateF, 4500);
+  // The tones start each pass in phase; only the noise filters need warming up
+  // on the loop's end.
+  const int passes = run.looped ? 2 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    std::fill(phases.begin(), phases.end(), 0.0);
+    const int from = pass + 1 < passes ? std::max(0, n - kWarmUp) : 0;
+    for (int i = from; i < n; ++i) {
+      if (i % 32 == 0 && !run.looped) roar_filter.Retune(roar_band(i));
+      const float t = i / kRateF;
+      float tone = 0;
+      for (size_t p = 0; p < v.partials.size(); ++p) {
+        phases[p] += steps[p] * speed[i];
+        tone += v.partials[p].second * synth::SinCycles(phases[p]);
+      }
+      phases.back() += steps.back() * speed[i];
+      tone *= 1 + 0.06f * synth::SinCycles(flutter_hz * t);
+      tones[i] = tone * (0.4f + 0.6f * speed[i]) + v.hum_gain * synth::SinCycles(phases.back());
+      const float w = run.looped ? noise_table[i] : noise.White();
+      roar[i] = roar_low.Process(roar_filter.Process(w)) * (0.3f + 0.7f * load[i]) * speed[i];
+      hiss[i] = hiss_filter.Process(w) * speed[i];
+    }
+  }
+  for (Buffer* b : {&tones, &roar, &hiss}) NormalizeComponent(*b);
+  Buffer mix(n);
+  for (int i = 0; i < n; ++i)
+    mix[i] = 0.8f * tones[i] + v.roar_gain * roar[i] + v.hiss_gain * hiss[i];
+  return FinishEngine(std::move(mix), load, 0.8f, 9000, run.looped);
+}
+
+// How piston engines are driven through the four recordings; `rev_up` is how
+// soon the launch reaches its peak, s.
+void PistonRuns(EngineRecipe& r, float rev_up) {
+  r.loop = {Curve(0.5f), Curve(0.5f), 2.0f, true};
+  r.launch = {
+      Curve({{0, 0.32f}, {0.15f, 0.45f}, {rev_up, 0.93f}, {rev_up + 0.6f, 0.86f}, {4.0f, 0.82f}}),
+      Curve({{0, 0.5f}, {0.25f, 1}, {4.0f, 1}}), 4.0f, false};
+  // The pull lugs a little: two slow swings of engine speed in the loop.
+  r.pull = {Curve({{0, 0.82f}, {0.75f, 0.85f}, {1.5f, 0.8f}, {2.25f, 0.84f}, {3.0f, 0.82f}}),
+            Curve({{0, 1}, {0.75f, 0.95f}, {1.5f, 1}, {2.25f, 0.95f}, {3.0f, 1}}), 3.0f, true};
+  r.rundown = {Curve({{0, 0.8f}, {0.3f, 0.62f}, {1.3f, 0.36f}, {2.6f, 0.23f}, {4.5f, 0.21f}}),
+               Curve({{0, 0.6f}, {0.3f, 0.05f}, {2.6f, 0.1f}, {4.5f, 0.15f}}), 4.5f, false};
+}
+
+EngineRecipe Recipe(EngineSoundKind kind) {
+  EngineRecipe r;
+  PistonVoice& p = r.piston;
+  switch (kind) {
+    case EngineSoundKind::turbo_diesel:
+      // A big inline six: even firing, a hard knock and a rough growl.
+      r.seed = 11;
+      p.cylinders = 6;
+      p.max_rpm = 4000;
+      p.firing_gain = {1.0f, 0.92f, 1.05f, 0.96f, 1.02f, 0.94f};
+      p.firing_delay = {0, 0.02f, -0.01f, 0.015f, 0, -0.02f};
+      p.jitter = 0.12f;
+      p.thump_hz = 220;
+      p.body = {{95, 2.5f, 0.6f}, {240, 4, 0.45f}, {620, 5, 0.25f}};
+      p.hiss_gain = 0.35f;
+      p.hiss_decay_ms = 5;
+      p.hiss_band = {1800, 0.7f, 1};
+      p.knock_gain = 0.5f;
+      p.knock = {2900, 10, 1};
+      p.whine_gain = 0.04f;
+      p.whine_order = 12;
+      p.drive = 1.8f;
+      p.lowpass_hz = 7000;
+      PistonRuns(r, 0.9f);
+      break;
+    case EngineSoundKind::alcohol_v8:
+      // A blown alcohol V8: lumpy cross-plane firing, blower whine, crackle off throttle.
+      r.seed = 23;
+      p.cylinders = 8;
+      p.max_rpm = 8000;
+      p.firing_gain = {1.0f, 0.8f, 0.97f, 1.08f, 0.78f, 1.0f, 0.74f, 0.9f};
+      p.firing_delay = {0, 0.04f, -0.03f, 0.05f, 0, -0.04f, 0.03f, -0.02f};
+      p.jitter = 0.15f;
+      p.thump_hz = 420;
+      p.body = {{140, 2, 0.5f}, {380, 3, 0.5f}, {900, 4, 0.3f}};
+      p.hiss_gain = 0.5f;
+      p.hiss_decay_ms = 4;
+      p.hiss_band = {2500, 0.6f, 1};
+      p.whine_gain = 0.18f;
+      p.whine_order = 6.5f;
+      p.drive = 2.6f;
+      p.lowpass_hz = 8000;
+      p.pop_rate = 6;
+      PistonRuns(r, 0.7f);
+      break;
+    case EngineSoundKind::allison_v12:
+      // A V-12 aircraft engine: smooth, deep, with a faint supercharger.
+      r.seed = 37;
+      p.cylinders = 12;
+      p.max_rpm = 3200;
+      p.firing_gain = {1.0f,  0.95f, 1.03f, 0.97f, 1.01f, 0.94f,
+                       1.02f, 0.96f, 1.0f,  0.93f, 1.04f, 0.98f};
+      p.jitter = 0.08f;
+      p.thump_hz = 260;
+      p.body = {{85, 2, 0.7f}, {170, 3, 0.5f}, {480, 4, 0.3f}, {1100, 5, 0.15f}};
+      p.hiss_gain = 0.4f;
+      p.hiss_decay_ms = 7;
+      p.hiss_band = {1400, 0.7f, 1};
+      p.knock_gain = 0.12f;
+      p.knock = {1900, 6, 1};
+      p.whine_gain = 0.06f;
+      p.whine_order = 8.5f;
+      p.drive = 2.0f;
+      p.lowpass_hz = 5500;
+      PistonRuns(r, 1.1f);
+      break;
+    case EngineSoundKind::radial: {
+      // An eighteen-cylinder radial: two rows, uneven and clattering, throbbing once a turn.
+      r.seed = 41;
+      p.cylinders = 18;
+      p.max_rpm = 2900;
+      for (int i = 0; i < 18; ++i) {
+        p.firing_gain.push_back(1 + 0.22f * static_cast<float>(std::sin(kTwoPi * i / 9)) +
+                                (i % 2 ? -0.08f : 0.08f));
+        p.firing_delay.push_back(0.06f * static_cast<float>(std::sin(i * 2.3)));
+      }
+      p.jitter = 0.22f;
+      p.thump_hz = 240;
+      p.body = {{70, 1.8f, 0.8f}, {150, 2.5f, 0.5f}, {420, 3, 0.35f}};
+      p.hiss_gain = 0.45f;
+      p.hiss_decay_ms = 8;
+      p.hiss_band = {1200, 0.6f, 1};
+      p.knock_gain = 0.25f;
+      p.knock = {1600, 5, 1};
+      p.drive = 2.2f;
+      p.lowpass_hz = 5000;
+      PistonRuns(r, 1.2f);
+      break;
+    }
+    case EngineSoundKind::garden_single:
+      // A one-cylinder garden engine: a thump every other turn and a ringing pipe.
+      r.seed = 53;
+      p.cylinders = 1;
+      p.max_rpm = 4800;
+      p.firing_gain = {1};
+      p.jitter = 0.1f;
+      p.thump_hz = 160;
+      p.body = {{190, 5, 0.8f}, {520, 6, 0.5f}, {1300, 7, 0.25f}};
+      p.hiss_gain = 0.35f;
+      p.hiss_decay_ms = 10;
+      p.hiss_band = {2200, 0.7f, 1};
+      p.knock_gain = 0.2f;
+      p.knock = {3100, 12, 1};
+      p.drive = 2.0f;
+      p.lowpass_hz = 6500;
+      PistonRuns(r, 0.6f);
+      break;
+    case EngineSoundKind::turbine:
+      // Turbines spool up and down slowly and pull at nearly full speed.
+      r.seed = 67;
+      r.turbine = true;
+      r.jet.partials = {{1, 1}, {1.52f, 0.45f}, {2.03f, 0.25f}, {0.5f, 0.2f}};
+      r.loop = {Curve(0.5f), Curve(0.5f), 2.0f, true};
+      r.launch = {Curve({{0, 0.55f}, {1.8f, 0.95f}, {4.0f, 0.97f}}),
+                  Curve({{0, 0.4f}, {0.8f, 1}, {4.0f, 1}}), 4.0f, false};
+      r.pull = {Curve(0.96f), Curve(1.0f), 3.0f, true};
+      r.rundown = {Curve({{0, 0.96f}, {3.0f, 0.6f}, {4.5f, 0.52f}}),
+                   Curve({{0, 0.7f}, {0.5f, 0.15f}, {4.5f, 0.1f}}), 4.5f, false};
+      break;
+  }
+  return r;
+}
+
+Buffer Render(const EngineRecipe& r, const EngineRun& run, uint32_t salt) {
+  return r.turbine ? RenderTurbine(r.jet, run, r.seed * 7919 + salt)
+                   : RenderPiston(r.piston, run, r.seed * 7919 + salt);
+}
+
+// ---- Effects
+
+Buffer RenderExplosion() {
+  constexpr float kSeconds = 3.5f;
+  const int n = synth::SamplesFor(kSeconds, kRate);
+  synth::Noise noise(0xB00Bu);
+  Buffer out(n);
+  Biquad crack_hp = Biquad::HighPass(kRateF, 1500);
+  Biquad rumble1 = Biquad::LowPass(kRateF, 180), rumble2 = rumble1;
+  Biquad debris_band = Biquad::BandPass(kRateF, 3200, 1.5f);
+  synth::OnePole swell(kRateF, 4);
+  double boom_phase = 0;
+  float debris_env = 0;
+  const float debris_keep = std::exp(-1.0f / (0.004f * kRateF));
+  for (int i = 0; i < n; ++i) {
+    const float t = i / kRateF;
+    const float w = noise.White();
+    const float crack = crack_hp.Process(w) * std::exp(-t / 0.012f) * 1.2f;
+    boom_phase += (30 + 70 * std::exp(-t / 0.15f)) / kRateF;
+    const float boom = synth::SinCycles(boom_phase) * std::exp(-t / 0.6f);
+    // Slow random swells keep the rumble from sounding like plain filtered noise.
+    const float wobble = 0.7f + 0.6f * std::abs(swell.Process(noise.White() * 8));
+    const float rumble = rumble2.Process(rumble1.Process(w)) * 6 * std::exp(-t / 0.9f) * wobble;
+    if (t > 0.12f && noise.Uniform() < 40 * std::exp(-t / 0.7f) / kRateF)
+      debris_env += 0.5f + noise.Uniform();
+    debris_env *= debris_keep;
+    const float debris = debris_band.Process(w * debris_env) * 2;
+    out[i] = crack + boom + rumble + debris;
+  }
+  synth::SoftClip(out, 2.5f);
+  synth::FadeOut(out, synth::SamplesFor(0.4f, kRate));
+  synth::NormalizePeak(out, kMaxPeak);
+  return out;
+}
+
+Buffer RenderTurboWhistle() {
+  constexpr float kSeconds = 2.0f;
+  const int n = synth::SamplesFor(kSeconds, kRate);
+  const float tone_hz = LoopHz(2900, kSeconds);
+  const float vibrato_hz = LoopHz(5, kSeconds);
+  synth::Noise noise(0x7u);
+  Buffer out(n);
+  for (int i = 0; i < n; ++i) {
+    const double t = i / static_cast<double>(kRate);
+    // Vibrato as a phase offset that returns to zero at the seam.
+    const double phase =
+        tone_hz * t + 4.0 / (kTwoPi * vibrato_hz) * std::sin(kTwoPi * vibrato_hz * t);
+    out[i] = static_cast<float>(std::sin(kTwoPi * phase) + 0.2 * std::sin(2 * kTwoPi * phase));
+  }
+  Buffer air(n);
+  for (float& x : air) x = noise.White();
+  Biquad band = Biquad::BandPass(kRateF, 3600, 2.5f);
+  synth::ApplyLooped(air, band);
+  NormalizeComponent(air);
+  for (int i = 0; i < n; ++i) out[i] = 0.6f * out[i] + 0.35f * air[i];
+  synth::NormalizeRms(out, kEngineRms, kMaxPeak);
+  return out;
+}
+
+Buffer RenderBlowOff() {
+  constexpr float kSeconds = 0.8f;
+  const int n = synth::SamplesFor(kSeconds, kRate);
+  synth::Noise noise(0x5u);
+  Buffer out(n);
+  Biquad band = Biquad::BandPass(kRateF, 4000, 1.2f);
+  for (int i = 0; i < n; ++i) {
+    const float t = i / kRateF;
+    if (i % 32 == 0)
+      band.Retune(Biquad::BandPass(kRateF, 1500 + 2500 * std::exp(-t / 0.25f), 1.2f));
+    const float attack = std::min(1.0f, t / 0.01f);
+    // The compressor flutters as the valve lets go.
+    const float flutter =
+        1 - 0.5f * std::exp(-t / 0.3f) * (0.5f + 0.5f * std::sin(kTwoPi * 22 * t));
+    out[i] = band.Process(noise.White()) * attack * std::exp(-t / 0.22f) * flutter;
+  }
+  synth::FadeOut(out, synth::SamplesFor(0.1f, kRate));
+  synth::NormalizePeak(out, 0.8f);
+  return out;
+}
+
+// ---- Registration
+
+std::optional<EngineSoundKind> KindOfClipName(std::string_view name) {
+  if (!name.starts_with("engine/")) return std::nullopt;
+  name.remove_prefix(7);
+  const size_t slash = name.find('/');
+  return ParseEngineSoundKind(name.substr(0, slash));
+}
+
+void RegisterAll(const std::vector<AudioClipPtr>& clips) {
+  for (const AudioClipPtr& clip : clips) AudioClips::Register(clip);
+}
+
+}  // namespace
+
+std::string_view EngineSoundKindName(EngineSoundKind kind) {
+  switch (kind) {
+    case EngineSoundKind::turbo_diesel:
+      return "turbo_diesel";
+    case EngineSoundKind::alcohol_v8:
+      return "alcohol_v8";
+    case EngineSoundKind::turbine:
+      return "turbine";
+    case EngineSoundKind::allison_v12:
+      return "allison_v12";
+    case EngineSoundKind::radial:
+      return "radial";
+    case EngineSoundKind::garden_single:
+      return "garden_single";
+  }
+  return "turbo_diesel";
+}
+
+std::optional<EngineSoundKind> ParseEngineSoundKind(std::string_view name) {
+  for (EngineSoundKind kind : kAllEngineSoundKinds)
+    if (EngineSoundKindName(kind) == name) return kind;
+  return std::nullopt;
+}
+
+EngineSoundKind EngineSoundKindFor(const Drivetrain& drivetrain) {
+  if (drivetrain.is_diesel_truck || drivetrain.has_turbo) return EngineSoundKind::turbo_diesel;
+  if (drivetrain.is_alchohol_tractor || drivetrain.has_supercharger)
+    return EngineSoundKind::alcohol_v8;
+  return EngineSoundKind::turbo_diesel;
+}
+
+std::string EngineClipName(EngineSoundKind kind, std::string_view part) {
+  return "engine/" + std::string(EngineSoundKindName(kind)) + "/" + std::string(part);
+}
+
+std::vector<AudioClipPtr> SynthesizeEngineSounds(EngineSoundKind kind) {
+  const EngineRecipe r = Recipe(kind);
+  Buffer loop = Render(r, r.loop, 1);
+  Buffer launch = Render(r, r.launch, 2);
+  Buffer pull = Render(r, r.pull, 3);
+  Buffer rundown = Render(r, r.rundown, 4);
+  synth::FadeIn(launch, synth::SamplesFor(0.03f, kRate));
+  // The launch is still heard, fading, when it ends; the run-down leads into the loop.
+  synth::FadeOut(launch, synth::SamplesFor(0.4f, kRate));
+  synth::FadeIn(rundown, synth::SamplesFor(0.03f, kRate));
+  synth::FadeOut(rundown, synth::SamplesFor(0.3f, kRate));
+  return {synth::MakeClip(EngineClipName(kind, "loop"), std::move(loop), kRate),
+          synth::MakeClip(EngineClipName(kind, "launch"), std::move(launch), kRate),
+          synth::MakeClip(EngineClipName(kind, "pull"), std::move(pull), kRate),
+          synth::MakeClip(EngineClipName(kind, "rundown"), std::move(rundown), kRate)};
+}
+
+std::vector<AudioClipPtr> SynthesizeEffectSounds() {
+  return {synth::MakeClip("effects/explosion", RenderExplosion(), kRate),
+          synth::MakeClip("engine/turbo/whistle", RenderTurboWhistle(), kRate),
+          synth::MakeClip("engine/turbo/blow_off", RenderBlowOff(), kRate)};
+}
+
+std::vector<AudioClipPtr> SynthesizeAllGameSounds() {
+  std::vector<AudioClipPtr> all;
+  for (EngineSoundKind kind : kAllEngineSoundKinds) {
+    std::vector<AudioClipPtr> clips = SynthesizeEngineSounds(kind);
+    all.insert(all.end(), clips.begin(), clips.end());
+  }
+  std::vector<AudioClipPtr> effects = SynthesizeEffectSounds();
+  all.insert(all.end(), effects.begin(), effects.end());
+  all.push_back(SynthesizeGarageMusic());
+  return all;
+}
+
+void RegisterGameSounds() {
+  AudioClips::SetProvider("vehicle_sounds", [](std::string_view name) {
+    if (std::optional<EngineSoundKind> kind = KindOfClipName(name)) {
+      RegisterAll(SynthesizeEngineSounds(*kind));
+      return true;
+    }
+    if (name == "effects/explosion" || name.starts_with("engine/turbo/")) {
+      RegisterAll(SynthesizeEffectSounds());
+      return true;
+    }
+    if (name == "music/garage") {
+      AudioClips::Register(SynthesizeGarageMusic());
+      return true;
+    }
+    return false;
+  });
+}
+
+void ApplyEngineSounds(SoundController& sound, EngineSoundKind kind) {
+  sound.engineThrottle = AudioClips::Get(EngineClipName(kind, "loop"));
+  sound.engineStart = AudioClips::Get(EngineClipName(kind, "launch"));
+  sound.enginePull = AudioClips::Get(EngineClipName(kind, "pull"));
+  sound.engineStop = AudioClips::Get(EngineClipName(kind, "rundown"));
+  sound.engineExplosion = AudioClips::Get("effects/explosion");
+  sound.turboWhistle = AudioClips::Get("engine/turbo/whistle");
+  sound.turboBlowOff = AudioClips::Get("engine/turbo/blow_off");
+}
+
+}  // namespace fp

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace fp {
+
+enum class TextureWrap { repeat, clamp };
+
+// An RGBA8 image in memory. Colour textures hold sRGB values and are read back
+// as linear light when drawn; `srgb` false marks data such as masks.
+class Texture {
+ public:
+  Texture(int width, int height);
+  std::string name;
+  bool srgb = true;
+  TextureWrap wrap = TextureWrap::repeat;
+  bool mipmaps = true;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  std::vector<uint8_t>& pixels() { return pixels_; }
+  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  Color GetPixel(int x, int y) const;
+  void SetPixel(int x, int y, Color c);
+  // Mean colour of the whole image; tests and tools read it.
+  Color Average() const;
+
+  // Identity for the GPU's cache; Apply() after editing pixels makes the GPU copy follow.
+  uint64_t id() const { return id_; }
+  uint32_t version() const { return version_; }
+  void Apply() { ++version_; }
+
+ private:
+  int width_, height_;
+  std::vector<uint8_t> pixels_;
+  uint64_t id_;
+  uint32_t version_ = 1;
+};
+
+using TextureRef = std::shared_ptr<const Texture>;
+
+// Textures by name ("Tracks/dirt_dry", "Materials/wood"). The game's own
+// procedural textures are made the first time any name is looked up.
+class Textures {
+ public:
+  // The texture of that name, or nullptr (logged once per name) when there is none.
+  static TextureRef Find(std::string_view name);
+  static bool Has(std::string_view name);
+  static void Register(std::string name, TextureRef texture);
+  static std::vector<std::string> Names();
+  // Forgets every texture, built-in ones included (they are made again on the next Find).
+  static void Reset();
+};
+
+// The built-in textures, each made from a fixed seed so every run looks the same.
+// Dirt comes in three moisture looks with tyre tracks and lug marks in them.
+enum class DirtMoisture { dry, damp, wet };
+// `tracks` false gives loose dirt without prints, for ground beside the lane.
+std::shared_ptr<Texture> MakeDirtTexture(DirtMoisture moisture, int size, bool tracks = true);
+std::shared_ptr<Texture> MakeGrassTexture(int size);
+std::shared_ptr<Texture> MakeWoodTexture(int size);
+std::shared_ptr<Texture> MakeMetalTexture(int size);
+std::shared_ptr<Texture> MakeCrowdTexture(int size);
+std::shared_ptr<Texture> MakeConcreteTexture(int size);
+enum class ParticleLook { soft, smoke, clumps };
+std::shared_ptr<Texture> MakeParticleTexture(int size, ParticleLook look);
+// Registers all of the above under their names; Textures::Find calls it when needed.
+void RegisterBuiltInTextures();
+
+}  // namespace fp

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fp::server {
+
+class ServerStore;
+
+// The two scripts the game appends to its server base address.
+inline constexpr std::string_view kRankingPath = "/game_requests/draxmere_scores2.php";
+inline constexpr std::string_view kChallengePath = "/game_requests/draxmere_challenge2.php";
+
+// What the server shares with the game build: the request cipher's key and IV and the
+// integrity-tag suffix. Never logged or shown.
+struct ServerSecrets {
+  std::string request_cipher_key;  // 24 ASCII characters
+  std::string request_cipher_iv;   // 8 ASCII characters
+  std::string tag_suffix;          // 6 lower-case letters
+};
+
+// Reads the three from the game's settings file (data/settings.toml). On a problem returns
+// empty and names the key in `problem`, never its value.
+std::optional<ServerSecrets> LoadServerSecrets(const std::filesystem::path& settings_file,
+                                               std::string* problem);
+
+// The game's request cipher: Triple DES (DES-EDE3-CBC) with the 24-byte key and the fixed
+// 8-byte IV, zero padding (none added to a whole block, so "" stays ""), cipher bytes as
+// lower-case hex.
+class RequestCipher {
+ public:
+  RequestCipher(std::string_view key, std::string_view iv);
+
+  std::string Encrypt(std::string_view plain) const;
+  // The plain text with the trailing zero bytes of the padding removed; empty when `hex` is
+  // not whole blocks of hex digits (either case) or the cipher fails.
+  std::optional<std::string> Decrypt(std::string_view hex) const;
+
+ private:
+  unsigned char key_[24] = {};
+  unsigned char iv_[8] = {};
+};
+
+// Lower-case hex MD5 of the bytes, and the game's integrity tag: MD5 of text + suffix.
+std::string Md5Hex(std::string_view bytes);
+std::string Tag(std::string_view text, std::string_view suffix);
+
+// An answer as the game or a browser receives it.
+struct Reply {
+  int status = 200;
+  std::string content_type = "text/plain; charset=utf-8";
+  std::string body;
+};
+
+// The two scripts without the transport: method, the decoded path, the raw query (after "?")
+// and the raw body in, the reply out. Safe to call from many threads at once.
+//
+// Ranking script: POST action=SubmitRanking (answer "OK"), GET action=GetRanking (answer
+// "total_players:N:total_points_rank:N:feet_pulled_rank:N:avg_pull_rank:N").
+// Challenge script: POST action=UpdateChallenges (answer "id:class:level:feet|..."),
+// GET action=ViewChallenges and action=SubmitChallenge (HTML pages).
+// Malformed requests get 400 with a short reason; nothing is stored from them.
+class GameProtocol {
+ public:
+  GameProtocol(ServerStore& store, const ServerSecrets& secrets);
+
+  Reply Handle(std::string_view method, std::string_view path, std::string_view query,
+               std::string_view body) const;
+
+ private:
+  Reply Ranking(std::string_view method, std::string_view query, std::string_view body) const;
+  Reply Challenges(std::string_view method, std::string_view query, std::string_view body) const;
+  Reply SubmitRanking(std::string_view body) const;
+  Reply GetRanking(std::string_view query) const;
+  Reply UpdateChallenges(std::string_view body) const;
+  Reply ViewChallenges(std::string_view query) const;
+  Reply SubmitChallenge(std::string_view query) const;
+
+  ServerStore& store_;
+  RequestCipher cipher_;
+  std::string total_points_field_;  // tag("total_points")
+  std::string feet_pulled_field_;   // tag("feet_pulled")
+  std::string avg_pull_field_;      // tag("avg_pull")
+};
+
+struct GameServerOptions {
+  std::string bind_address = "127.0.0.1";
+  int port = 8765;                      // 0: any free port
+  size_t max_body_bytes = 16 * 1024;    // larger bodies get 413
+  int worker_threads = 32;              // each open keep-alive connection holds one
+  int read_timeout_seconds = 5;         // a client that stalls longer is dropped
+  int keep_alive_timeout_seconds = 5;
+};
+
+// The HTTP server around GameProtocol (cpp-httplib, one worker thread per connection).
+class GameServer {
+ public:
+  GameServer(ServerStore& store, const ServerSecrets& secrets, GameServerOptions options);
+  ~GameServer();
+  GameServer(const GameServer&) = delete;
+  GameServer& operator=(const GameServer&) = delete;
+
+  // Binds the address and port; false, logged, when it cannot. port() then names the port.
+  bool Bind();
+  // Serves until Stop(); returns false if serving could not start.
+  bool Serve();
+  // From any thread, also before Serve has got going.
+  void Stop();
+  bool running() const;
+  int port() const { return port_; }
+
+ private:
+  struct Http;
+  GameServerOptions options_;
+  GameProtocol protocol_;
+  std::unique_ptr<Http> http_;
+  int port_ = 0;
+};
+
+}  // namespace fp::server
