@@ -189,6 +189,14 @@ void BuildScreens(GameObject& object, Controller& c) {
                                 [&c] { c.PullAgainButton(); })->gameObject();
   c.garage_button = &Button(table, "GarageButton", {760, 560, 200, 60}, "GARAGE",
                             [&c] { c.GarageButton(); })->gameObject();
+  c.challenge_button = &Button(table, "ChallengeButton", {760, 420, 200, 50}, "CHALLENGE",
+                               [&c] { c.SubmitChallenge(); })->gameObject();
+  c.challenge_button->SetActive(false);
+  UILabel* beaten = Label(table, "BeatChallengeLabel", {330, 475, 620, 40}, 28, TextAlign::left);
+  beaten->text = "Challenge beaten!";
+  beaten->style.color = {1, 0.85f, 0.2f, 1};
+  beaten->gameObject().SetActive(false);
+  c.BeatChallengeLabel = &beaten->gameObject();
 }
 
 }  // namespace

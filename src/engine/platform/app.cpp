@@ -18,6 +18,7 @@
 #include "engine/input/input_script.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/http.h"
+#include "engine/platform/browser.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/settings.h"
 #include "engine/platform/window.h"
@@ -117,6 +118,7 @@ bool App::Init() {
       window_.reset();
       return false;
     }
+    Browser::UseDesktopOpener();  // headless runs and tests never start a browser
     sdl_input_ = std::make_unique<SdlInput>();
     sdl_input_->Open();
     renderer_ = MakeGlRenderer();
