@@ -128,6 +128,35 @@ GameObject* VehicleFactory::CreateNewCar(Scene& scene) {
   car->AddComponent<AxisCarController>();
   auto* vc = car->AddComponent<VehicleController>();
   vc->max_lateral_force = 0.5f;
+
+  // Chase, side and hood cameras; the pull cycles through them and the bleachers.
+  const Vector3 camera_spots[] = {{0, 3.2f, -9}, {-6, 2.0f, 1.5f}, {0, 2.6f, 1.6f}};
+  const char* camera_names[] = {"ChaseCamera", "SideCamera", "HoodCamera"};
+  for (int i = 0; i < 3; ++i) {
+    GameObject* camera = scene.CreateGameObject(camera_names[i], &car->transform());
+    camera->transform().SetLocalPosition(camera_spots[i]);
+    camera->transform().LookAt(car->transform().TransformPoint({0, 1, 3}));
+    camera->AddComponent<CarCameras>()->target = car;
+    camera->SetActive(false);
+    vc->cameras.push_back(camera);
+  }
+  // Twin stacks behind the hood, and the fire that follows an explosion.
+  for (float x : {-0.35f, 0.35f}) {
+    GameObject* stack = scene.CreateGameObject(x < 0 ? "StackLeft" : "StackRight", &car->transform());
+    stack->transform().SetLocalPosition({x, 2.4f, 1.2f});
+    stack->AddComponent<ParticleEmission>();
+    vc->exhausts.push_back(stack);
+  }
+  GameObject* flames = scene.CreateGameObject("Flames", &car->transform());
+  flames->transform().SetLocalPosition({0, 1.8f, 1.3f});
+  flames->SetActive(false);
+  vc->flames = flames;
+  GameObject* driver = scene.CreateGameObject("Driver", &car->transform());
+  driver->transform().SetLocalPosition({0, 1.9f, -0.6f});
+  vc->driver = driver;
+  GameObject* chain = scene.CreateGameObject("Chain", &car->transform());
+  chain->transform().SetLocalPosition({0, 0.7f, -2.1f});
+  vc->chain = chain;
   return car;
 }
 
