@@ -1,16 +1,27 @@
 #include "content/garage_scene.h"
 
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/core/screen.h"
 #include "engine/ui/gui.h"
+#include "game/presentation/sound_controller.h"
 
 namespace fp {
 
 void BuildGarageScene(Scene& scene) {
   GameObject* card = scene.CreateGameObject("TitleCard");
   card->AddComponent<GarageTitleCard>();
+
+  GameObject* music = scene.CreateGameObject("GarageMusic");
+  music->SetActive(false);  // plays once its clip and volume are set
+  auto* player = music->AddComponent<AudioSource>();
+  player->clip = AudioClips::Get("music/garage");
+  player->loop = true;
+  LoadVolumes(player);
+  music->SetActive(true);
 }
 
 void GarageTitleCard::Start() {

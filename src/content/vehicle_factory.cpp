@@ -1,11 +1,14 @@
 #include "content/vehicle_factory.h"
 
+#include "content/vehicle_sounds.h"
+#include "engine/audio/audio_listener.h"
 #include "engine/core/layers.h"
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physic_material.h"
 #include "engine/physics/rigidbody.h"
 #include "game/presentation/car_cameras.h"
+#include "game/presentation/sound_controller.h"
 #include "game/presentation/start_game.h"
 #include "game/pull/controller.h"
 #include "game/pull/vehicle_controller.h"
@@ -137,6 +140,7 @@ GameObject* VehicleFactory::CreateNewCar(Scene& scene) {
     camera->transform().SetLocalPosition(camera_spots[i]);
     camera->transform().LookAt(car->transform().TransformPoint({0, 1, 3}));
     camera->AddComponent<CarCameras>()->target = car;
+    camera->AddComponent<AudioListener>();
     camera->SetActive(false);
     vc->cameras.push_back(camera);
   }
@@ -147,6 +151,11 @@ GameObject* VehicleFactory::CreateNewCar(Scene& scene) {
     stack->AddComponent<ParticleEmission>();
     vc->exhausts.push_back(stack);
   }
+  GameObject* engine = scene.CreateGameObject("Engine", &car->transform());
+  engine->transform().SetLocalPosition({0, 1.3f, 1.2f});
+  auto* sound = car->AddComponent<SoundController>();
+  ApplyEngineSounds(*sound, EngineSoundKind::turbo_diesel);
+  sound->enginePosition = engine;
   GameObject* flames = scene.CreateGameObject("Flames", &car->transform());
   flames->transform().SetLocalPosition({0, 1.8f, 1.3f});
   flames->SetActive(false);

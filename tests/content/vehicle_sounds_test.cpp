@@ -1,20 +1,22 @@
 #include "content/vehicle_sounds.h"
 
-#include <algorithm>
-#include <cmath>
-#include <map>
+#include "engine/audio/synth.h"
+#include "game/presentation/sound_controller.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/audio/synth.h"
-#include "game/presentation/sound_controller.h"
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace fp {
 namespace {
 
 using synth::Buffer;
 
-Buffer Samples(const AudioClip& clip) { return clip.floatData(); }
+Buffer Samples(const AudioClip& clip) {
+  return clip.floatData();
+}
 
 // The size of a step that only one in a thousand neighbouring samples exceeds.
 float RareStep(const Buffer& b) {
@@ -85,7 +87,8 @@ TEST(EngineSounds, TheRunningLoopRepeatsWithTheEngineCycle) {
     // The cycle lag against lags a little off it: the engine repeats at its cycle.
     auto correlation = [&](int l) {
       double r = 0, e = 0;
-      for (size_t i = 0; i + l < loop.size(); ++i) r += loop[i] * loop[i + l], e += loop[i] * loop[i];
+      for (size_t i = 0; i + l < loop.size(); ++i)
+        r += loop[i] * loop[i + l], e += loop[i] * loop[i];
       return r / e;
     };
     SCOPED_TRACE(std::string(EngineSoundKindName(c.kind)));
@@ -124,7 +127,9 @@ TEST(GarageMusic, ASeamlessTuneThatKeepsGoingAndChangesFromBarToBar) {
   }
   // Bars 1 and 2 differ (a tune, not one bar repeated); bars 1 and 4 share
   // their chord but not their melody.
-  auto bar = [&](int i) { return Buffer(b.begin() + i * 2 * rate, b.begin() + (i + 1) * 2 * rate); };
+  auto bar = [&](int i) {
+    return Buffer(b.begin() + i * 2 * rate, b.begin() + (i + 1) * 2 * rate);
+  };
   auto similarity = [](const Buffer& x, const Buffer& y) {
     double xy = 0, xx = 0, yy = 0;
     for (size_t i = 0; i < x.size(); ++i) xy += x[i] * y[i], xx += x[i] * x[i], yy += y[i] * y[i];

@@ -1,9 +1,3 @@
-#include <cmath>
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
-
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_listener.h"
@@ -11,7 +5,13 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
+
 #include "support/test_app.h"
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
 
 namespace fp {
 namespace {
@@ -190,9 +190,7 @@ TEST(AudioSource, SetTimeSeeksAndPlayingGoesOnFromThere) {
 // ---- Master volume
 
 TEST(AudioDevice, MasterVolumeIsClampedAndSurvivesAChangeOfDevice) {
-  const struct {
-    float set, read;
-  } cases[] = {{0.4f, 0.4f}, {-1, 0}, {7, 1}, {NAN, 0}};
+  const struct { float set, read; } cases[] = {{0.4f, 0.4f}, {-1, 0}, {7, 1}, {NAN, 0}};
   for (const auto& c : cases) {
     AudioDevice::Current().SetMasterVolume(c.set);
     EXPECT_FLOAT_EQ(AudioDevice::Current().masterVolume(), c.read) << c.set;
@@ -209,7 +207,8 @@ TEST(LinearFalloff, FullUpToMinSilentFromMaxLinearBetween) {
   const struct {
     float distance, gain;
   } cases[] = {{0, 1}, {10, 1}, {45, 0.5f}, {62.5f, 0.25f}, {80, 0}, {500, 0}};
-  for (const auto& c : cases) EXPECT_FLOAT_EQ(LinearFalloff(c.distance, 10, 80), c.gain) << c.distance;
+  for (const auto& c : cases)
+    EXPECT_FLOAT_EQ(LinearFalloff(c.distance, 10, 80), c.gain) << c.distance;
   EXPECT_FLOAT_EQ(LinearFalloff(5, 10, 10), 1) << "no range: full inside, silent outside";
   EXPECT_FLOAT_EQ(LinearFalloff(11, 10, 10), 0);
 }
@@ -229,7 +228,11 @@ TEST(ComputeSpatialMix, BlendsFallOffAndDirectionFromFlatToPlaced) {
       {"placed at 45 m is half as loud", ahead, {0, 0, 45}, 1, 0.5f, {0, 0, 1}},
       {"placed to the right", ahead, {45, 0, 0}, 1, 0.5f, {1, 0, 0}},
       {"half placed, out of range", ahead, {0, 0, 200}, 0.5f, 0.5f, {0, 0, 1}},
-      {"half placed to the right is half way round", ahead, {5, 0, 0}, 0.5f, 1,
+      {"half placed to the right is half way round",
+       ahead,
+       {5, 0, 0},
+       0.5f,
+       1,
        {0.70710677f, 0, 0.70710677f}},
       {"a turned listener hears +x ahead", facing_right, {20, 0, 0}, 1, 6 / 7.0f, {0, 0, 1}},
       {"and +z on its left", facing_right, {0, 0, 20}, 1, 6 / 7.0f, {-1, 0, 0}},

@@ -1,8 +1,8 @@
 #include "engine/audio/synth.h"
 
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace fp::synth {
 namespace {
@@ -26,7 +26,8 @@ Buffer WhiteNoise(int samples, uint32_t seed) {
 TEST(SinCycles, MatchesTheLibrarySineEverywhere) {
   float worst = 0;
   for (double phase = -3; phase <= 3; phase += 0.000731)
-    worst = std::max(worst, std::abs(SinCycles(phase) - static_cast<float>(std::sin(kTwoPi * phase))));
+    worst =
+        std::max(worst, std::abs(SinCycles(phase) - static_cast<float>(std::sin(kTwoPi * phase))));
   EXPECT_LT(worst, 2e-6f);
 }
 
@@ -75,7 +76,8 @@ TEST(Biquad, ResponsesPassAndStopWhereTheyShould) {
       {"band-pass stops an octave off", Biquad::BandPass(kRate, 1000, 5), 2000, 0.13f, 0.02f},
       {"peak lifts its centre by 6 dB", Biquad::Peak(kRate, 1000, 2, 6), 1000, 1.995f, 0.03f},
   };
-  for (const auto& c : cases) EXPECT_NEAR(SteadyGain(c.filter, c.hz), c.gain, c.tolerance) << c.what;
+  for (const auto& c : cases)
+    EXPECT_NEAR(SteadyGain(c.filter, c.hz), c.gain, c.tolerance) << c.what;
 }
 
 TEST(ApplyLooped, GivesTheSteadyStateOfTheRepeatingBuffer) {
@@ -132,7 +134,8 @@ TEST(Curve, SampledMatchesAtAndHoldsItsEnds) {
 TEST(Adsr, RisesHoldsAndFallsAway) {
   const struct {
     float t, level;
-  } cases[] = {{-1, 0}, {0.05f, 0.5f}, {0.1f, 1}, {0.2f, 0.75f}, {0.5f, 0.5f}, {1.1f, 0.25f}, {2, 0}};
+  } cases[] = {{-1, 0},      {0.05f, 0.5f}, {0.1f, 1}, {0.2f, 0.75f},
+               {0.5f, 0.5f}, {1.1f, 0.25f}, {2, 0}};
   for (const auto& c : cases)
     EXPECT_NEAR(Adsr(c.t, 1, 0.1f, 0.2f, 0.5f, 0.2f), c.level, 1e-5f) << c.t;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_clip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -44,7 +45,8 @@ inline float SoftTanh(float x) {
   if (x <= -3) return -1;
   if (x >= 3) return 1;
   const float x2 = x * x;
-  return x * (27 + x2) / (27 + 9 * x2);
+  // Clamped, since rounding can take it a hair past 1 just short of 3.
+  return std::clamp(x * (27 + x2) / (27 + 9 * x2), -1.0f, 1.0f);
 }
 
 // xorshift32: fast and the same everywhere, unlike the standard distributions.
