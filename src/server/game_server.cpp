@@ -28,8 +28,8 @@ std::optional<ServerSecrets> LoadServerSecrets(const std::filesystem::path& sett
     table = toml::parse_file(settings_file.string());
   } catch (const toml::parse_error& error) {
     // The parser's description can quote the offending text, which may be a secret.
-    *problem = name + " line " + std::to_string(error.source().begin.line) +
-               ": cannot be read as TOML";
+    *problem =
+        name + " line " + std::to_string(error.source().begin.line) + ": cannot be read as TOML";
     return std::nullopt;
   } catch (const std::exception&) {
     *problem = "cannot read " + settings_file.string();
@@ -108,12 +108,11 @@ std::optional<std::vector<unsigned char>> RunCipher(const unsigned char* key,
                                                                           EVP_CIPHER_CTX_free);
   std::vector<unsigned char> output(length + 8);
   int written = 0, final_written = 0;
-  const bool ok = context &&
-                  EVP_CipherInit_ex2(context.get(), cipher, key, iv, encrypt ? 1 : 0, nullptr) &&
-                  EVP_CIPHER_CTX_set_padding(context.get(), 0) &&
-                  EVP_CipherUpdate(context.get(), output.data(), &written, input,
-                                   static_cast<int>(length)) &&
-                  EVP_CipherFinal_ex(context.get(), output.data() + written, &final_written);
+  const bool ok =
+      context && EVP_CipherInit_ex2(context.get(), cipher, key, iv, encrypt ? 1 : 0, nullptr) &&
+      EVP_CIPHER_CTX_set_padding(context.get(), 0) &&
+      EVP_CipherUpdate(context.get(), output.data(), &written, input, static_cast<int>(length)) &&
+      EVP_CipherFinal_ex(context.get(), output.data() + written, &final_written);
   if (!ok) return std::nullopt;
   output.resize(static_cast<size_t>(written + final_written));
   return output;
@@ -169,8 +168,12 @@ struct Field {
   std::string value;
 };
 
+// The game sends at most eight; the cap keeps the repeat check below cheap.
+constexpr size_t kMaxFormFields = 32;
+
 // application/x-www-form-urlencoded (also a query string): "+" is a space, "%XY" a byte.
-// Empty when an escape is broken or a name repeats, so no field is read twice differently.
+// Empty when an escape is broken, a name repeats (so no field can be read two ways) or there
+// are too many fields.
 std::optional<std::vector<Field>> ParseForm(std::string_view text) {
   auto decode = [](std::string_view part) -> std::optional<std::string> {
     std::string out;
@@ -199,7 +202,7 @@ std::optional<std::vector<Field>> ParseForm(std::string_view text) {
     const size_t equals = std::min(pair.find('='), pair.size());
     auto name = decode(pair.substr(0, equals));
     auto value = decode(pair.substr(std::min(equals + 1, pair.size())));
-    if (!name || !value) return std::nullopt;
+    if (!name || !value || fields.size() == kMaxFormFields) return std::nullopt;
     for (const Field& field : fields)
       if (field.name == *name) return std::nullopt;
     fields.push_back({std::move(*name), std::move(*value)});
@@ -235,12 +238,23 @@ std::string HtmlEscape(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out.push_back(c);
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -265,10 +279,12 @@ std::optional<std::string> LinkName(const std::string* text, bool (*is_name)(std
 }
 
 constexpr int64_t kMaxChallengeFeet = 10000;  // ft; no pull gets near this
-constexpr size_t kMaxCompletedIds = 500;       // per update; more are ignored
+constexpr size_t kMaxCompletedIds = 500;      // per update; more are ignored
 constexpr int kPageListLimit = 50;
 
-Reply PlainReply(std::string body) { return Reply{.body = std::move(body)}; }
+Reply PlainReply(std::string body, bool last_of_exchange = false) {
+  return Reply{.body = std::move(body), .last_of_exchange = last_of_exchange};
+}
 
 Reply PlainError(int status, std::string_view action, std::string reason) {
   LogLine(std::string(action) + ": " + std::to_string(status) + " " + reason);
@@ -291,13 +307,13 @@ std::string Page(std::string_view title, std::string_view content) {
 Reply HtmlReply(int status, std::string_view title, std::string_view content) {
   return Reply{.status = status,
                .content_type = "text/html; charset=utf-8",
-               .body = Page(title, content)};
+               .body = Page(title, content),
+               .last_of_exchange = true};
 }
 
 Reply HtmlError(int status, std::string_view action, std::string_view reason) {
   LogLine(std::string(action) + ": " + std::to_string(status) + " " + std::string(reason));
-  return HtmlReply(status, "Full Pull challenges",
-                   "<p>" + HtmlEscape(reason) + "</p>\n");
+  return HtmlReply(status, "Full Pull challenges", "<p>" + HtmlEscape(reason) + "</p>\n");
 }
 
 std::string ChallengeTable(const std::vector<Challenge>& challenges) {
@@ -425,9 +441,10 @@ Reply GameProtocol::GetRanking(std::string_view query) const {
   const std::optional<PlayerRanks> ranks = store_.Ranks(*device_id);
   if (!ranks) return PlainError(404, kAction, "unknown device_id");
   return PlainReply("total_players:" + std::to_string(ranks->total_players) +
-                    ":total_points_rank:" + std::to_string(ranks->total_points_rank) +
-                    ":feet_pulled_rank:" + std::to_string(ranks->feet_pulled_rank) +
-                    ":avg_pull_rank:" + std::to_string(ranks->avg_pull_rank));
+                        ":total_points_rank:" + std::to_string(ranks->total_points_rank) +
+                        ":feet_pulled_rank:" + std::to_string(ranks->feet_pulled_rank) +
+                        ":avg_pull_rank:" + std::to_string(ranks->avg_pull_rank),
+                    true);
 }
 
 Reply GameProtocol::UpdateChallenges(std::string_view body) const {
@@ -460,7 +477,7 @@ Reply GameProtocol::UpdateChallenges(std::string_view body) const {
     answer += std::to_string(challenge.id) + ':' + challenge.vehicle_class + ':' +
               challenge.comp_level + ':' + std::to_string(challenge.feet_pulled);
   }
-  return PlainReply(std::move(answer));
+  return PlainReply(std::move(answer), true);
 }
 
 Reply GameProtocol::ViewChallenges(std::string_view query) const {
@@ -468,7 +485,8 @@ Reply GameProtocol::ViewChallenges(std::string_view query) const {
   const auto fields = ParseForm(query);
   if (!fields) return HtmlError(400, kAction, "The link is damaged.");
   const std::string* cipher_id = FindField(*fields, "device_id");
-  const std::optional<std::string> device_id = cipher_id ? cipher_.Decrypt(*cipher_id) : std::nullopt;
+  const std::optional<std::string> device_id =
+      cipher_id ? cipher_.Decrypt(*cipher_id) : std::nullopt;
   if (!device_id || !IsDeviceId(*device_id)) return HtmlError(400, kAction, "Unknown player.");
 
   const auto open = store_.OpenChallenges(*device_id);
@@ -487,12 +505,14 @@ Reply GameProtocol::SubmitChallenge(std::string_view query) const {
   const auto fields = ParseForm(query);
   if (!fields) return HtmlError(400, kAction, "The link is damaged.");
   const std::string* cipher_id = FindField(*fields, "device_id");
-  const std::optional<std::string> device_id = cipher_id ? cipher_.Decrypt(*cipher_id) : std::nullopt;
+  const std::optional<std::string> device_id =
+      cipher_id ? cipher_.Decrypt(*cipher_id) : std::nullopt;
   if (!device_id || !IsDeviceId(*device_id)) return HtmlError(400, kAction, "Unknown player.");
   const std::optional<std::string> vehicle_class =
       LinkName(FindField(*fields, "vehicle_class"), IsClassName);
   if (!vehicle_class) return HtmlError(400, kAction, "Unknown vehicle class.");
-  const std::optional<std::string> comp_level = LinkName(FindField(*fields, "comp_level"), IsLevelName);
+  const std::optional<std::string> comp_level =
+      LinkName(FindField(*fields, "comp_level"), IsLevelName);
   if (!comp_level) return HtmlError(400, kAction, "Unknown competition level.");
   const std::string* feet_text = FindField(*fields, "feet_pulled");
   const std::optional<int64_t> feet = feet_text ? ParseInteger(*feet_text) : std::nullopt;
@@ -500,10 +520,11 @@ Reply GameProtocol::SubmitChallenge(std::string_view query) const {
     return HtmlError(400, kAction, "A challenge needs a distance of 1 to 10000 feet.");
 
   bool already_there = false;
-  const std::optional<int64_t> id = store_.AddChallenge(
-      {.vehicle_class = *vehicle_class, .comp_level = *comp_level, .feet_pulled = *feet,
-       .created_by = *device_id},
-      &already_there);
+  const std::optional<int64_t> id = store_.AddChallenge({.vehicle_class = *vehicle_class,
+                                                         .comp_level = *comp_level,
+                                                         .feet_pulled = *feet,
+                                                         .created_by = *device_id},
+                                                        &already_there);
   if (!id) return HtmlError(500, kAction, "Please try again later.");
   const std::string what = HtmlEscape(*vehicle_class) + " at " + HtmlEscape(*comp_level) + ", " +
                            HtmlEscape(std::to_string(*feet)) + " ft";
@@ -547,6 +568,7 @@ GameServer::GameServer(ServerStore& store, const ServerSecrets& secrets, GameSer
       response.set_header("Content-Security-Policy", "default-src 'none'");
       response.set_header("X-Content-Type-Options", "nosniff");
     }
+    if (reply.last_of_exchange) response.set_header("Connection", "close");
     response.set_content(std::move(reply.body), reply.content_type.c_str());
   };
   for (std::string_view path : {kRankingPath, kChallengePath}) {
@@ -560,14 +582,14 @@ GameServer::GameServer(ServerStore& store, const ServerSecrets& secrets, GameSer
   // (an unknown path, a body over the cap, a request line httplib could not read).
   server.set_error_handler(httplib::Server::HandlerWithResponse(
       [](const httplib::Request& request, httplib::Response& response) {
-    if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    std::string reason = response.status == 413   ? "request body too large"
-                         : response.status == 404 ? "no such script"
-                                                  : "bad request";
-    LogLine(request.method + " request: " + std::to_string(response.status) + " " + reason);
-    response.set_content(reason, "text/plain; charset=utf-8");
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        std::string reason = response.status == 413   ? "request body too large"
+                             : response.status == 404 ? "no such script"
+                                                      : "bad request";
+        LogLine(request.method + " request: " + std::to_string(response.status) + " " + reason);
+        response.set_content(reason, "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+      }));
   server.set_exception_handler(
       [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
         std::string what = "unknown";
@@ -583,7 +605,9 @@ GameServer::GameServer(ServerStore& store, const ServerSecrets& secrets, GameSer
       });
 }
 
-GameServer::~GameServer() { Stop(); }
+GameServer::~GameServer() {
+  Stop();
+}
 
 bool GameServer::Bind() {
   httplib::Server& server = http_->server;
@@ -594,18 +618,23 @@ bool GameServer::Bind() {
   }
   if (port_ > 0) http_->server.RaiseBacklog();
   if (port_ <= 0) {
-    LogLine("cannot listen on " + options_.bind_address + " port " +
-            std::to_string(options_.port));
+    LogLine("cannot listen on " + options_.bind_address + " port " + std::to_string(options_.port));
     port_ = 0;
     return false;
   }
   return true;
 }
 
-bool GameServer::Serve() { return port_ > 0 && http_->server.listen_after_bind(); }
+bool GameServer::Serve() {
+  return port_ > 0 && http_->server.listen_after_bind();
+}
 
-void GameServer::Stop() { http_->server.stop(); }
+void GameServer::Stop() {
+  http_->server.stop();
+}
 
-bool GameServer::running() const { return http_->server.is_running(); }
+bool GameServer::running() const {
+  return http_->server.is_running();
+}
 
 }  // namespace fp::server

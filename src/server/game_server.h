@@ -54,6 +54,10 @@ struct Reply {
   int status = 200;
   std::string content_type = "text/plain; charset=utf-8";
   std::string body;
+  // The game sends nothing more on this connection after this answer (the rank fetch ends the
+  // ranking exchange, the update the challenge one), so the server closes it rather than hold
+  // a worker thread for an idle connection until the keep-alive time runs out.
+  bool last_of_exchange = false;
 };
 
 // The two scripts without the transport: method, the decoded path, the raw query (after "?")
@@ -89,10 +93,10 @@ class GameProtocol {
 
 struct GameServerOptions {
   std::string bind_address = "127.0.0.1";
-  int port = 8765;                      // 0: any free port
-  size_t max_body_bytes = 16 * 1024;    // larger bodies get 413
-  int worker_threads = 32;              // each open keep-alive connection holds one
-  int read_timeout_seconds = 5;         // a client that stalls longer is dropped
+  int port = 8765;                    // 0: any free port
+  size_t max_body_bytes = 16 * 1024;  // larger bodies get 413
+  int worker_threads = 32;            // each open keep-alive connection holds one
+  int read_timeout_seconds = 5;       // a client that stalls longer is dropped
   int keep_alive_timeout_seconds = 5;
 };
 
@@ -108,7 +112,8 @@ class GameServer {
   bool Bind();
   // Serves until Stop(); returns false if serving could not start.
   bool Serve();
-  // From any thread, also before Serve has got going.
+  // From any thread, once running() is true; before that it has no effect (httplib's rule),
+  // so a caller that may stop early waits for running() first.
   void Stop();
   bool running() const;
   int port() const { return port_; }

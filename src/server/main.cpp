@@ -3,11 +3,12 @@
 //   fullpull-server --bind 127.0.0.1 --port 8765 --db FILE --settings data/settings.toml
 //   fullpull-server challenge add --class "Super Farm" --level State --feet 310 --db FILE
 //   fullpull-server seed --players 100000 --db FILE
-#include <CLI/CLI.hpp>
-
 #include "game/common/classes.h"
 #include "server/game_server.h"
 #include "server/server_store.h"
+
+#include <CLI/CLI.hpp>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +16,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <pthread.h>
 #include <string>
 #include <thread>
 
@@ -92,6 +92,15 @@ struct ServeOptions {
 };
 
 int Serve(const ServeOptions& options) {
+  // SIGINT and SIGTERM are taken by one thread with sigwait, so the server stops cleanly.
+  // They are blocked before any other thread exists (the store starts one) so that every
+  // thread inherits the mask and none dies of the signal's default action.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
   std::string problem;
   const auto secrets = fp::server::LoadServerSecrets(options.settings, &problem);
   if (!secrets) {
@@ -103,14 +112,6 @@ int Serve(const ServeOptions& options) {
       options.ranks == "sql" ? fp::server::RankSource::sql : fp::server::RankSource::memory;
   auto store = OpenStore(options.db, store_options);
   if (!store) return 1;
-
-  // SIGINT and SIGTERM are taken by one thread with sigwait, so the server stops cleanly;
-  // they are blocked before any other thread exists so that every thread inherits the mask.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   fp::server::GameServer server(*store, *secrets, options.server);
   if (!server.Bind()) return 1;
@@ -196,8 +197,7 @@ int main(int argc, char** argv) {
   if (*add) return AddChallenge(add_db, add_class, add_level, add_feet);
   if (*seed) return Seed(seed_db, seed_players, seed_value);
   if (serve.db.empty() || serve.settings.empty()) {
-    std::fprintf(stderr, "serving needs --db FILE and --settings FILE\n%s",
-                 cli.help().c_str());
+    std::fprintf(stderr, "serving needs --db FILE and --settings FILE\n%s", cli.help().c_str());
     return 2;
   }
   return Serve(serve);

@@ -1,13 +1,13 @@
 #include "server/server_store.h"
 
+#include <ext/pb_ds/assoc_container.hpp>
+#include <ext/pb_ds/tree_policy.hpp>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <ext/pb_ds/assoc_container.hpp>
-#include <ext/pb_ds/tree_policy.hpp>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -82,8 +82,7 @@ class ServerStore::RankTrees {
 
  private:
   using Key = std::pair<int64_t, int64_t>;
-  using Tree = __gnu_pbds::tree<Key, __gnu_pbds::null_type, std::less<Key>,
-                                __gnu_pbds::rb_tree_tag,
+  using Tree = __gnu_pbds::tree<Key, __gnu_pbds::null_type, std::less<Key>, __gnu_pbds::rb_tree_tag,
                                 __gnu_pbds::tree_order_statistics_node_update>;
   Tree trees_[kTotals];
 };
@@ -203,10 +202,9 @@ struct ServerStore::Statements {
 
   ~Statements() {
     for (sqlite3_stmt* statement :
-         {begin, commit, rollback, find_player, upsert_player, count_better[0],
-          count_better[1], count_better[2], all_totals, seed_player, insert_challenge,
-          find_challenge, complete_challenge, open_challenges, completed_challenges,
-          challenges_set_by})
+         {begin, commit, rollback, find_player, upsert_player, count_better[0], count_better[1],
+          count_better[2], all_totals, seed_player, insert_challenge, find_challenge,
+          complete_challenge, open_challenges, completed_challenges, challenges_set_by})
       sqlite3_finalize(statement);
   }
 };
@@ -252,8 +250,8 @@ void ServerStore::RunCheckpoints() {
   while (!checkpoint_wake_.wait_for(lock, interval, [this] { return stopping_; })) {
     lock.unlock();
     // PASSIVE copies what it can without waiting for, or blocking, the writer.
-    const int result = sqlite3_wal_checkpoint_v2(checkpoint_db_, nullptr,
-                                                 SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    const int result = sqlite3_wal_checkpoint_v2(checkpoint_db_, nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                                 nullptr, nullptr);
     if (result != SQLITE_OK && result != SQLITE_BUSY && !reported) {
       LogLine(std::string("database: checkpoint failed: ") + sqlite3_errmsg(checkpoint_db_));
       reported = true;
@@ -306,7 +304,8 @@ bool ServerStore::Prepare(std::string* error) {
   sqlite3_stmt* version_query = nullptr;
   if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &version_query, nullptr) != SQLITE_OK)
     return fail("cannot read the schema version");
-  int version = sqlite3_step(version_query) == SQLITE_ROW ? sqlite3_column_int(version_query, 0) : 0;
+  int version =
+      sqlite3_step(version_query) == SQLITE_ROW ? sqlite3_column_int(version_query, 0) : 0;
   sqlite3_finalize(version_query);
   if (version > kSchemaVersion) {
     *error = "made by a newer server (schema " + std::to_string(version) + ")";
@@ -451,9 +450,9 @@ bool ServerStore::SubmitPlayer(const PlayerSubmission& submission) {
     return false;
   }
   row = sqlite3_column_int64(upsert.get(), 0);
-  const std::optional<int64_t> after[RankTrees::kTotals] = {
-      ColumnOptionalInt(upsert.get(), 1), ColumnOptionalInt(upsert.get(), 2),
-      ColumnOptionalInt(upsert.get(), 3)};
+  const std::optional<int64_t> after[RankTrees::kTotals] = {ColumnOptionalInt(upsert.get(), 1),
+                                                            ColumnOptionalInt(upsert.get(), 2),
+                                                            ColumnOptionalInt(upsert.get(), 3)};
   // RETURNING hands the row over before the statement ends; the change is only committed when
   // the step after it reports done.
   if (upsert.Step() != SQLITE_DONE) {

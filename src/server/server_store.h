@@ -1,8 +1,8 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -58,7 +58,7 @@ struct Challenge {
   int64_t id = 0;
   std::string vehicle_class{};  // exact class name, with spaces
   std::string comp_level{};     // exact level name
-  int64_t feet_pulled = 0;    // ft
+  int64_t feet_pulled = 0;      // ft
   std::string created_by{};     // device id, empty for the publisher's own
 };
 
@@ -86,8 +86,8 @@ struct StoreOptions {
 class ServerStore {
  public:
   // Opens or creates the database; nullptr with `error` set when it cannot.
-  static std::unique_ptr<ServerStore> Open(const std::filesystem::path& file,
-                                           StoreOptions options, std::string* error);
+  static std::unique_ptr<ServerStore> Open(const std::filesystem::path& file, StoreOptions options,
+                                           std::string* error);
   ~ServerStore();
   ServerStore(const ServerStore&) = delete;
   ServerStore& operator=(const ServerStore&) = delete;
@@ -109,8 +109,7 @@ class ServerStore {
   // Challenges of other devices (and the publisher's) this device has not beaten: the newest
   // `open_challenge_limit`, listed oldest first.
   std::optional<std::vector<Challenge>> OpenChallenges(std::string_view device_id);
-  std::optional<std::vector<Challenge>> CompletedChallenges(std::string_view device_id,
-                                                            int limit);
+  std::optional<std::vector<Challenge>> CompletedChallenges(std::string_view device_id, int limit);
   std::optional<std::vector<Challenge>> ChallengesSetBy(std::string_view device_id, int limit);
 
   // Adds `count` made-up players with spread-out totals for load tests, in one transaction.

@@ -3,17 +3,17 @@
 //
 //   fullpull-loadtest --url http://127.0.0.1:8765 --devices 5000 --seconds 30 --threads 32
 //
-// Each thread owns a share of the devices and one keep-alive connection; a device submits
+// Each thread owns a share of the devices and one client; a device submits
 // (POST SubmitRanking, expecting "OK") and then fetches its ranks (GET GetRanking, expecting
 // the eight-field answer), with totals that grow from round to round. The run ends after
 // --seconds or --max-requests, whichever comes first. Then every device that got an "OK" is
 // asked for its ranks once more to check that it is stored. Prints requests per second,
 // latency percentiles and errors; exits 1 when there were errors or a device is missing.
-#include <CLI/CLI.hpp>
-#include <httplib.h>
-
 #include "engine/platform/crypto.h"
 #include "engine/platform/settings.h"
+
+#include <CLI/CLI.hpp>
+#include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
-#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -51,7 +50,9 @@ struct ThreadStats {
   std::string first_error;
 };
 
-std::string Hex(std::string_view bytes) { return fp::HexLower(bytes); }
+std::string Hex(std::string_view bytes) {
+  return fp::HexLower(bytes);
+}
 
 std::string Encipher(const Keys& keys, const std::string& plain) {
   const auto cipher = fp::TripleDesCbcZeroPadded(plain, keys.cipher_key, keys.cipher_iv);
@@ -113,7 +114,6 @@ struct Run {
   double seconds = 30;
   int64_t max_requests = 0;
   double rate = 0;  // requests per second over all threads; 0 sends as fast as answers come
-  bool fresh_connections = false;
 };
 
 httplib::Client MakeClient(const std::string& url) {
@@ -130,7 +130,9 @@ httplib::Client MakeClient(const std::string& url) {
 // One thread's share of the timed run: devices thread, thread + threads, ...
 void Drive(Run& run, int thread, std::atomic<int64_t>& budget, Clock::time_point started,
            Clock::time_point deadline, ThreadStats& stats, std::mt19937_64& random) {
-  auto client = std::make_unique<httplib::Client>(MakeClient(run.url));
+  // The server closes the connection after each rank answer, as the game's exchange ends
+  // there; the client opens a new one for the next device, as the next phone would.
+  httplib::Client client = MakeClient(run.url);
   const std::string script = run.path_prefix + std::string(kRankingScript);
   std::uniform_int_distribution<int64_t> gain(0, 40), pull(0, 400);
 
@@ -149,6 +151,9 @@ void Drive(Run& run, int thread, std::atomic<int64_t>& budget, Clock::time_point
   auto note = [&](int64_t& counter, const std::string& what) {
     ++counter;
     if (stats.first_error.empty()) stats.first_error = what;
+    // A server that is down refuses at once; without a pause the loop would only count that.
+    if (&counter == &stats.transport_errors)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   };
   auto take = [&] { return budget.fetch_sub(1) > 0 && Clock::now() < deadline; };
   auto micros = [](Clock::time_point from) {
@@ -162,13 +167,11 @@ void Drive(Run& run, int thread, std::atomic<int64_t>& budget, Clock::time_point
     device.points += gain(random);
     device.feet += pull(random);
     device.average = pull(random);
-    // A phone opens a connection for its garage start and sends both requests on it.
-    if (run.fresh_connections) client = std::make_unique<httplib::Client>(MakeClient(run.url));
 
     if (!take()) return;
     Clock::time_point sent = next_send();
-    auto submitted = client->Post(script, SubmissionBody(run.keys, device),
-                                  "application/x-www-form-urlencoded");
+    auto submitted =
+        client.Post(script, SubmissionBody(run.keys, device), "application/x-www-form-urlencoded");
     if (!submitted) {
       note(stats.transport_errors, "submit: " + httplib::to_string(submitted.error()));
       continue;
@@ -187,7 +190,7 @@ void Drive(Run& run, int thread, std::atomic<int64_t>& budget, Clock::time_point
 
     if (!take()) return;
     sent = next_send();
-    auto ranks = client->Get(script + "?action=GetRanking&device_id=" + device.id);
+    auto ranks = client.Get(script + "?action=GetRanking&device_id=" + device.id);
     if (!ranks) {
       note(stats.transport_errors, "rank: " + httplib::to_string(ranks.error()));
       continue;
@@ -229,8 +232,7 @@ int main(int argc, char** argv) {
   int64_t device_count = 1000;
   std::string settings_file = std::string(FULLPULL_CONTENT_DIR) + "/settings.toml";
   uint64_t seed = std::random_device{}();
-  cli.add_option("--url", run.url, "server base address, e.g. http://127.0.0.1:8765")
-      ->required();
+  cli.add_option("--url", run.url, "server base address, e.g. http://127.0.0.1:8765")->required();
   cli.add_option("--devices", device_count, "number of devices taking part")
       ->check(CLI::Range(int64_t{1}, int64_t{10000000}))
       ->capture_default_str();
@@ -244,8 +246,6 @@ int main(int argc, char** argv) {
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--rate", run.rate, "requests per second to offer (0: as fast as answered)")
       ->check(CLI::NonNegativeNumber);
-  cli.add_flag("--fresh-connections", run.fresh_connections,
-               "open a new connection for each device's submission and rank query");
   cli.add_option("--settings", settings_file, "the game's settings file (cipher key, IV, suffix)")
       ->check(CLI::ExistingFile)
       ->capture_default_str();
@@ -253,7 +253,8 @@ int main(int argc, char** argv) {
   CLI11_PARSE(cli, argc, argv);
 
   const fp::Settings settings = fp::Settings::Load(settings_file, fp::kGameSettingsSchema);
-  for (const std::string& problem : settings.problems()) std::fprintf(stderr, "%s\n", problem.c_str());
+  for (const std::string& problem : settings.problems())
+    std::fprintf(stderr, "%s\n", problem.c_str());
   if (!settings.ok()) return 2;
   const std::string suffix = settings.Text("tag_suffix");
   run.keys = {settings.Text("request_cipher_key"), settings.Text("request_cipher_iv"),
@@ -277,19 +278,18 @@ int main(int argc, char** argv) {
     run.devices[i].id = id;
   }
 
-  std::printf("fullpull-loadtest: %lld devices, %d threads, %.0f s, %s%s%s%s\n",
+  std::printf("fullpull-loadtest: %lld devices, %d threads, %.0f s, %s%s%s\n",
               static_cast<long long>(device_count), run.threads, run.seconds, run.url.c_str(),
               run.path_prefix.c_str(),
               run.rate > 0 ? (", offered " + std::to_string(std::lround(run.rate)) + "/s").c_str()
-                           : ", as fast as answered",
-              run.fresh_connections ? ", a new connection per device round" : "");
+                           : ", as fast as answered");
   std::atomic<int64_t> budget{run.max_requests > 0 ? run.max_requests
                                                    : std::numeric_limits<int64_t>::max()};
   std::vector<ThreadStats> stats(static_cast<size_t>(run.threads));
   std::vector<std::thread> workers;
   const Clock::time_point started = Clock::now();
-  const Clock::time_point deadline =
-      started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(run.seconds));
+  const Clock::time_point deadline = started + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(run.seconds));
   for (int thread = 0; thread < run.threads; ++thread) {
     workers.emplace_back([&, thread, thread_seed = random()] {
       std::mt19937_64 thread_random(thread_seed);
@@ -309,8 +309,8 @@ int main(int argc, char** argv) {
     all.bad_answer += part.bad_answer;
     if (all.first_error.empty()) all.first_error = part.first_error;
   }
-  const int64_t requests = static_cast<int64_t>(all.submit_us.size() + all.rank_us.size()) +
-                           all.transport_errors;
+  const int64_t requests =
+      static_cast<int64_t>(all.submit_us.size() + all.rank_us.size()) + all.transport_errors;
   const int64_t errors = all.transport_errors + all.bad_status + all.bad_answer;
   std::printf("requests   %lld in %.1f s: %.0f per second\n", static_cast<long long>(requests),
               elapsed, requests / elapsed);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <sqlite3.h>
 
 #include <cctype>
 #include <chrono>
@@ -28,7 +27,8 @@ constexpr char kSuffix[] = "qwerty";
 const ServerSecrets kSecrets{kKey, kIv, kSuffix};
 
 std::filesystem::path MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "fullpull-server-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "fullpull-server-XXXXXX").string();
   if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a temp folder";
   return pattern;
 }
@@ -74,7 +74,8 @@ Form Submission(std::string device_id, Totals totals = {}) {
   const std::pair<const char*, std::optional<int64_t>> fields[] = {
       {"total_points", totals.points}, {"feet_pulled", totals.feet}, {"avg_pull", totals.average}};
   for (const auto& [name, value] : fields)
-    if (value) form.emplace_back(Tag(name, kSuffix), cipher.Encrypt(std::to_string(*value) + "|real"));
+    if (value)
+      form.emplace_back(Tag(name, kSuffix), cipher.Encrypt(std::to_string(*value) + "|real"));
   return form;
 }
 
@@ -89,7 +90,8 @@ class ServerTest : public ::testing::Test {
     store_ = ServerStore::Open(dir_ / "server.db", {.open_challenge_limit = 5}, &error);
     ASSERT_TRUE(store_) << error;
     server_ = std::make_unique<GameServer>(
-        *store_, kSecrets, GameServerOptions{.port = 0, .max_body_bytes = 4096, .worker_threads = 8});
+        *store_, kSecrets,
+        GameServerOptions{.port = 0, .max_body_bytes = 4096, .worker_threads = 8});
     ASSERT_TRUE(server_->Bind());
     thread_ = std::thread([this] { server_->Serve(); });
     while (!server_->running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -266,8 +268,8 @@ TEST_F(ServerTest, MalformedSubmissionsGet400AndStoreNothing) {
       {"short id", with(good, "device_id", "0badcaf"), "bad device_id"},
       {"long id", with(good, "device_id", "0badcafe0"), "bad device_id"},
       {"not hex", with(good, "device_id", "0badcafg"), "bad device_id"},
-      {"no id", Form{{"action", "SubmitRanking"}, {"total_games_opened", "1"},
-                     {"total_sec_played", "1"}},
+      {"no id",
+       Form{{"action", "SubmitRanking"}, {"total_games_opened", "1"}, {"total_sec_played", "1"}},
        "bad device_id"},
       {"device type", with(good, "device_type", "Windows"), "bad device_type"},
       {"games opened", with(good, "total_games_opened", "four"), "bad total_games_opened"},
@@ -281,8 +283,9 @@ TEST_F(ServerTest, MalformedSubmissionsGet400AndStoreNothing) {
       {"half block", with(good, points_field, Cipher("99999|real").substr(0, 24)),
        "not cipher text"},
       {"empty", with(good, points_field, ""), "not cipher text"},
-      {"other key", with(good, points_field,
-                         RequestCipher("ABCDEFGHIJKLMN0123456789", kIv).Encrypt("99999|real")),
+      {"other key",
+       with(good, points_field,
+            RequestCipher("ABCDEFGHIJKLMN0123456789", kIv).Encrypt("99999|real")),
        "bad total_points"},
   };
   for (const Case& c : cases) {
@@ -294,6 +297,9 @@ TEST_F(ServerTest, MalformedSubmissionsGet400AndStoreNothing) {
   EXPECT_EQ(duplicate.status, 400);
   EXPECT_EQ(Post(kRankingPath, Encode(good) + "&x=%zz").status, 400);
   EXPECT_EQ(Post(kRankingPath, Encode(good) + "&x=%4").status, 400);
+  std::string many_fields = Encode(good);
+  for (int i = 0; i < 40; ++i) many_fields += "&f" + std::to_string(i) + "=";
+  EXPECT_EQ(Post(kRankingPath, many_fields).status, 400);
   EXPECT_EQ(Get(kRankingPath, good).status, 405);
   EXPECT_EQ(Post(kRankingPath, Form{{"action", "DropRanking"}}).status, 400);
   EXPECT_EQ(Post(kRankingPath, std::string()).status, 400);
@@ -305,8 +311,8 @@ TEST_F(ServerTest, MalformedSubmissionsGet400AndStoreNothing) {
 }
 
 TEST_F(ServerTest, OversizedBodyIsRefusedAndTheServerGoesOn) {
-  const Answer answer = Post(kRankingPath, Encode(Submission("0badcafe")) + "&pad=" +
-                                               std::string(8000, 'a'));
+  const Answer answer =
+      Post(kRankingPath, Encode(Submission("0badcafe")) + "&pad=" + std::string(8000, 'a'));
   EXPECT_EQ(answer.status, 413);
   EXPECT_EQ(answer.body, "request body too large");
   EXPECT_FALSE(store_->FindPlayer("0badcafe"));
@@ -444,15 +450,18 @@ TEST_F(ServerTest, ConcurrentSubmissionsAreAllStored) {
 // --- challenges ---------------------------------------------------------------------------
 
 TEST_F(ServerTest, UpdateListsOthersChallengesAndDropsReportedCompletions) {
-  ASSERT_TRUE(store_->AddChallenge({.vehicle_class = "Super Farm", .comp_level = "State",
-                                    .feet_pulled = 310}));
-  ASSERT_TRUE(store_->AddChallenge({.vehicle_class = "Super Stock", .comp_level = "Grand National",
-                                    .feet_pulled = 98, .created_by = "0000000b"}));
-  ASSERT_TRUE(store_->AddChallenge({.vehicle_class = "Garden", .comp_level = "County",
-                                    .feet_pulled = 150, .created_by = "0000000a"}));
+  ASSERT_TRUE(store_->AddChallenge(
+      {.vehicle_class = "Super Farm", .comp_level = "State", .feet_pulled = 310}));
+  ASSERT_TRUE(store_->AddChallenge({.vehicle_class = "Super Stock",
+                                    .comp_level = "Grand National",
+                                    .feet_pulled = 98,
+                                    .created_by = "0000000b"}));
+  ASSERT_TRUE(store_->AddChallenge({.vehicle_class = "Garden",
+                                    .comp_level = "County",
+                                    .feet_pulled = 150,
+                                    .created_by = "0000000a"}));
 
-  EXPECT_EQ(Update("0000000a", "").body,
-            "1:Super Farm:State:310|2:Super Stock:Grand National:98");
+  EXPECT_EQ(Update("0000000a", "").body, "1:Super Farm:State:310|2:Super Stock:Grand National:98");
   EXPECT_EQ(Update("0000000b", "").body, "1:Super Farm:State:310|3:Garden:County:150");
 
   // Reported completions stop being listed; junk, unknown ids and the device's own challenge
@@ -477,8 +486,8 @@ TEST_F(ServerTest, UpdateListsOthersChallengesAndDropsReportedCompletions) {
 
 TEST_F(ServerTest, UpdateListsTheNewestChallengesOldestFirst) {
   for (int feet = 101; feet <= 108; ++feet)
-    ASSERT_TRUE(store_->AddChallenge({.vehicle_class = "Pro Stock", .comp_level = "National",
-                                      .feet_pulled = feet}));
+    ASSERT_TRUE(store_->AddChallenge(
+        {.vehicle_class = "Pro Stock", .comp_level = "National", .feet_pulled = feet}));
   // The fixture lists at most five per device.
   EXPECT_EQ(Update("0000000a", "").body,
             "4:Pro Stock:National:104|5:Pro Stock:National:105|6:Pro Stock:National:106|"
@@ -546,10 +555,10 @@ TEST_F(ServerTest, PagesEscapeEveryValue) {
   EXPECT_NE(page.body.find("Player 0000000a"), std::string::npos);
 
   const Answer refused = Get(kChallengePath, {{"action", "SubmitChallenge"},
-                                               {"device_id", Cipher("0000000a")},
-                                               {"vehicle_class", "<b>x</b>"},
-                                               {"comp_level", "State"},
-                                               {"feet_pulled", "5"}});
+                                              {"device_id", Cipher("0000000a")},
+                                              {"vehicle_class", "<b>x</b>"},
+                                              {"comp_level", "State"},
+                                              {"feet_pulled", "5"}});
   EXPECT_EQ(refused.status, 400);
   EXPECT_EQ(refused.body.find("<b>"), std::string::npos);
   EXPECT_EQ(Get(kChallengePath, {{"action", "ViewChallenges"}, {"device_id", "<i>"}}).status, 400);
@@ -560,8 +569,8 @@ TEST_F(ServerTest, PagesEscapeEveryValue) {
 TEST_F(ServerTest, SqlInjectionInEveryFieldIsHarmless) {
   const std::string attack = "0'); DROP TABLE players; --";
   ASSERT_EQ(Submit("0000000a", {.points = 5}).body, "OK");
-  ASSERT_TRUE(store_->AddChallenge({.vehicle_class = "Garden", .comp_level = "County",
-                                    .feet_pulled = 100}));
+  ASSERT_TRUE(store_->AddChallenge(
+      {.vehicle_class = "Garden", .comp_level = "County", .feet_pulled = 100}));
 
   Form submission = Submission("0000000b", {.points = 7});
   const std::string injected_fields[] = {"device_id", "device_type", "total_games_opened",
@@ -583,8 +592,10 @@ TEST_F(ServerTest, SqlInjectionInEveryFieldIsHarmless) {
   EXPECT_EQ(Update(attack, "1").status, 400);
   EXPECT_EQ(Update("0000000c", attack + "|1) OR (1=1").status, 200);
   for (const char* field : {"device_id", "vehicle_class", "comp_level", "feet_pulled"}) {
-    Form link = {{"action", "SubmitChallenge"}, {"device_id", Cipher("0000000c")},
-                 {"vehicle_class", "Garden"},   {"comp_level", "County"},
+    Form link = {{"action", "SubmitChallenge"},
+                 {"device_id", Cipher("0000000c")},
+                 {"vehicle_class", "Garden"},
+                 {"comp_level", "County"},
                  {"feet_pulled", "120"}};
     for (auto& item : link)
       if (item.first == field) item.second = item.first == "device_id" ? Cipher(attack) : attack;
@@ -592,8 +603,8 @@ TEST_F(ServerTest, SqlInjectionInEveryFieldIsHarmless) {
   }
 
   // Text that reaches the database through the store is bound, never spliced into SQL.
-  ASSERT_TRUE(store_->AddChallenge({.vehicle_class = attack, .comp_level = "x'--",
-                                    .feet_pulled = 3, .created_by = "0000000d"}));
+  ASSERT_TRUE(store_->AddChallenge(
+      {.vehicle_class = attack, .comp_level = "x'--", .feet_pulled = 3, .created_by = "0000000d"}));
   const auto listed = store_->OpenChallenges("0000000a");
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->size(), 2u);
