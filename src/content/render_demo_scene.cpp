@@ -1,9 +1,5 @@
 #include "content/render_demo_scene.h"
 
-#include <algorithm>
-#include <cmath>
-#include <string>
-
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
@@ -17,6 +13,10 @@
 #include "engine/render/quality.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/sky.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace fp {
 namespace {
@@ -49,8 +49,8 @@ float Smooth01(float e0, float e1, float x) {
 }
 
 struct DemoMaterials {
-  MaterialRef terrain, lane, chalk, concrete, wood, crowd, steel, chrome, paint, paint_dark,
-      yellow, tyre, rim, weight, banner_red, banner_blue, banner_white, lamp, trailer, tent;
+  MaterialRef terrain, lane, chalk, concrete, wood, crowd, steel, chrome, paint, paint_dark, yellow,
+      tyre, rim, weight, banner_red, banner_blue, banner_white, lamp, trailer, tent;
 };
 
 DemoMaterials MakeMaterials(bool night) {
@@ -88,7 +88,7 @@ DemoMaterials MakeMaterials(bool night) {
   m.rim = MakeLitMaterial("Rim", {0.90f, 0.80f, 0.20f, 1});
   m.rim->smoothness = 0.65f;
   m.rim->metallic = 0.3f;
-  m.weight = MakeLitMaterial("Weights", {0.30f, 0.31f, 0.33f, 1}, "Materials/metal");
+  m.weight = MakeLitMaterial("Weights", {0.52f, 0.53f, 0.55f, 1}, "Materials/metal");
   m.weight->metallic = 0.3f;
   m.weight->smoothness = 0.3f;
   m.banner_red = MakeLitMaterial("BannerRed", {0.80f, 0.12f, 0.10f, 1});
@@ -124,12 +124,14 @@ void BuildTerrain(Scene& scene, const DemoMaterials& m) {
       const float dx = std::max(std::abs(x) - 30.0f, 0.0f);
       const float dz = std::max({-40.0f - z, z - 150.0f, 0.0f});
       const float away = std::sqrt(dx * dx + dz * dz);
-      const float hills = SmoothNoise(x / 70.0f, z / 70.0f) * 0.7f + SmoothNoise(x / 23.0f, z / 23.0f) * 0.3f;
+      const float hills =
+          SmoothNoise(x / 70.0f, z / 70.0f) * 0.7f + SmoothNoise(x / 23.0f, z / 23.0f) * 0.3f;
       float h = Smooth01(10.0f, 160.0f, away) * (6.0f + 22.0f * hills);
       h += (SmoothNoise(x / 9.0f, z / 9.0f) - 0.5f) * 0.5f * Smooth01(3.0f, 25.0f, away);
       // Under the lane the ground sits lower, so the lane never fights it for depth.
       const float lane = (1 - Smooth01(kLaneHalfWidth + 1, kLaneHalfWidth + 5, std::abs(x))) *
-                         (1 - Smooth01(-8.0f, -3.0f, -z)) * (1 - Smooth01(kLaneLength + 3, kLaneLength + 8, z));
+                         (1 - Smooth01(-8.0f, -3.0f, -z)) *
+                         (1 - Smooth01(kLaneLength + 3, kLaneLength + 8, z));
       h -= 0.12f * lane;
       grid.At(c, r) = h - 0.02f;
       const float dirt = 1 - Smooth01(9.0f, 20.0f, std::max(std::abs(x) - 4.0f, 0.0f) + dz * 0.6f);
@@ -144,8 +146,8 @@ void BuildTerrain(Scene& scene, const DemoMaterials& m) {
 // The lane: a finer height field with the ruts of earlier pulls pressed in.
 void BuildLane(Scene& scene, const DemoMaterials& m) {
   const float start = -6;
-  HeightGrid grid = HeightGrid::Flat(41, static_cast<int>((kLaneLength - start + 4) / 0.25f) + 1, 0.25f,
-                                     {-kLaneHalfWidth, 0, start});
+  HeightGrid grid = HeightGrid::Flat(41, static_cast<int>((kLaneLength - start + 4) / 0.25f) + 1,
+                                     0.25f, {-kLaneHalfWidth, 0, start});
   grid.uv_per_metre = {0.25f, 0.25f};
   for (int r = 0; r < grid.rows; ++r) {
     for (int c = 0; c < grid.columns; ++c) {
@@ -160,7 +162,7 @@ void BuildLane(Scene& scene, const DemoMaterials& m) {
       }
       h += (SmoothNoise(x * 1.7f, z * 1.7f) - 0.5f) * 0.03f;
       // The edges roll down into the ground beside the lane.
-      h -= 0.1f * Smooth01(kLaneHalfWidth - 0.5f, kLaneHalfWidth, std::abs(x));
+      h -= 0.1f * Smooth01(kLaneHalfWidth - 0.12f, kLaneHalfWidth, std::abs(x));
       grid.At(c, r) = h;
     }
   }
@@ -175,9 +177,10 @@ void BuildLane(Scene& scene, const DemoMaterials& m) {
   for (int i = 1; i <= 3; ++i) {
     const float z = 30.48f * static_cast<float>(i);
     for (float side : {-1.0f, 1.0f}) {
-      Put(scene, "MarkerPost", Meshes::Cylinder(), m.steel, {side * 7.4f, 0.9f, z}, {0.08f, 1.8f, 0.08f});
-      Put(scene, "MarkerBoard", Meshes::Box(), i % 2 ? m.banner_white : m.banner_red, {side * 7.4f, 1.95f, z},
-          {0.9f, 0.5f, 0.05f});
+      Put(scene, "MarkerPost", Meshes::Cylinder(), m.steel, {side * 7.4f, 0.9f, z},
+          {0.08f, 1.8f, 0.08f});
+      Put(scene, "MarkerBoard", Meshes::Box(), i % 2 ? m.banner_white : m.banner_red,
+          {side * 7.4f, 1.95f, z}, {0.9f, 0.5f, 0.05f});
     }
   }
 }
@@ -192,7 +195,9 @@ void BuildBarriers(Scene& scene, const DemoMaterials& m) {
     // Sponsor banners hung on the barriers, three colours in turn.
     int k = 0;
     for (float z = 4.5f; z < kLaneLength; z += 12.0f, ++k) {
-      const MaterialRef& mat = k % 3 == 0 ? m.banner_red : k % 3 == 1 ? m.banner_blue : m.banner_white;
+      const MaterialRef& mat = k % 3 == 0   ? m.banner_red
+                               : k % 3 == 1 ? m.banner_blue
+                                            : m.banner_white;
       Put(scene, "Banner", banner, mat, {side * (kBarrierX - 0.33f), 0.45f, z}, {1, 1, 1});
     }
   }
@@ -211,19 +216,22 @@ void BuildBleachers(Scene& scene, const DemoMaterials& m) {
   }
   // The crowd sits on the slope of the steps, facing the lane.
   const float slope_len = std::sqrt(kRun * kRun + kRise * kRise) * kSteps;
-  GameObject* crowd = Put(scene, "Crowd", Meshes::Plane(), m.crowd,
-                          {kX0 - kRun * kSteps * 0.5f, 0.6f + kRise * kSteps * 0.5f + 0.35f, kZ0 + kLength / 2},
-                          {kLength, 1, slope_len}, &stand->transform());
+  GameObject* crowd =
+      Put(scene, "Crowd", Meshes::Plane(), m.crowd,
+          {kX0 - kRun * kSteps * 0.5f, 0.6f + kRise * kSteps * 0.5f + 0.35f, kZ0 + kLength / 2},
+          {kLength, 1, slope_len}, &stand->transform());
   // The plane's +z runs along the stand; turn it so it lies on the slope and faces the lane.
   crowd->transform().SetLocalRotation(AngleAxis(-90, {0, 1, 0}) *
                                       AngleAxis(-std::atan2(kRise, kRun) * 57.2958f, {1, 0, 0}));
   crowd->GetComponent<MeshRenderer>()->castShadows = true;
-  Put(scene, "BackWall", Meshes::Box(), m.wood, {kX0 - kRun * kSteps - 0.1f, 2.3f, kZ0 + kLength / 2},
-      {0.2f, 4.2f, kLength}, &stand->transform());
+  Put(scene, "BackWall", Meshes::Box(), m.wood,
+      {kX0 - kRun * kSteps - 0.1f, 2.3f, kZ0 + kLength / 2}, {0.2f, 4.2f, kLength},
+      &stand->transform());
   for (float z = kZ0; z <= kZ0 + kLength + 0.1f; z += 5.0f)
     for (int i = 0; i <= kSteps; i += 2)
       Put(scene, "StandLeg", Meshes::Cylinder(), m.steel,
-          {kX0 - kRun * static_cast<float>(i) - 0.1f, 0.35f + kRise * static_cast<float>(i) * 0.5f, z},
+          {kX0 - kRun * static_cast<float>(i) - 0.1f, 0.35f + kRise * static_cast<float>(i) * 0.5f,
+           z},
           {0.12f, 0.7f + kRise * static_cast<float>(i), 0.12f}, &stand->transform());
 }
 
@@ -233,10 +241,12 @@ void BuildLightTowers(Scene& scene, const DemoMaterials& m) {
     for (float z = -5; z <= kLaneLength + 5; z += 38.0f) {
       const float x = side * (side < 0 ? 19.0f : 11.0f);
       Put(scene, "Mast", Meshes::Cylinder(), m.steel, {x, 7.5f, z}, {0.35f, 15, 0.35f});
-      Put(scene, "LampFrame", Meshes::Box(), m.paint_dark, {x - side * 0.3f, 15.2f, z}, {0.3f, 1.1f, 2.6f});
+      Put(scene, "LampFrame", Meshes::Box(), m.paint_dark, {x - side * 0.3f, 15.2f, z},
+          {0.3f, 1.1f, 2.6f});
       for (int i = 0; i < 3; ++i)
         Put(scene, "Lamp", Meshes::Box(), m.lamp,
-            {x - side * 0.47f, 15.2f, z - 0.85f + 0.85f * static_cast<float>(i)}, {0.05f, 0.7f, 0.7f});
+            {x - side * 0.47f, 15.2f, z - 0.85f + 0.85f * static_cast<float>(i)},
+            {0.05f, 0.7f, 0.7f});
     }
   }
 }
@@ -245,7 +255,8 @@ void BuildLightTowers(Scene& scene, const DemoMaterials& m) {
 void BuildPits(Scene& scene, const DemoMaterials& m) {
   for (int i = 0; i < 4; ++i) {
     GameObject* trailer = scene.CreateGameObject("Trailer");
-    trailer->transform().SetPosition({16.0f + (i % 2 ? 1.5f : 0.0f), 0, 6.0f + 17.0f * static_cast<float>(i)});
+    trailer->transform().SetPosition(
+        {16.0f + (i % 2 ? 1.5f : 0.0f), 0, 6.0f + 17.0f * static_cast<float>(i)});
     trailer->transform().SetEulerAngles({0, i % 2 ? 8.0f : -6.0f, 0});
     Transform* t = &trailer->transform();
     static const MeshRef body = Meshes::BuildRoundedBox({2.5f, 2.9f, 12.0f}, 0.18f, 3);
@@ -254,18 +265,24 @@ void BuildPits(Scene& scene, const DemoMaterials& m) {
         {2.52f, 0.35f, 11.6f}, t);
     for (float dz : {-2.2f, -1.1f})
       for (float s : {-1.0f, 1.0f})
-        Put(scene, "TrailerWheel", Meshes::Cylinder(), m.paint_dark, {s * 1.05f, 0.4f, dz}, {0.8f, 0.3f, 0.8f}, t)
-            ->transform().SetLocalEulerAngles({0, 0, 90});
+        Put(scene, "TrailerWheel", Meshes::Cylinder(), m.paint_dark, {s * 1.05f, 0.4f, dz},
+            {0.8f, 0.3f, 0.8f}, t)
+            ->transform()
+            .SetLocalEulerAngles({0, 0, 90});
   }
   Put(scene, "TentRoof", Meshes::Cone(), m.tent, {22, 3.7f, 62}, {7, 1.6f, 7});
   for (float dx : {-3.0f, 3.0f})
     for (float dz : {-3.0f, 3.0f})
-      Put(scene, "TentPole", Meshes::Cylinder(), m.steel, {22 + dx, 1.45f, 62 + dz}, {0.08f, 2.9f, 0.08f});
+      Put(scene, "TentPole", Meshes::Cylinder(), m.steel, {22 + dx, 1.45f, 62 + dz},
+          {0.08f, 2.9f, 0.08f});
   // Round bales, one mesh and one material, so all of them draw in one call.
-  const MaterialRef hay = MakeLitMaterial("Hay", {0.88f, 0.74f, 0.46f, 1}, "Materials/wood", {2, 0.5f});
+  const MaterialRef hay =
+      MakeLitMaterial("Hay", {1.0f, 0.95f, 0.62f, 1}, "Tracks/dirt_plain", {1.5f, 1.5f});
   for (int i = 0; i < 8; ++i)
-    Put(scene, "HayBale", Meshes::Cylinder(), hay, {-9.2f, 0.6f, 16.0f + 6.5f * static_cast<float>(i)}, {1.2f, 1.3f, 1.2f})
-        ->transform().SetLocalEulerAngles({0, 0, 90});
+    Put(scene, "HayBale", Meshes::Cylinder(), hay,
+        {-9.2f, 0.6f, 16.0f + 6.5f * static_cast<float>(i)}, {1.2f, 1.3f, 1.2f})
+        ->transform()
+        .SetLocalEulerAngles({0, 0, 90});
 }
 
 ParticleSystem* AddExhaustSmoke(GameObject& stack, Scene& scene) {
@@ -361,10 +378,10 @@ GameObject* Wheel(Scene& scene, const DemoMaterials& m, Transform* parent, const
                   Vector3 position, float diameter, float width_scale, const TyreShape& shape) {
   GameObject* hub = scene.CreateGameObject(name, parent);
   hub->transform().SetLocalPosition(position);
-  Put(scene, "Tyre", Meshes::PullingTyre(shape), m.tyre, {0, 0, 0}, {width_scale * diameter, diameter, diameter},
-      &hub->transform());
-  Put(scene, "Rim", Meshes::Rim(), m.rim, {0, 0, 0}, {width_scale * diameter * 0.95f, diameter, diameter},
-      &hub->transform());
+  Put(scene, "Tyre", Meshes::PullingTyre(shape), m.tyre, {0, 0, 0},
+      {width_scale * diameter, diameter, diameter}, &hub->transform());
+  Put(scene, "Rim", Meshes::Rim(), m.rim, {0, 0, 0},
+      {width_scale * diameter * 0.95f, diameter, diameter}, &hub->transform());
   return hub;
 }
 
@@ -387,7 +404,8 @@ GameObject* BuildTractor(Scene& scene, const DemoMaterials& m, RenderDemoControl
 
   // Frame rails, the block and a long hood, the cab over the rear axle.
   for (float s : {-1.0f, 1.0f})
-    Put(scene, "FrameRail", Meshes::Box(), m.paint_dark, {s * 0.42f, 0.72f, 2.2f}, {0.14f, 0.22f, 5.4f}, t);
+    Put(scene, "FrameRail", Meshes::Box(), m.paint_dark, {s * 0.42f, 0.72f, 2.2f},
+        {0.14f, 0.22f, 5.4f}, t);
   static const MeshRef hood = Meshes::BuildRoundedBox({1.0f, 0.8f, 3.4f}, 0.22f, 4);
   Put(scene, "Hood", hood, m.paint, {0, 1.3f, 2.6f}, {1, 1, 1}, t);
   Put(scene, "Grille", Meshes::Box(), m.chrome, {0, 1.25f, 4.32f}, {0.8f, 0.6f, 0.05f}, t);
@@ -397,35 +415,45 @@ GameObject* BuildTractor(Scene& scene, const DemoMaterials& m, RenderDemoControl
     Put(scene, "Fender", fender, m.paint, {s * 1.2f, 1.98f, 0}, {1, 1, 1}, t);
     Put(scene, "FenderSide", Meshes::Box(), m.paint, {s * 0.7f, 1.5f, 0}, {0.06f, 0.95f, 1.6f}, t);
   }
-  Put(scene, "Seat", Meshes::RoundedBox(), m.paint_dark, {0, 1.55f, -0.2f}, {0.55f, 0.25f, 0.5f}, t);
-  Put(scene, "SeatBack", Meshes::RoundedBox(), m.paint_dark, {0, 1.9f, -0.5f}, {0.55f, 0.6f, 0.12f}, t);
+  Put(scene, "Seat", Meshes::RoundedBox(), m.paint_dark, {0, 1.55f, -0.2f}, {0.55f, 0.25f, 0.5f},
+      t);
+  // The driver: fire suit and helmet.
+  Put(scene, "DriverBody", Meshes::RoundedBox(), m.banner_blue, {0, 1.95f, -0.25f},
+      {0.5f, 0.6f, 0.32f}, t);
+  Put(scene, "Helmet", Meshes::Sphere(), m.banner_white, {0, 2.42f, -0.22f}, {0.3f, 0.3f, 0.32f},
+      t);
+  Put(scene, "Visor", Meshes::Box(), m.paint_dark, {0, 2.43f, -0.07f}, {0.22f, 0.09f, 0.04f}, t);
+  Put(scene, "SeatBack", Meshes::RoundedBox(), m.paint_dark, {0, 1.9f, -0.5f}, {0.55f, 0.6f, 0.12f},
+      t);
   Put(scene, "RollBar", Meshes::Tube(), m.chrome, {0, 2.35f, -0.62f}, {0.09f, 1.6f, 0.09f}, t)
-      ->transform().SetLocalEulerAngles({0, 0, 90});
+      ->transform()
+      .SetLocalEulerAngles({0, 0, 90});
   for (float s : {-1.0f, 1.0f})
-    Put(scene, "RollBarLeg", Meshes::Tube(), m.chrome, {s * 0.78f, 1.85f, -0.62f}, {0.09f, 1.0f, 0.09f}, t);
+    Put(scene, "RollBarLeg", Meshes::Tube(), m.chrome, {s * 0.78f, 1.85f, -0.62f},
+        {0.09f, 1.0f, 0.09f}, t);
   Put(scene, "Drawbar", Meshes::Box(), m.paint_dark, {0, 0.55f, -1.25f}, {0.25f, 0.12f, 1.4f}, t);
   for (float s : {-1.0f, 1.0f}) {
     GameObject* bar = Put(scene, "WheelieBar", Meshes::Tube(), m.chrome, {s * 0.55f, 0.5f, -2.0f},
                           {0.07f, 2.2f, 0.07f}, t);
     bar->transform().SetLocalEulerAngles({80, 0, 0});
-    GameObject* roller = Put(scene, "WheelieRoller", Meshes::Cylinder(), m.paint_dark, {s * 0.55f, 0.14f, -3.05f},
-                             {0.28f, 0.12f, 0.28f}, t);
+    GameObject* roller = Put(scene, "WheelieRoller", Meshes::Cylinder(), m.paint_dark,
+                             {s * 0.55f, 0.14f, -3.05f}, {0.28f, 0.12f, 0.28f}, t);
     roller->transform().SetLocalEulerAngles({0, 0, 90});
   }
   // Front weights: a stack of identical plates, one draw for all of them.
   for (int i = 0; i < 8; ++i)
-    Put(scene, "WeightPlate", Meshes::RoundedBox(), m.weight, {0, 0.75f + 0.0f, 4.7f + 0.11f * static_cast<float>(i)},
-        {0.95f, 0.55f, 0.09f}, t);
+    Put(scene, "WeightPlate", Meshes::RoundedBox(), m.weight,
+        {0, 0.75f, 4.7f + 0.12f * static_cast<float>(i)}, {0.95f, 0.55f, 0.08f}, t);
   // Four chrome stacks through the hood, the first two smoking, all flaming.
   for (int i = 0; i < 4; ++i) {
     const float x = (i % 2 ? 0.22f : -0.22f);
     const float z = 1.9f + (i / 2) * 0.6f;
-    GameObject* stack = Put(scene, "Stack", Meshes::Tube(), m.chrome, {x, 2.05f, z}, {0.16f, 1.1f, 0.16f}, t);
+    GameObject* stack =
+        Put(scene, "Stack", Meshes::Tube(), m.chrome, {x, 2.05f, z}, {0.16f, 1.1f, 0.16f}, t);
     if (i < 2) AddExhaustSmoke(*stack, scene);
     AddStackFlame(*stack, scene);
   }
-  for (float s : {-1.0f, 1.0f})
-    AddDirtRoost(s < 0 ? rl->transform() : rr->transform(), scene, s);
+  for (float s : {-1.0f, 1.0f}) AddDirtRoost(s < 0 ? rl->transform() : rr->transform(), scene, s);
   return tractor;
 }
 
@@ -438,15 +466,17 @@ void BuildSled(Scene& scene, const DemoMaterials& m) {
   Put(scene, "Pan", Meshes::Box(), m.steel, {0, 0.12f, 0.6f}, {2.6f, 0.16f, 1.2f}, t);
   Put(scene, "WeightBox", Meshes::Box(), m.yellow, {0, 1.4f, -5}, {2.3f, 1.1f, 2.6f}, t);
   for (int i = 0; i < 5; ++i)
-    Put(scene, "SledWeight", Meshes::Box(), m.weight, {0, 2.06f + 0.22f * static_cast<float>(i), -5}, {2.0f, 0.2f, 2.2f}, t);
+    Put(scene, "SledWeight", Meshes::Box(), m.weight,
+        {0, 2.06f + 0.22f * static_cast<float>(i), -5}, {2.0f, 0.2f, 2.2f}, t);
   Put(scene, "Tower", Meshes::Box(), m.yellow, {0, 2.0f, -1.2f}, {0.3f, 2.6f, 0.3f}, t);
   Put(scene, "Cab", Meshes::RoundedBox(), m.banner_white, {0, 1.7f, -8}, {1.6f, 1.7f, 1.4f}, t);
   for (float s : {-1.0f, 1.0f}) {
-    GameObject* w = Put(scene, "SledWheel", Meshes::Cylinder(), m.paint_dark, {s * 1.35f, 0.55f, -7.2f},
-                        {1.1f, 0.45f, 1.1f}, t);
+    GameObject* w = Put(scene, "SledWheel", Meshes::Cylinder(), m.paint_dark,
+                        {s * 1.35f, 0.55f, -7.2f}, {1.1f, 0.45f, 1.1f}, t);
     w->transform().SetLocalEulerAngles({0, 0, 90});
   }
-  GameObject* chain = Put(scene, "Chain", Meshes::Box(), m.steel, {0, 0.5f, 1.9f}, {0.06f, 0.06f, 2.8f}, t);
+  GameObject* chain =
+      Put(scene, "Chain", Meshes::Box(), m.steel, {0, 0.5f, 1.9f}, {0.06f, 0.06f, 2.8f}, t);
   chain->transform().SetLocalEulerAngles({-2, 0, 0});
 }
 
@@ -455,16 +485,30 @@ void BuildCameraAndSun(Scene& scene, const RenderDemoOptions& options) {
   auto* sun = sun_object->AddComponent<Light>();
   RenderSettings& rs = RenderSettings::Of(scene);
   rs.ApplySky(options.night ? Skies::Night(0) : Skies::Day(0), sun);
+  // Particles are not lit, so smoke and dust take the sky's ambient light into
+  // their colours (as the game's own dirt does), relative to the day they were
+  // set for; only half-way, as the floodlights still catch them at night.
+  const Color ambient = rs.ambientLight;
+  const Color day = Skies::Get(Skies::Day(0)).suggested_ambient;
+  for (ParticleSystem* ps : ParticleSystem::all()) {
+    if (ps->sharedMaterial().blend != BlendMode::alpha) continue;
+    for (Color* c : {&ps->startColor.min, &ps->startColor.max}) {
+      c->r = std::min(c->r * std::sqrt(ambient.r / day.r), 1.0f);
+      c->g = std::min(c->g * std::sqrt(ambient.g / day.g), 1.0f);
+      c->b = std::min(c->b * std::sqrt(ambient.b / day.b), 1.0f);
+    }
+  }
   if (!options.night) {
     // Afternoon sun over the camera's left shoulder; shadows fall back across the lane.
     sun_object->transform().SetEulerAngles({30, 72, 0});
-    sun->intensity = 1.25f;
+    sun->intensity = 1.4f;
+    rs.ambientLight = {0.42f, 0.46f, 0.55f, 1};
   }
 
   GameObject* camera_object = scene.CreateGameObject("MainCamera");
   camera_object->SetTag("MainCamera");
-  camera_object->transform().SetPosition({-5.4f, 2.1f, kTractorZ + 11.5f});
-  camera_object->transform().LookAt({0.8f, 1.3f, kTractorZ - 3.5f});
+  camera_object->transform().SetPosition({-5.6f, 2.7f, kTractorZ + 11.0f});
+  camera_object->transform().LookAt({0.9f, 1.0f, kTractorZ - 3.0f});
   auto* camera = camera_object->AddComponent<Camera>();
   camera->fieldOfView = 50;
   camera->nearClipPlane = 0.3f;
@@ -495,8 +539,12 @@ void BuildRenderDemoScene(Scene& scene, const RenderDemoOptions& options) {
 void RegisterRenderDemoScenes() {
   SceneManager::Register("RenderDemo", [](Scene& s) { BuildRenderDemoScene(s, {}); });
   SceneManager::Register("RenderDemoNight", [](Scene& s) { BuildRenderDemoScene(s, {true, 2}); });
-  SceneManager::Register("RenderDemoQuality0", [](Scene& s) { BuildRenderDemoScene(s, {false, 0}); });
-  SceneManager::Register("RenderDemoQuality1", [](Scene& s) { BuildRenderDemoScene(s, {false, 1}); });
+  SceneManager::Register("RenderDemoQuality0", [](Scene& s) {
+    BuildRenderDemoScene(s, {false, 0});
+  });
+  SceneManager::Register("RenderDemoQuality1", [](Scene& s) {
+    BuildRenderDemoScene(s, {false, 1});
+  });
 }
 
 void RenderDemoControls::Update() {
@@ -505,7 +553,8 @@ void RenderDemoControls::Update() {
     if (w) w->Rotate({step, 0, 0});
   if (Input::GetKeyDown(KeyCode::escape)) Application::Quit();
   if (Input::GetKeyDown(KeyCode::f3))
-    QualitySettings::SetQualityLevel((QualitySettings::GetQualityLevel() + 1) % QualitySettings::kLevelCount);
+    QualitySettings::SetQualityLevel((QualitySettings::GetQualityLevel() + 1) %
+                                     QualitySettings::kLevelCount);
   if (Input::GetKeyDown(KeyCode::f2)) {
     ++sky_step_;
     RenderSettings& rs = RenderSettings::Active();

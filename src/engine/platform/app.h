@@ -52,6 +52,8 @@ class App {
   const AppOptions& options() const { return options_; }
   const DataPaths& paths() const { return paths_; }
   bool headless() const { return options_.headless; }
+  // The renderer of the run (the null one headless); its lastFrame() has the draw counts.
+  const Renderer* renderer() const { return renderer_.get(); }
 
  private:
   void Shutdown();

@@ -1,17 +1,21 @@
 #include "engine/render/camera.h"
 
-#include <algorithm>
-#include <cmath>
-
-#include <glm/gtc/matrix_transform.hpp>
-
 #include "engine/core/screen.h"
 #include "engine/render/registry.h"
 
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+
 namespace fp {
 
-Camera::Camera() { RenderRegistry<Camera>::Add(this); }
-Camera::~Camera() { RenderRegistry<Camera>::Remove(this); }
+Camera::Camera() {
+  RenderRegistry<Camera>::Add(this);
+}
+Camera::~Camera() {
+  RenderRegistry<Camera>::Remove(this);
+}
 
 float Camera::ClampRenderScale(float scale) {
   if (!(scale == scale)) return 1;  // NaN
@@ -40,7 +44,9 @@ Matrix4 Camera::worldToCameraMatrix() const {
   return glm::mat4_cast(glm::conjugate(q)) * glm::translate(Matrix4(1), -transform().position());
 }
 
-Matrix4 Camera::projectionMatrix() const { return ProjectionMatrix(aspect()); }
+Matrix4 Camera::projectionMatrix() const {
+  return ProjectionMatrix(aspect());
+}
 
 Matrix4 Camera::ProjectionMatrix(float aspect_ratio) const {
   const float fov = glm::radians(std::clamp(fieldOfView, 1.0f, 179.0f));
@@ -79,12 +85,20 @@ Camera* Camera::Rendering() {
   return best;
 }
 
-const std::vector<Camera*>& Camera::all() { return RenderRegistry<Camera>::All(); }
+const std::vector<Camera*>& Camera::all() {
+  return RenderRegistry<Camera>::All();
+}
 
-Light::Light() { RenderRegistry<Light>::Add(this); }
-Light::~Light() { RenderRegistry<Light>::Remove(this); }
+Light::Light() {
+  RenderRegistry<Light>::Add(this);
+}
+Light::~Light() {
+  RenderRegistry<Light>::Remove(this);
+}
 
-Vector3 Light::direction() const { return glm::normalize(transform().forward()); }
+Vector3 Light::direction() const {
+  return glm::normalize(transform().forward());
+}
 
 Light* Light::Main() {
   for (Light* l : all())
@@ -92,6 +106,8 @@ Light* Light::Main() {
   return nullptr;
 }
 
-const std::vector<Light*>& Light::all() { return RenderRegistry<Light>::All(); }
+const std::vector<Light*>& Light::all() {
+  return RenderRegistry<Light>::All();
+}
 
 }  // namespace fp

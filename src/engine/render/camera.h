@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "engine/core/component.h"
 #include "engine/core/layers.h"
 #include "engine/core/math.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace fp {
 
@@ -58,6 +58,8 @@ class Camera : public Component {
   static float ClampRenderScale(float scale);
 };
 
+// Hard shadows take one filtered lookup of the shadow map; soft ones blur it
+// over as many lookups as the quality level allows.
 enum class LightShadows { none, hard, soft };
 
 // The scene's sun or moon: a directional light shining along its object's +z.
@@ -71,8 +73,8 @@ class Light : public Component {
   Color color{1.0f, 0.96f, 0.90f, 1};  // sRGB
   float intensity = 1;
   LightShadows shadows = LightShadows::soft;
-  float shadowStrength = 1;   // 0 no darkening .. 1 full
-  float shadowBias = 0.002f;  // in light depth units, against acne on lit faces
+  float shadowStrength = 1;       // 0 no darkening .. 1 full
+  float shadowBias = 0.05f;       // m towards the light, against acne on lit faces
   float shadowNormalBias = 1.5f;  // shadow-map texels the lookup moves along the normal
 
   Vector3 direction() const;  // where the light travels, unit length

@@ -1,15 +1,15 @@
 #include "engine/render/draw_list.h"
 
-#include <algorithm>
-#include <cmath>
-#include <tuple>
-
-#include <glm/gtc/matrix_transform.hpp>
-
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
 
 namespace fp {
 namespace {
@@ -19,7 +19,9 @@ bool InMask(uint32_t mask, int layer) {
 }
 
 // A stable order for pointers in sort keys within one frame.
-uintptr_t Key(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uintptr_t Key(const void* p) {
+  return reinterpret_cast<uintptr_t>(p);
+}
 
 }  // namespace
 
@@ -80,6 +82,7 @@ ShadowSetup FitShadow(const ViewSetup& view, Vector3 light_direction, float dist
   s.view_projection = proj * light_view;
   s.frustum = Frustum::FromMatrix(s.view_projection);
   s.texel_world = 2 * radius / static_cast<float>(resolution);
+  s.depth_range = 2 * radius + kBehind;
   return s;
 }
 
@@ -107,8 +110,8 @@ void BuildDrawList(const ViewSetup& view, const ShadowSetup* shadow, DrawList& o
     const Matrix4 world = r->transform().localToWorldMatrix();
     const Bounds box = r->mesh->bounds().Transformed(world);
     const bool in_view = view.frustum.Intersects(box);
-    const bool casts = shadows && r->castShadows && !material.transparent() &&
-                       shadow->frustum.Intersects(box);
+    const bool casts =
+        shadows && r->castShadows && !material.transparent() && shadow->frustum.Intersects(box);
     if (!in_view && !casts) {
       ++out.renderers_culled;
       continue;
@@ -175,10 +178,11 @@ void BuildDrawList(const ViewSetup& view, const ShadowSetup* shadow, DrawList& o
       if (out.items_[i].casts) out.order_.push_back(i);
     out.shadow_casters_count = static_cast<int>(out.order_.size());
     std::sort(out.order_.begin(), out.order_.end(), [&out](uint32_t a, uint32_t b) {
-      return std::make_pair(Key(out.items_[a].mesh), a) < std::make_pair(Key(out.items_[b].mesh), b);
+      return std::make_pair(Key(out.items_[a].mesh), a) <
+             std::make_pair(Key(out.items_[b].mesh), b);
     });
-    emit_groups(out.shadow_casters, [](const Item& a, const Item& b) { return a.mesh == b.mesh; },
-                false);
+    emit_groups(
+        out.shadow_casters, [](const Item& a, const Item& b) { return a.mesh == b.mesh; }, false);
   }
 
   // 5. Particles: one call per visible system, its particles sorted far to near

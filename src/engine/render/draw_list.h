@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "engine/core/math.h"
 #include "engine/render/frustum.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace fp {
 
@@ -33,10 +33,12 @@ struct ShadowSetup {
   Matrix4 view_projection{1};  // world to the light's clip space
   Frustum frustum;             // where casters must lie
   float texel_world = 0;       // m covered by one texel
+  float depth_range = 0;       // m between the box's near and far faces
   float distance = 0;          // m from the camera that shadows reach
   int resolution = 0;
 };
-ShadowSetup FitShadow(const ViewSetup& view, Vector3 light_direction, float distance, int resolution);
+ShadowSetup FitShadow(const ViewSetup& view, Vector3 light_direction, float distance,
+                      int resolution);
 
 // One draw: a run of instances that share a mesh and a material, or the live
 // particles of one system.
@@ -46,7 +48,7 @@ struct DrawBatch {
   const ParticleSystem* particles = nullptr;
   uint32_t first = 0;  // into DrawList::instances or particle_instances
   uint32_t count = 0;
-  float depth = 0;     // m in front of the camera, for sorting blended work
+  float depth = 0;  // m in front of the camera, for sorting blended work
   int queue = 0;
   bool receive_shadows = true;
 };
@@ -62,16 +64,16 @@ struct ParticleInstance {
 struct DrawList {
   std::vector<Matrix4> instances;
   std::vector<ParticleInstance> particle_instances;
-  std::vector<DrawBatch> opaque;        // by queue, then material and mesh
-  std::vector<DrawBatch> transparent;   // by queue, then far to near; particles included
+  std::vector<DrawBatch> opaque;          // by queue, then material and mesh
+  std::vector<DrawBatch> transparent;     // by queue, then far to near; particles included
   std::vector<DrawBatch> shadow_casters;  // by mesh only: depth does not care for materials
 
   int renderers_visible = 0;
-  int renderers_culled = 0;   // outside the view and casting no shadow into it
+  int renderers_culled = 0;  // outside the view and casting no shadow into it
   int shadow_casters_count = 0;
   int particle_systems_visible = 0;
   int particles_visible = 0;
-  int triangles = 0;          // in the camera's batches
+  int triangles = 0;  // in the camera's batches
 
   void Clear();
 

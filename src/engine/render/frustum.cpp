@@ -26,7 +26,8 @@ bool Frustum::Intersects(const Bounds& box) const {
   const Vector3 e = box.extents();
   for (const FrustumPlane& p : planes) {
     // The box's reach towards the plane's inside, along its normal.
-    const float r = e.x * std::abs(p.normal.x) + e.y * std::abs(p.normal.y) + e.z * std::abs(p.normal.z);
+    const float r =
+        e.x * std::abs(p.normal.x) + e.y * std::abs(p.normal.y) + e.z * std::abs(p.normal.z);
     if (p.Distance(c) < -r) return false;
   }
   return true;

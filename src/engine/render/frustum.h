@@ -1,9 +1,9 @@
 #pragma once
 
-#include <array>
-
 #include "engine/core/math.h"
 #include "engine/render/mesh.h"
+
+#include <array>
 
 namespace fp {
 

@@ -102,7 +102,8 @@ MaterialRef DefaultMaterial() {
   return material;
 }
 
-MaterialRef MakeLitMaterial(std::string name, Color color, std::string_view texture, Vector2 scale) {
+MaterialRef MakeLitMaterial(std::string name, Color color, std::string_view texture,
+                            Vector2 scale) {
   auto m = std::make_shared<Material>(std::move(name));
   m->color = color;
   if (!texture.empty()) m->mainTexture = Textures::Find(texture);

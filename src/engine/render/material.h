@@ -1,13 +1,13 @@
 #pragma once
 
+#include "engine/core/math.h"
+#include "engine/render/texture.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "engine/core/math.h"
-#include "engine/render/texture.h"
 
 namespace fp {
 
@@ -36,23 +36,24 @@ class Material {
 
   std::string name;
   ShaderKind shader = ShaderKind::lit;
-  Color color{1, 1, 1, 1};              // sRGB; alpha used when blended
-  TextureRef mainTexture;               // optional
-  Vector2 textureScale{1, 1};           // repeats per UV unit
+  Color color{1, 1, 1, 1};     // sRGB; alpha used when blended
+  TextureRef mainTexture;      // optional
+  Vector2 textureScale{1, 1};  // repeats per UV unit
   Vector2 textureOffset{0, 0};
-  Color emission{0, 0, 0, 1};           // sRGB, added after lighting; above 1 blooms
-  float smoothness = 0.2f;              // 0 chalky .. 1 mirror
-  float metallic = 0;                   // 0 dielectric .. 1 metal
+  Color emission{0, 0, 0, 1};  // sRGB, added after lighting; above 1 blooms
+  float smoothness = 0.2f;     // 0 chalky .. 1 mirror
+  float metallic = 0;          // 0 dielectric .. 1 metal
   BlendMode blend = BlendMode::opaque;
   bool doubleSided = false;
-  int renderQueue = -1;                 // -1: by blend mode
+  int renderQueue = -1;  // -1: by blend mode
 
   int queue() const;
   bool transparent() const { return queue() >= kTransparentQueue; }
 
   // Named shader values. "_Color", "_EmissionColor", "_Glossiness" and
   // "_Metallic" reach the fields above; other names are kept for the shader
-  // that reads them ("_Lights", "_BumpPower" on tyres, "_Wetness" on dirt).
+  // that reads them ("_Lights" and "_BumpPower" on tyres, "_SplatTiling" and
+  // the "_SplatTex" texture on terrain); names no shader reads are kept too.
   void SetFloat(std::string_view name, float value);
   float GetFloat(std::string_view name, float fallback = 0) const;
   bool HasFloat(std::string_view name) const;

@@ -165,13 +165,15 @@ std::shared_ptr<Mesh> BuildHeightField(const HeightGrid& grid) {
       // Central differences (one-sided at the edges) give the slope in x and z.
       const int cl = std::max(c - 1, 0), cr = std::min(c + 1, cols - 1);
       const int rd = std::max(r - 1, 0), ru = std::min(r + 1, rows - 1);
-      const float dx = (grid.At(cr, r) - grid.At(cl, r)) / (grid.cell * static_cast<float>(cr - cl));
-      const float dz = (grid.At(c, ru) - grid.At(c, rd)) / (grid.cell * static_cast<float>(ru - rd));
+      const float dx =
+          (grid.At(cr, r) - grid.At(cl, r)) / (grid.cell * static_cast<float>(cr - cl));
+      const float dz =
+          (grid.At(c, ru) - grid.At(c, rd)) / (grid.cell * static_cast<float>(ru - rd));
       const Vector3 p = grid.origin + Vector3(static_cast<float>(c) * grid.cell, grid.At(c, r),
                                               static_cast<float>(r) * grid.cell);
       const Vector2 uv(p.x * grid.uv_per_metre.x, p.z * grid.uv_per_metre.y);
-      const uint32_t color = colored ? PackColor(grid.colors[static_cast<size_t>(r) * cols + c])
-                                     : 0xffffffffu;
+      const uint32_t color =
+          colored ? PackColor(grid.colors[static_cast<size_t>(r) * cols + c]) : 0xffffffffu;
       mesh->AddVertex(p, glm::normalize(Vector3(-dx, 1, -dz)), uv, color);
     }
   }

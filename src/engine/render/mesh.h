@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/core/math.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "engine/core/math.h"
 
 namespace fp {
 
@@ -81,7 +81,9 @@ struct HeightGrid {
   std::vector<Color> colors;   // optional, one per sample
   Vector2 uv_per_metre{0.25f, 0.25f};
 
-  float At(int column, int row) const { return heights[static_cast<size_t>(row) * columns + column]; }
+  float At(int column, int row) const {
+    return heights[static_cast<size_t>(row) * columns + column];
+  }
   float& At(int column, int row) { return heights[static_cast<size_t>(row) * columns + column]; }
   // Height between samples, bilinear; outside the grid the nearest edge.
   float Sample(float x, float z) const;
@@ -92,11 +94,11 @@ struct HeightGrid {
 // near the centre line, each row offset by half a lug pitch.
 struct TyreShape {
   int lugs_per_side = 22;
-  float lug_height = 0.06f;     // of the diameter
-  float lug_width = 0.09f;      // along the tread, of the diameter
-  float lug_angle = 38;         // degrees from the axle
-  float shoulder_round = 0.18f; // rounding of the carcass edge, of the width
-  float width = 0.55f;          // of the diameter
+  float lug_height = 0.06f;      // of the diameter
+  float lug_width = 0.09f;       // along the tread, of the diameter
+  float lug_angle = 38;          // degrees from the axle
+  float shoulder_round = 0.18f;  // rounding of the carcass edge, of the width
+  float width = 0.55f;           // of the diameter
 
   bool operator==(const TyreShape&) const = default;
 };
@@ -108,10 +110,10 @@ namespace Meshes {
 MeshRef Box();
 MeshRef RoundedBox();  // edges rounded with a tenth of the size
 MeshRef Cylinder();
-MeshRef Tube();        // a pipe whose wall is a fifth of the radius
+MeshRef Tube();  // a pipe whose wall is a fifth of the radius
 MeshRef Cone();
 MeshRef Sphere();
-MeshRef Plane();       // in x and z, facing +y
+MeshRef Plane();  // in x and z, facing +y
 // Axle along x, 1 m across, width as the shape says.
 MeshRef PullingTyre(const TyreShape& shape = {});
 // A smooth wheel rim (disc with a dish), axle along x, for the tyre's centre.

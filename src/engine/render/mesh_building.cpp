@@ -1,5 +1,6 @@
 #include "engine/render/mesh_building.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fp::Meshes {
@@ -84,7 +85,9 @@ void RemoveDegenerateTriangles(Mesh& mesh) {
     const Vector3 a = mesh.vertices[mesh.indices[i]].position;
     const Vector3 b = mesh.vertices[mesh.indices[i + 1]].position;
     const Vector3 c = mesh.vertices[mesh.indices[i + 2]].position;
-    if (glm::length(glm::cross(b - a, c - a)) > 1e-10f)
+    // Relative to the edges, so a sliver of any size goes and a small but real triangle stays.
+    const float edge2 = std::max(glm::dot(b - a, b - a), glm::dot(c - a, c - a));
+    if (glm::length(glm::cross(b - a, c - a)) > 1e-6f * edge2)
       kept.insert(kept.end(), {mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
   }
   mesh.indices = std::move(kept);

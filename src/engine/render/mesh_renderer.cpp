@@ -5,14 +5,18 @@
 
 namespace fp {
 
-MeshRenderer::MeshRenderer() { RenderRegistry<MeshRenderer>::Add(this); }
+MeshRenderer::MeshRenderer() {
+  RenderRegistry<MeshRenderer>::Add(this);
+}
 
 MeshRenderer::MeshRenderer(MeshRef m, MaterialRef mat)
     : mesh(std::move(m)), material(std::move(mat)) {
   RenderRegistry<MeshRenderer>::Add(this);
 }
 
-MeshRenderer::~MeshRenderer() { RenderRegistry<MeshRenderer>::Remove(this); }
+MeshRenderer::~MeshRenderer() {
+  RenderRegistry<MeshRenderer>::Remove(this);
+}
 
 const Material& MeshRenderer::sharedMaterial() const {
   return material ? *material : *DefaultMaterial();
@@ -23,7 +27,9 @@ Bounds MeshRenderer::worldBounds() const {
   return mesh->bounds().Transformed(transform().localToWorldMatrix());
 }
 
-const std::vector<MeshRenderer*>& MeshRenderer::all() { return RenderRegistry<MeshRenderer>::All(); }
+const std::vector<MeshRenderer*>& MeshRenderer::all() {
+  return RenderRegistry<MeshRenderer>::All();
+}
 
 GameObject* CreateMeshObject(Scene& scene, std::string name, MeshRef mesh, MaterialRef material,
                              Vector3 position, Vector3 scale, Transform* parent) {

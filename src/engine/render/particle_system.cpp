@@ -1,12 +1,12 @@
 #include "engine/render/particle_system.h"
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
-
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/render/registry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace fp {
 namespace {
@@ -25,8 +25,12 @@ uint32_t Mix32(uint64_t a, uint64_t b) {
 
 }  // namespace
 
-ParticleSystem::ParticleSystem() { RenderRegistry<ParticleSystem>::Add(this); }
-ParticleSystem::~ParticleSystem() { RenderRegistry<ParticleSystem>::Remove(this); }
+ParticleSystem::ParticleSystem() {
+  RenderRegistry<ParticleSystem>::Add(this);
+}
+ParticleSystem::~ParticleSystem() {
+  RenderRegistry<ParticleSystem>::Remove(this);
+}
 
 const std::vector<ParticleSystem*>& ParticleSystem::all() {
   return RenderRegistry<ParticleSystem>::All();
@@ -36,7 +40,9 @@ void ParticleSystem::Awake() {
   if (playOnAwake) Play();
 }
 
-void ParticleSystem::LateUpdate() { Simulate(Time::deltaTime); }
+void ParticleSystem::LateUpdate() {
+  Simulate(Time::deltaTime);
+}
 
 void ParticleSystem::Seed() {
   if (seeded_) return;
@@ -211,7 +217,9 @@ Color ParticleSystem::ColorAt(const Particle& p) const {
   return {p.color.r, p.color.g, p.color.b, a};
 }
 
-Bounds ParticleSystem::worldBounds() const { return bounds_; }
+Bounds ParticleSystem::worldBounds() const {
+  return bounds_;
+}
 
 const Material& ParticleSystem::sharedMaterial() const {
   return material ? *material : *DefaultParticleMaterial();

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cstdint>
-#include <random>
-#include <vector>
-
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+
+#include <cstdint>
+#include <random>
+#include <vector>
 
 namespace fp {
 
@@ -45,27 +45,27 @@ class ParticleSystem : public Component {
   // Emission.
   float emissionRate = 10;  // particles per second while emitting
   bool loop = true;
-  float duration = 5;       // s of emission per cycle when not looping
+  float duration = 5;  // s of emission per cycle when not looping
   bool playOnAwake = true;
   bool prewarm = false;     // a looping system starts as if it had run a whole cycle
   int maxParticles = 1000;  // emission stops while this many are alive
 
   // Each new particle.
-  MinMax startLifetime{1, 1};  // s
-  MinMax startSpeed{1, 1};     // m/s
+  MinMax startLifetime{1, 1};    // s
+  MinMax startSpeed{1, 1};       // m/s
   MinMax startSize{0.2f, 0.2f};  // m
   MinMaxColor startColor;
   MinMax startRotation{0, 360};  // degrees
   MinMax rotationSpeed{0, 0};    // degrees per second
-  float shapeAngle = 15;       // half-angle of the emission cone, degrees
-  float shapeRadius = 0.05f;   // m; particles start on a disc this wide
+  float shapeAngle = 15;         // half-angle of the emission cone, degrees
+  float shapeRadius = 0.05f;     // m; particles start on a disc this wide
 
   // Over each particle's life.
-  float gravityModifier = 0;   // times 9.81 m/s^2 downwards
-  float drag = 0;              // per second; velocity falls by this fraction each second
-  float endSize = 1;           // size at death as a multiple of the start size
-  float fadeIn = 0.05f;        // fraction of life spent fading in
-  float fadeOut = 0.5f;        // fraction of life spent fading out
+  float gravityModifier = 0;  // times 9.81 m/s^2 downwards
+  float drag = 0;             // per second; velocity falls by this fraction each second
+  float endSize = 1;          // size at death as a multiple of the start size
+  float fadeIn = 0.05f;       // fraction of life spent fading in
+  float fadeOut = 0.5f;       // fraction of life spent fading out
 
   ParticleSpace simulationSpace = ParticleSpace::local;
   // World space only: how much of the emitter's own velocity a new particle takes.
@@ -118,8 +118,8 @@ class ParticleSystem : public Component {
   bool seeded_ = false;
   bool playing_ = false;
   bool emitting_ = false;
-  float cycle_time_ = 0;       // s since the cycle began
-  float emit_carry_ = 0;       // fraction of a particle owed to the next step
+  float cycle_time_ = 0;  // s since the cycle began
+  float emit_carry_ = 0;  // fraction of a particle owed to the next step
   bool have_last_position_ = false;
   Vector3 last_position_{0};
   Bounds bounds_ = Bounds::Empty();  // of live particles, in the world

@@ -1,10 +1,10 @@
 // The shared shapes of Meshes (box, rounded box, cylinder, tube, cone, sphere,
 // plane). The tyre and the rim are in tyre_mesh.cpp.
-#include <algorithm>
-#include <cmath>
-
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_building.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace fp::Meshes {
 namespace {
@@ -139,11 +139,15 @@ std::shared_ptr<Mesh> BuildCone(int segments) {
     const float a0 = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
     const float a1 = 2 * kPi * static_cast<float>(i + 1) / static_cast<float>(segments);
     const float am = (a0 + a1) * 0.5f;
-    const auto normal = [](float a) { return glm::normalize(Vector3(std::cos(a), 0.5f, std::sin(a))); };
+    const auto normal = [](float a) {
+      return glm::normalize(Vector3(std::cos(a), 0.5f, std::sin(a)));
+    };
     const float u0 = static_cast<float>(i) / static_cast<float>(segments);
     const float u1 = static_cast<float>(i + 1) / static_cast<float>(segments);
-    const uint32_t b0 = mesh->AddVertex({0.5f * std::cos(a0), -0.5f, 0.5f * std::sin(a0)}, normal(a0), {u0, 0});
-    const uint32_t b1 = mesh->AddVertex({0.5f * std::cos(a1), -0.5f, 0.5f * std::sin(a1)}, normal(a1), {u1, 0});
+    const uint32_t b0 =
+        mesh->AddVertex({0.5f * std::cos(a0), -0.5f, 0.5f * std::sin(a0)}, normal(a0), {u0, 0});
+    const uint32_t b1 =
+        mesh->AddVertex({0.5f * std::cos(a1), -0.5f, 0.5f * std::sin(a1)}, normal(a1), {u1, 0});
     const uint32_t tip = mesh->AddVertex({0, 0.5f, 0}, normal(am), {(u0 + u1) * 0.5f, 1});
     AddTriangleByNormals(*mesh, b0, b1, tip);
   }
@@ -163,7 +167,9 @@ std::shared_ptr<Mesh> BuildSphere(int segments, int rings) {
     for (int s = 0; s <= segments; ++s) {
       const float u = static_cast<float>(s) / static_cast<float>(segments);
       const float theta = u * 2 * kPi;
-      const Vector3 n(std::sin(phi) * std::cos(theta), -std::cos(phi), std::sin(phi) * std::sin(theta));
+      Vector3 n(std::sin(phi) * std::cos(theta), -std::cos(phi), std::sin(phi) * std::sin(theta));
+      if (r == 0 || r == rings)
+        n = Vector3(0, r == 0 ? -1.0f : 1.0f, 0);  // poles exactly, not nearly
       mesh->AddVertex(n * 0.5f, n, {u, v});
     }
   }

@@ -1,10 +1,12 @@
 // The game's textures, painted by code at start. Every generator tiles in both
 // directions (noise lattices wrap at whole periods) and uses a fixed seed.
+#include "engine/render/texture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-
-#include "engine/render/texture.h"
+#include <mutex>
+#include <vector>
 
 namespace fp {
 namespace {
@@ -24,7 +26,9 @@ int Wrap(int i, int period) {
   return m < 0 ? m + period : m;
 }
 
-float Smooth(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
+float Smooth(float t) {
+  return t * t * t * (t * (t * 6 - 15) + 10);
+}
 
 // Value noise in [0, 1] over texture space [0, 1) that repeats every whole
 // unit; `px` and `py` lattice cells across it.
@@ -58,9 +62,12 @@ float SmoothStep(float e0, float e1, float x) {
   return t * t * (3 - 2 * t);
 }
 
-Color Scale(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+Color Scale(Color c, float k) {
+  return {c.r * k, c.g * k, c.b * k, c.a};
+}
 Color Mix(Color a, Color b, float t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+          a.a + (b.a - a.a) * t};
 }
 
 template <typename Fn>
@@ -70,7 +77,8 @@ std::shared_ptr<Texture> Paint(const char* name, int size, Fn&& fn) {
   const float inv = 1.0f / static_cast<float>(size);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x)
-      tex->SetPixel(x, y, fn((static_cast<float>(x) + 0.5f) * inv, (static_cast<float>(y) + 0.5f) * inv));
+      tex->SetPixel(x, y,
+                    fn((static_cast<float>(x) + 0.5f) * inv, (static_cast<float>(y) + 0.5f) * inv));
   return tex;
 }
 
@@ -110,35 +118,81 @@ TrackShade TyrePrint(float u, float v) {
 
 }  // namespace
 
+namespace {
+
+// The noise under every dirt look, computed once per size: the three moisture
+// looks share it, so they differ only in colour and wetness, as the same lane would.
+struct DirtNoise {
+  int size = 0;
+  std::vector<float> blotch, grain, pebble, clod;
+};
+
+const DirtNoise& DirtNoiseFor(int size) {
+  static std::mutex mutex;
+  static DirtNoise noise;
+  std::lock_guard lock(mutex);
+  if (noise.size == size) return noise;
+  noise.size = size;
+  const size_t n = static_cast<size_t>(size) * size;
+  noise.blotch.resize(n);
+  noise.grain.resize(n);
+  noise.pebble.resize(n);
+  noise.clod.resize(n);
+  const float inv = 1.0f / static_cast<float>(size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const float u = (static_cast<float>(x) + 0.5f) * inv,
+                  v = (static_cast<float>(y) + 0.5f) * inv;
+      const size_t i = static_cast<size_t>(y) * size + x;
+      noise.blotch[i] = Fbm(u, v, 4, 4, 5, 11);
+      noise.grain[i] = Fbm(u, v, 48, 48, 3, 23);
+      noise.pebble[i] = SmoothStep(0.80f, 0.86f, Noise(u, v, 112, 112, 37));
+      noise.clod[i] = SmoothStep(0.74f, 0.80f, Noise(u, v, 40, 40, 41));
+    }
+  }
+  return noise;
+}
+
+}  // namespace
+
 std::shared_ptr<Texture> MakeDirtTexture(DirtMoisture moisture, int size, bool tracks) {
   struct Look {
     Color base, track_tint;
     float grain, berm_light;
   };
-  const Look look = moisture == DirtMoisture::dry    ? Look{{0.64f, 0.52f, 0.38f, 1}, {0.92f, 0.90f, 0.88f, 1}, 0.30f, 0.14f}
-                    : moisture == DirtMoisture::damp ? Look{{0.46f, 0.33f, 0.22f, 1}, {0.86f, 0.84f, 0.82f, 1}, 0.24f, 0.10f}
-                                                     : Look{{0.30f, 0.21f, 0.14f, 1}, {0.72f, 0.74f, 0.78f, 1}, 0.18f, 0.06f};
-  const char* name = !tracks                         ? "Tracks/dirt_plain"
+  const Look look = moisture == DirtMoisture::dry
+                        ? Look{{0.64f, 0.52f, 0.38f, 1}, {0.92f, 0.90f, 0.88f, 1}, 0.30f, 0.14f}
+                    : moisture == DirtMoisture::damp
+                        ? Look{{0.46f, 0.33f, 0.22f, 1}, {0.86f, 0.84f, 0.82f, 1}, 0.24f, 0.10f}
+                        : Look{{0.30f, 0.21f, 0.14f, 1}, {0.72f, 0.74f, 0.78f, 1}, 0.18f, 0.06f};
+  const char* name = !tracks                          ? "Tracks/dirt_plain"
                      : moisture == DirtMoisture::dry  ? "Tracks/dirt_dry"
                      : moisture == DirtMoisture::damp ? "Tracks/dirt_damp"
                                                       : "Tracks/dirt_wet";
-  return Paint(name, size, [&](float u, float v) {
-    const float blotch = Fbm(u, v, 4, 4, 5, 11);
-    const float grain = Fbm(u, v, 48, 48, 3, 23);
-    const float pebble = SmoothStep(0.80f, 0.86f, Noise(u, v, 112, 112, 37));
-    const float clod = SmoothStep(0.74f, 0.80f, Noise(u, v, 40, 40, 41));
-    const TrackShade print = tracks ? TyrePrint(u, v) : TrackShade{};
-    // Packed dirt in the tracks loses its grain; loose dirt keeps it.
-    const float g = 1 + look.grain * (grain - 0.5f) * (1 - 0.6f * print.inside);
-    Color c = Scale(look.base, (0.80f + 0.40f * blotch) * g);
-    c = Mix(c, Scale(look.base, 1.25f), pebble * 0.6f * (1 - print.inside));
-    c = Mix(c, Scale(look.base, 0.78f), clod * 0.35f * (1 - print.inside));
-    c = Mix(c, Color{c.r * look.track_tint.r, c.g * look.track_tint.g, c.b * look.track_tint.b, 1},
-            print.inside);
-    c = Scale(c, print.shade * (1 + look.berm_light * print.berm));
-    c.a = 1;
-    return c;
-  });
+  const DirtNoise& noise = DirtNoiseFor(size);
+  auto tex = std::make_shared<Texture>(size, size);
+  tex->name = name;
+  const float inv = 1.0f / static_cast<float>(size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const float u = (static_cast<float>(x) + 0.5f) * inv,
+                  v = (static_cast<float>(y) + 0.5f) * inv;
+      const size_t i = static_cast<size_t>(y) * size + x;
+      const TrackShade print = tracks ? TyrePrint(u, v) : TrackShade{};
+      // Packed dirt in the tracks loses its grain; loose dirt keeps it.
+      const float g = 1 + look.grain * (noise.grain[i] - 0.5f) * (1 - 0.6f * print.inside);
+      Color c = Scale(look.base, (0.80f + 0.40f * noise.blotch[i]) * g);
+      c = Mix(c, Scale(look.base, 1.25f), noise.pebble[i] * 0.6f * (1 - print.inside));
+      c = Mix(c, Scale(look.base, 0.78f), noise.clod[i] * 0.35f * (1 - print.inside));
+      c = Mix(c,
+              Color{c.r * look.track_tint.r, c.g * look.track_tint.g, c.b * look.track_tint.b, 1},
+              print.inside);
+      c = Scale(c, print.shade * (1 + look.berm_light * print.berm));
+      c.a = 1;
+      tex->SetPixel(x, y, c);
+    }
+  }
+  return tex;
 }
 
 std::shared_ptr<Texture> MakeGrassTexture(int size) {
@@ -204,24 +258,29 @@ std::shared_ptr<Texture> MakeCrowdTexture(int size) {
     const bool empty = Hash(seat, row, 157) < 0.17f;
     if (empty) return bench;
     const float h = Hash(seat, row, 163);
-    const Color shirts[] = {{0.75f, 0.12f, 0.10f, 1}, {0.12f, 0.25f, 0.60f, 1}, {0.90f, 0.80f, 0.20f, 1},
-                            {0.15f, 0.45f, 0.20f, 1}, {0.85f, 0.85f, 0.82f, 1}, {0.20f, 0.20f, 0.22f, 1},
+    const Color shirts[] = {{0.75f, 0.12f, 0.10f, 1}, {0.12f, 0.25f, 0.60f, 1},
+                            {0.90f, 0.80f, 0.20f, 1}, {0.15f, 0.45f, 0.20f, 1},
+                            {0.85f, 0.85f, 0.82f, 1}, {0.20f, 0.20f, 0.22f, 1},
                             {0.90f, 0.45f, 0.12f, 1}, {0.45f, 0.30f, 0.55f, 1}};
-    const Color skins[] = {{0.92f, 0.74f, 0.60f, 1}, {0.78f, 0.56f, 0.40f, 1}, {0.50f, 0.34f, 0.24f, 1},
+    const Color skins[] = {{0.92f, 0.74f, 0.60f, 1},
+                           {0.78f, 0.56f, 0.40f, 1},
+                           {0.50f, 0.34f, 0.24f, 1},
                            {0.96f, 0.82f, 0.70f, 1}};
     const Color shirt = shirts[static_cast<int>(h * 8) % 8];
     const Color skin = skins[static_cast<int>(Hash(seat, row, 167) * 4) % 4];
     const float bx = x - jitter;
     // Shoulders and body: a rounded block from the bench up; head above it.
-    const float body = (1 - SmoothStep(0.28f, 0.33f, std::abs(bx))) * (1 - SmoothStep(0.58f, 0.62f, y)) *
-                       SmoothStep(0.10f, 0.14f, y);
+    const float body = (1 - SmoothStep(0.28f, 0.33f, std::abs(bx))) *
+                       (1 - SmoothStep(0.58f, 0.62f, y)) * SmoothStep(0.10f, 0.14f, y);
     const float hx = bx, hy = y - 0.72f;
     const float head = 1 - SmoothStep(0.13f, 0.16f, std::sqrt(hx * hx * 1.3f + hy * hy));
-    const float hair = head * SmoothStep(0.74f, 0.80f, y) * (Hash(seat, row, 173) < 0.5f ? 1.0f : 0.0f);
+    const float hair =
+        head * SmoothStep(0.74f, 0.80f, y) * (Hash(seat, row, 173) < 0.5f ? 1.0f : 0.0f);
     const bool cap = Hash(seat, row, 179) < 0.3f;
     Color c = Mix(bench, Scale(shirt, 0.85f + 0.3f * y), body);
     c = Mix(c, skin, head);
-    c = Mix(c, cap ? shirts[(static_cast<int>(h * 8) + 3) % 8] : Color{0.18f, 0.12f, 0.08f, 1}, hair);
+    c = Mix(c, cap ? shirts[(static_cast<int>(h * 8) + 3) % 8] : Color{0.18f, 0.12f, 0.08f, 1},
+            hair);
     return c;
   });
 }
@@ -263,7 +322,7 @@ void RegisterBuiltInTextures() {
   Textures::Register("Tracks/dirt_dry", MakeDirtTexture(DirtMoisture::dry, 512));
   Textures::Register("Tracks/dirt_damp", MakeDirtTexture(DirtMoisture::damp, 512));
   Textures::Register("Tracks/dirt_wet", MakeDirtTexture(DirtMoisture::wet, 512));
-  Textures::Register("Tracks/dirt_plain", MakeDirtTexture(DirtMoisture::dry, 256, false));
+  Textures::Register("Tracks/dirt_plain", MakeDirtTexture(DirtMoisture::dry, 512, false));
   Textures::Register("Tracks/grass", MakeGrassTexture(256));
   Textures::Register("Materials/wood", MakeWoodTexture(256));
   Textures::Register("Materials/metal", MakeMetalTexture(256));

@@ -26,16 +26,24 @@ int g_level = kDefaultLevel;
 
 }  // namespace
 
-int QualitySettings::GetQualityLevel() { return g_level; }
+int QualitySettings::GetQualityLevel() {
+  return g_level;
+}
 
-void QualitySettings::SetQualityLevel(int level) { g_level = std::clamp(level, 0, kLevelCount - 1); }
+void QualitySettings::SetQualityLevel(int level) {
+  g_level = std::clamp(level, 0, kLevelCount - 1);
+}
 
-const QualityLevel& QualitySettings::current() { return kLevels[g_level]; }
+const QualityLevel& QualitySettings::current() {
+  return kLevels[g_level];
+}
 
 const QualityLevel& QualitySettings::Level(int level) {
   return kLevels[std::clamp(level, 0, kLevelCount - 1)];
 }
 
-void QualitySettings::Reset() { g_level = kDefaultLevel; }
+void QualitySettings::Reset() {
+  g_level = kDefaultLevel;
+}
 
 }  // namespace fp

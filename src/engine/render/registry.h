@@ -20,9 +20,11 @@ class RenderRegistry {
   static const std::vector<T*>& All() { return List(); }
 
  private:
+  // Never destroyed: components still alive when the program exits leave it
+  // from their destructors after every ordinary static is gone.
   static std::vector<T*>& List() {
-    static std::vector<T*> list;
-    return list;
+    static auto* list = new std::vector<T*>;
+    return *list;
   }
 };
 

@@ -1,9 +1,9 @@
 #include "engine/render/render_settings.h"
 
-#include <cmath>
-
 #include "engine/render/camera.h"
 #include "engine/render/sky.h"
+
+#include <cmath>
 
 namespace fp {
 
@@ -12,7 +12,9 @@ RenderSettings& RenderSettings::Of(Scene& scene) {
   return *scene.AddService<RenderSettings>();
 }
 
-RenderSettings& RenderSettings::Active() { return Of(SceneManager::GetActiveScene()); }
+RenderSettings& RenderSettings::Active() {
+  return Of(SceneManager::GetActiveScene());
+}
 
 void RenderSettings::ApplySky(int sky_index, Light* sun) {
   const SkyMaterial& sky = Skies::Get(sky_index);

@@ -16,10 +16,10 @@ class RenderSettings : public SceneService {
 
   Color ambientLight{0.45f, 0.48f, 0.55f, 1};  // sRGB, light from every direction
   float ambientIntensity = 1;
-  int skyIndex = 0;                            // into Skies; -1 shows the camera's colour
+  int skyIndex = 0;  // into Skies; -1 shows the camera's colour
   bool fog = true;
-  Color fogColor{0.70f, 0.78f, 0.88f, 1};      // sRGB
-  float fogDensity = 0.004f;                   // per metre, exponential squared
+  Color fogColor{0.70f, 0.78f, 0.88f, 1};  // sRGB
+  float fogDensity = 0.004f;               // per metre, exponential squared
 
   // Takes the sky and its suggested ambient light and fog; turns `sun` (when
   // given) to the sky's light direction, colour and intensity.

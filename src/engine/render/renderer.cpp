@@ -23,6 +23,8 @@ std::string RenderStats::Summary() const {
          " particles, " + std::to_string(triangles) + " triangles";
 }
 
-std::unique_ptr<Renderer> MakeNullRenderer() { return std::make_unique<NullRenderer>(); }
+std::unique_ptr<Renderer> MakeNullRenderer() {
+  return std::make_unique<NullRenderer>();
+}
 
 }  // namespace fp

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fp {
 
@@ -9,15 +10,15 @@ class Scene;
 
 // What the last frame cost the GPU side, counted by the renderer.
 struct RenderStats {
-  int drawCalls = 0;          // every glDraw* call: shadow, scene, sky, particles, post
-  int sceneBatches = 0;       // instanced mesh batches in the camera's view
+  int drawCalls = 0;     // every glDraw* call: shadow, scene, sky, particles, post
+  int sceneBatches = 0;  // instanced mesh batches in the camera's view
   int shadowBatches = 0;
-  int instances = 0;          // mesh renderers drawn by the camera
-  int culled = 0;             // mesh renderers skipped (outside the view, no shadow into it)
+  int instances = 0;  // mesh renderers drawn by the camera
+  int culled = 0;     // mesh renderers skipped (outside the view, no shadow into it)
   int particles = 0;
   int triangles = 0;
   int postPasses = 0;
-  bool camera = false;        // a camera drew this frame
+  bool camera = false;  // a camera drew this frame
   std::string Summary() const;
 };
 
@@ -33,8 +34,14 @@ class Renderer {
 };
 
 std::unique_ptr<Renderer> MakeNullRenderer();
-// Needs a current OpenGL 3.3 core context; returns nullptr (logged) when its
-// shaders do not build there.
+// Needs a current OpenGL 3.3 core context. When a shader does not build there
+// the error is logged and the renderer only clears the screen.
 std::unique_ptr<Renderer> MakeGlRenderer();
+
+// Compiles and links every program of the OpenGL renderer in the current
+// context and returns the driver's complaints (empty when all build). With
+// `gles` they are built as GLSL ES 3.00, which needs a context that accepts it;
+// `supported` (when given) says whether this one did.
+std::vector<std::string> CheckShaderSources(bool gles, bool* supported = nullptr);
 
 }  // namespace fp

@@ -150,7 +150,9 @@ int Pick(const std::vector<int>& indices, int i) {
 
 }  // namespace
 
-int Skies::Count() { return static_cast<int>(All().size()); }
+int Skies::Count() {
+  return static_cast<int>(All().size());
+}
 
 const SkyMaterial& Skies::Get(int index) {
   return All()[static_cast<size_t>(std::clamp(index, 0, Count() - 1))];
@@ -167,11 +169,21 @@ int Skies::IndexOf(std::string_view name) {
   return -1;
 }
 
-int Skies::Day(int i) { return Pick(IndicesWhere(false), i); }
-int Skies::Night(int i) { return Pick(IndicesWhere(true), i); }
-int Skies::dayCount() { return static_cast<int>(IndicesWhere(false).size()); }
-int Skies::nightCount() { return static_cast<int>(IndicesWhere(true).size()); }
+int Skies::Day(int i) {
+  return Pick(IndicesWhere(false), i);
+}
+int Skies::Night(int i) {
+  return Pick(IndicesWhere(true), i);
+}
+int Skies::dayCount() {
+  return static_cast<int>(IndicesWhere(false).size());
+}
+int Skies::nightCount() {
+  return static_cast<int>(IndicesWhere(true).size());
+}
 
-void Skies::Reset() { All() = BuiltInSkies(); }
+void Skies::Reset() {
+  All() = BuiltInSkies();
+}
 
 }  // namespace fp

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/core/math.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "engine/core/math.h"
 
 namespace fp {
 
@@ -21,12 +21,12 @@ struct SkyMaterial {
   Color horizon{0.70f, 0.80f, 0.92f, 1};
   Color ground{0.34f, 0.32f, 0.30f, 1};  // below the horizon, mostly hidden by terrain
   Color sunColor{1.0f, 0.95f, 0.85f, 1};
-  float sunSize = 0.8f;        // angular radius of the disc, degrees
-  float sunGlow = 0.5f;        // strength of the halo round it
-  float cloudCover = 0.3f;     // 0 clear .. 1 overcast
+  float sunSize = 0.8f;     // angular radius of the disc, degrees
+  float sunGlow = 0.5f;     // strength of the halo round it
+  float cloudCover = 0.3f;  // 0 clear .. 1 overcast
   Color cloudColor{1, 1, 1, 1};
-  float stars = 0;             // 0 none .. 1 a dark country sky
-  float moonPhase = 1;         // 0 new .. 1 full (night skies)
+  float stars = 0;      // 0 none .. 1 a dark country sky
+  float moonPhase = 1;  // 0 new .. 1 full (night skies)
 
   Color suggested_ambient{0.45f, 0.48f, 0.55f, 1};
   Color suggested_fog{0.70f, 0.78f, 0.88f, 1};
@@ -41,8 +41,8 @@ struct SkyMaterial {
 class Skies {
  public:
   static int Count();
-  static const SkyMaterial& Get(int index);  // clamped to a valid index
-  static int Add(SkyMaterial sky);           // returns the new index
+  static const SkyMaterial& Get(int index);   // clamped to a valid index
+  static int Add(SkyMaterial sky);            // returns the new index
   static int IndexOf(std::string_view name);  // -1 when unknown
   // The i-th day or night sky as an index into all skies (i wraps round).
   static int Day(int i);

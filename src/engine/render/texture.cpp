@@ -1,13 +1,13 @@
 #include "engine/render/texture.h"
 
+#include "engine/core/log.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <set>
-
-#include "engine/core/log.h"
 
 namespace fp {
 namespace {

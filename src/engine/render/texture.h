@@ -1,12 +1,12 @@
 #pragma once
 
+#include "engine/core/math.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "engine/core/math.h"
 
 namespace fp {
 

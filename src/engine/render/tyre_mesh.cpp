@@ -1,11 +1,11 @@
 // The pulling tyre: a carcass revolved from its cross-section, with chevron
 // lugs standing on the tread, and the rim that fills its middle.
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_building.h"
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-
-#include "engine/render/mesh.h"
-#include "engine/render/mesh_building.h"
 
 namespace fp::Meshes {
 namespace {
@@ -20,7 +20,9 @@ struct ProfilePoint {
   Vector2 normal;  // (x, r)
 };
 
-float CarcassRadius(const TyreShape& s) { return 0.5f - s.lug_height; }
+float CarcassRadius(const TyreShape& s) {
+  return 0.5f - s.lug_height;
+}
 
 // Height of the carcass surface at x across the tread, over the shoulder.
 float CarcassAt(const TyreShape& s, float x) {
@@ -91,8 +93,8 @@ void AddCarcass(Mesh& mesh, const TyreShape& s, int segments) {
   AddRing(bead, segments, kRimRadius, -s.width * 0.5f + 0.06f * s.width,
           s.width * 0.5f - 0.06f * s.width, -1.0f);
   // The ring runs along +y; turn it onto the axle (x).
-  mesh.Append(bead, glm::mat4(glm::vec4(0, 1, 0, 0), glm::vec4(1, 0, 0, 0),
-                              glm::vec4(0, 0, 1, 0), glm::vec4(0, 0, 0, 1)));
+  mesh.Append(bead, glm::mat4(glm::vec4(0, 1, 0, 0), glm::vec4(1, 0, 0, 0), glm::vec4(0, 0, 1, 0),
+                              glm::vec4(0, 0, 0, 1)));
 }
 
 // One flat face of a lug, four corners with the face's own normal.
@@ -114,10 +116,10 @@ void LugFace(Mesh& mesh, Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 out
 void AddLug(Mesh& mesh, const TyreShape& s, float theta0, float side) {
   const float half = s.width * 0.5f;
   const float rc = CarcassRadius(s);
-  const float x0 = 0.015f;           // the rows nearly meet in the middle
+  const float x0 = 0.015f;  // the rows nearly meet in the middle
   const float x1 = half - 0.01f;
   const float sweep = std::tan(s.lug_angle * kPi / 180.0f) / rc;  // radians per metre across
-  const float half_w = s.lug_width * 0.5f / rc;                  // radians
+  const float half_w = s.lug_width * 0.5f / rc;                   // radians
   constexpr int kSteps = 5;
   constexpr float kSink = 0.006f;  // the lug's foot sits inside the carcass, so no crack shows
   struct Section {
@@ -169,8 +171,8 @@ std::shared_ptr<Mesh> BuildRim() {
   AddDisc(parts, kSegments / 2, 0.0f, r * 0.2f, 0.16f, 1.0f);
   AddRing(parts, kSegments / 2, r * 0.2f, -0.16f, -0.12f, 1.0f);
   AddDisc(parts, kSegments / 2, 0.0f, r * 0.2f, -0.16f, -1.0f);
-  mesh->Append(parts, glm::mat4(glm::vec4(0, 1, 0, 0), glm::vec4(1, 0, 0, 0),
-                                glm::vec4(0, 0, 1, 0), glm::vec4(0, 0, 0, 1)));
+  mesh->Append(parts, glm::mat4(glm::vec4(0, 1, 0, 0), glm::vec4(1, 0, 0, 0), glm::vec4(0, 0, 1, 0),
+                                glm::vec4(0, 0, 0, 1)));
   return mesh;
 }
 

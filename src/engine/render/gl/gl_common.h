@@ -1,11 +1,11 @@
 #pragma once
 
 // OpenGL helpers of the renderer. Only files under src/engine/render include this.
+#include "engine/render/gl/shaders.h"
+
 #include <epoxy/gl.h>
 
 #include <string>
-
-#include "engine/render/gl/shaders.h"
 
 namespace fp::gl {
 

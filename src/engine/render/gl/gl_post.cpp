@@ -1,9 +1,9 @@
 #include "engine/render/gl/gl_post.h"
 
+#include "engine/render/draw_list.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "engine/render/draw_list.h"
 
 namespace fp::gl {
 
@@ -52,7 +52,8 @@ void PostChain::Run(const PostEffects& fx, const Programs& programs, const ViewS
   // 1. Ambient occlusion at half size, then a 4x4 blur that also removes the
   //    per-pixel rotation pattern of the samples.
   bool ao_ready = false;
-  if (fx.ambientOcclusion && EnsureTarget(ao_, std::max(w / 2, 1), std::max(h / 2, 1), GL_R8, false) &&
+  if (fx.ambientOcclusion &&
+      EnsureTarget(ao_, std::max(w / 2, 1), std::max(h / 2, 1), GL_R8, false) &&
       EnsureTarget(ao_blur_, ao_.width, ao_.height, GL_R8, false)) {
     const ProgramHandle& p = Get(programs, Program::ssao);
     Bind(ao_);
@@ -60,13 +61,15 @@ void PostChain::Run(const PostEffects& fx, const Programs& programs, const ViewS
     BindTexture(kUnitMain, scene_.depth);
     const float t = std::tan(glm::radians(view.fov_y) * 0.5f);
     glUniform4f(p.proj, view.near_clip, view.far_clip, t * view.aspect, t);
-    glUniform4f(p.ao, s.aoRadius, s.aoIntensity, 1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h));
+    glUniform4f(p.ao, s.aoRadius, s.aoIntensity, 1.0f / static_cast<float>(w),
+                1.0f / static_cast<float>(h));
     DrawFullscreen(empty_vao, counter);
     const ProgramHandle& b = Get(programs, Program::ssao_blur);
     Bind(ao_blur_);
     glUseProgram(b.id);
     BindTexture(kUnitMain, ao_.color);
-    glUniform4f(b.texel, 1.0f / static_cast<float>(ao_.width), 1.0f / static_cast<float>(ao_.height), 0, 0);
+    glUniform4f(b.texel, 1.0f / static_cast<float>(ao_.width),
+                1.0f / static_cast<float>(ao_.height), 0, 0);
     DrawFullscreen(empty_vao, counter);
     ao_ready = true;
   }
@@ -96,7 +99,8 @@ void PostChain::Run(const PostEffects& fx, const Programs& programs, const ViewS
         const RenderTarget& src = bloom_[static_cast<size_t>(i - 1)];
         Bind(bloom_[static_cast<size_t>(i)]);
         BindTexture(kUnitMain, src.color);
-        glUniform4f(down.texel, 1.0f / static_cast<float>(src.width), 1.0f / static_cast<float>(src.height), 0, 0);
+        glUniform4f(down.texel, 1.0f / static_cast<float>(src.width),
+                    1.0f / static_cast<float>(src.height), 0, 0);
         DrawFullscreen(empty_vao, counter);
       }
       const ProgramHandle& up = Get(programs, Program::bloom_up);
@@ -107,7 +111,8 @@ void PostChain::Run(const PostEffects& fx, const Programs& programs, const ViewS
         const RenderTarget& src = bloom_[static_cast<size_t>(i + 1)];
         Bind(bloom_[static_cast<size_t>(i)]);
         BindTexture(kUnitMain, src.color);
-        glUniform4f(up.texel, 1.0f / static_cast<float>(src.width), 1.0f / static_cast<float>(src.height), 0, 0);
+        glUniform4f(up.texel, 1.0f / static_cast<float>(src.width),
+                    1.0f / static_cast<float>(src.height), 0, 0);
         DrawFullscreen(empty_vao, counter);
       }
       glDisable(GL_BLEND);

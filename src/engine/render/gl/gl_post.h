@@ -1,9 +1,9 @@
 #pragma once
 
-#include <array>
-
 #include "engine/render/gl/gl_common.h"
 #include "engine/render/post_process.h"
+
+#include <array>
 
 namespace fp {
 struct ViewSetup;

@@ -10,10 +10,6 @@
 //      then the sky behind them, then blended meshes and particles far to near;
 //   7. post chain or up-scaling blit onto the screen;
 //   8. leave the default framebuffer bound with neutral state for the GUI.
-#include <algorithm>
-#include <cmath>
-#include <vector>
-
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
@@ -29,6 +25,10 @@
 #include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sky.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace fp {
 namespace {
@@ -97,7 +97,8 @@ class GlRenderer final : public Renderer {
   void ShadowPass(const ShadowSetup& shadow);
   void DrawMeshBatch(const DrawBatch& b, const QualityLevel& q);
   void DrawParticleBatch(const DrawBatch& b, const QualityLevel& q);
-  void DrawSky(const ViewSetup& view, const RenderSettings& rs, const Light* light, const QualityLevel& q);
+  void DrawSky(const ViewSetup& view, const RenderSettings& rs, const Light* light,
+               const QualityLevel& q);
   void SetBlend(BlendMode blend);
   void Draw(GLenum mode, GLsizei count, GLsizei instances, bool indexed);
 
@@ -177,12 +178,16 @@ void GlRenderer::UploadFrame(const ViewSetup& view, const RenderSettings& rs, co
   } else {
     u.sky_zenith = u.sky_horizon = u.sky_ground = glm::vec4(u.ambient);
   }
-  const float taps = static_cast<float>(q.shadowTaps);
+  // Hard shadows take one filtered lookup; soft ones as many as the quality allows.
+  const bool hard = light && light->shadows == LightShadows::hard;
+  const float taps = static_cast<float>(hard ? 1 : q.shadowTaps);
   u.shadow_params = glm::vec4(shadow.enabled ? 1.0f : 0.0f,
                               shadow.enabled ? 1.0f / static_cast<float>(shadow.resolution) : 0.0f,
                               shadow.distance * 0.8f, shadow.distance);
   const float normal_bias = light ? light->shadowNormalBias : 1.0f;
-  u.shadow_params2 = glm::vec4(taps, shadow.texel_world * normal_bias, light ? light->shadowBias : 0.002f, 0);
+  const float bias_m = light ? light->shadowBias : 0.05f;
+  const float bias = shadow.depth_range > 0 ? bias_m / shadow.depth_range : 0.0f;
+  u.shadow_params2 = glm::vec4(taps, shadow.texel_world * normal_bias, bias, 0);
   u.output = glm::vec4(direct ? 1.0f : 0.0f, exposure, 0, 0);
   const Matrix4 inv_view = glm::inverse(view.view);
   u.cam_right = glm::vec4(glm::normalize(Vector3(inv_view[0])), 0);
@@ -213,8 +218,9 @@ void GlRenderer::ShadowPass(const ShadowSetup& shadow) {
     glBindVertexArray(mesh.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
     for (GLuint c = 0; c < 4; ++c)
-      glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Matrix4),
-                            reinterpret_cast<void*>(b.first * sizeof(Matrix4) + c * sizeof(glm::vec4)));
+      glVertexAttribPointer(
+          4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Matrix4),
+          reinterpret_cast<void*>(b.first * sizeof(Matrix4) + c * sizeof(glm::vec4)));
     Draw(GL_TRIANGLES, mesh.index_count, static_cast<GLsizei>(b.count), true);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -224,11 +230,19 @@ void GlRenderer::DrawMeshBatch(const DrawBatch& b, const QualityLevel& q) {
   const Material& m = *b.material;
   Program kind = Program::lit;
   switch (m.shader) {
-    case ShaderKind::lit: kind = Program::lit; break;
-    case ShaderKind::terrain: kind = Program::terrain; break;
-    case ShaderKind::tyre: kind = Program::tyre; break;
+    case ShaderKind::lit:
+      kind = Program::lit;
+      break;
+    case ShaderKind::terrain:
+      kind = Program::terrain;
+      break;
+    case ShaderKind::tyre:
+      kind = Program::tyre;
+      break;
     case ShaderKind::unlit:
-    case ShaderKind::particle: kind = Program::unlit; break;
+    case ShaderKind::particle:
+      kind = Program::unlit;
+      break;
   }
   const gl::ProgramHandle& p = gl::Get(programs_, kind);
   glUseProgram(p.id);
@@ -236,7 +250,8 @@ void GlRenderer::DrawMeshBatch(const DrawBatch& b, const QualityLevel& q) {
   glUniform4f(p.color, color.r, color.g, color.b, m.color.a);
   const Vector3 emission = Linear(m.emission);
   glUniform4f(p.emission, emission.r, emission.g, emission.b, 0);
-  glUniform4f(p.surface, m.smoothness, m.metallic, m.GetFloat("_BumpPower", 1.0f), m.GetFloat("_Lights", 0.0f));
+  glUniform4f(p.surface, m.smoothness, m.metallic, m.GetFloat("_BumpPower", 1.0f),
+              m.GetFloat("_Lights", 0.0f));
   glUniform4f(p.flags, b.receive_shadows ? 1.0f : 0.0f, m.GetFloat("_SplatTiling", 1.0f),
               m.doubleSided ? 1.0f : 0.0f, 0);
   glUniform4f(p.tex_st, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
@@ -256,8 +271,9 @@ void GlRenderer::DrawMeshBatch(const DrawBatch& b, const QualityLevel& q) {
   glBindVertexArray(mesh.vao);
   glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
   for (GLuint c = 0; c < 4; ++c)
-    glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Matrix4),
-                          reinterpret_cast<void*>(b.first * sizeof(Matrix4) + c * sizeof(glm::vec4)));
+    glVertexAttribPointer(
+        4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Matrix4),
+        reinterpret_cast<void*>(b.first * sizeof(Matrix4) + c * sizeof(glm::vec4)));
   Draw(GL_TRIANGLES, mesh.index_count, static_cast<GLsizei>(b.count), true);
 }
 
@@ -292,7 +308,8 @@ void GlRenderer::DrawSky(const ViewSetup& view, const RenderSettings& rs, const 
   glUniform4f(p.sun_color, sun.r, sun.g, sun.b, light ? glm::radians(sky.sunSize) : 0.0f);
   glUniform4f(p.sky_params, sky.sunGlow, sky.cloudCover, sky.stars, sky.moonPhase);
   const Vector3 cloud = Linear(sky.cloudColor);
-  glUniform4f(p.cloud_color, cloud.r, cloud.g, cloud.b, q.clouds && sky.cloudCover > 0 ? 1.0f : 0.0f);
+  glUniform4f(p.cloud_color, cloud.r, cloud.g, cloud.b,
+              q.clouds && sky.cloudCover > 0 ? 1.0f : 0.0f);
   // How much of the horizon the fog swallows, judged at a few hundred metres.
   const float haze = rs.fog ? std::clamp(1.0f - rs.FogFactor(450.0f), 0.0f, 1.0f) * 0.85f : 0.0f;
   glUniform4f(p.sky_flags, sky.night ? 1.0f : 0.0f, haze, 0, 0);
@@ -347,8 +364,7 @@ void GlRenderer::RenderFrame(Scene& scene, int width, int height) {
   // to be scaled up, or the screen itself.
   const gl::RenderTarget* target = fx.enabled ? post_.SceneTarget(rw, rh) : nullptr;
   const bool post = target != nullptr;
-  if (!post && (rw != width || rh != height) &&
-      gl::EnsureTarget(scaled_, rw, rh, GL_RGBA8, true))
+  if (!post && (rw != width || rh != height) && gl::EnsureTarget(scaled_, rw, rh, GL_RGBA8, true))
     target = &scaled_;
   UploadFrame(view, rs, light, shadow, q, !post, post ? fx.settings.exposure : 1.0f);
 
@@ -358,7 +374,8 @@ void GlRenderer::RenderFrame(Scene& scene, int width, int height) {
   glViewport(0, 0, rw, rh);
 
   Vector3 clear = Linear(camera->backgroundColor);
-  if (!post) clear = {camera->backgroundColor.r, camera->backgroundColor.g, camera->backgroundColor.b};
+  if (!post)
+    clear = {camera->backgroundColor.r, camera->backgroundColor.g, camera->backgroundColor.b};
   glClearColor(clear.r, clear.g, clear.b, 1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -417,6 +434,26 @@ void GlRenderer::RenderFrame(Scene& scene, int width, int height) {
 
 }  // namespace
 
-std::unique_ptr<Renderer> MakeGlRenderer() { return std::make_unique<GlRenderer>(); }
+std::unique_ptr<Renderer> MakeGlRenderer() {
+  return std::make_unique<GlRenderer>();
+}
+
+std::vector<std::string> CheckShaderSources(bool gles, bool* supported) {
+  std::vector<std::string> problems;
+  const bool can = !gles || epoxy_has_gl_extension("GL_ARB_ES3_compatibility");
+  if (supported) *supported = can;
+  if (!can) return problems;
+  for (int i = 0; i < static_cast<int>(Program::count); ++i) {
+    gl::ProgramHandle p;
+    std::string error;
+    const auto sources = gl::ShaderSources(static_cast<Program>(i),
+                                           gles ? gl::kGlesVersionLine : "#version 330 core");
+    if (gl::BuildProgram(sources, p, error))
+      gl::DeleteProgram(p);
+    else
+      problems.push_back(error);
+  }
+  return problems;
+}
 
 }  // namespace fp

@@ -1,10 +1,10 @@
 #include "engine/render/gl/gl_resources.h"
 
-#include <algorithm>
-#include <cstddef>
-
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
+
+#include <algorithm>
+#include <cstddef>
 
 namespace fp::gl {
 
@@ -61,8 +61,9 @@ const ResourceCache::GpuMesh& ResourceCache::Mesh(const fp::Mesh& mesh) {
   }
   glGenBuffers(1, &g.ebo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
-               mesh.indices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(),
+               GL_STATIC_DRAW);
   g.index_count = static_cast<GLsizei>(mesh.indices.size());
   glBindVertexArray(0);
   return g;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/render/gl/gl_common.h"
+
 #include <cstdint>
 #include <unordered_map>
-
-#include "engine/render/gl/gl_common.h"
 
 namespace fp {
 class Mesh;

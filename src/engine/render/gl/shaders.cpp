@@ -116,6 +116,8 @@ float ShadowAt(vec3 world, vec3 n, float ndl) {
     for (int i = 0; i < 12; ++i)
       lit += texture(u_shadow_map, vec3(uvz.xy + kTaps[i] * texel * 2.2, uvz.z));
     lit /= 12.0;
+  } else if (u_shadow_params2.x < 2.0) {
+    lit = texture(u_shadow_map, uvz);
   } else {
     for (int i = 0; i < 4; ++i) {
       vec2 o = vec2(float(i % 2) - 0.5, float(i / 2) - 0.5) * texel * 1.5;
@@ -292,15 +294,18 @@ void main() {
     float pick = Hash(cell);
     float density = u_sky_params.z;
     if (pick > 1.0 - 0.08 * density && h > 0.0) {
-      vec3 centre = cell + 0.5 + (vec3(Hash(cell + 1.3), Hash(cell + 2.7), Hash(cell + 5.1)) - 0.5) * 0.6;
+      vec3 jitter = vec3(Hash(cell + 1.3), Hash(cell + 2.7), Hash(cell + 5.1)) - 0.5;
+      vec3 centre = cell + 0.5 + jitter * 0.6;
       float d = length(p - centre);
       float bright = pow(Hash(cell + 9.1), 6.0) * 5.0 + 0.4;
       float twinkle = 0.8 + 0.2 * sin(u_camera_pos.w * (2.0 + 3.0 * pick) + pick * 50.0);
-      color += vec3(0.9, 0.93, 1.0) * bright * twinkle * smoothstep(0.38, 0.0, d) * smoothstep(0.0, 0.25, h);
+      float fade = smoothstep(0.38, 0.0, d) * smoothstep(0.0, 0.25, h);
+      color += vec3(0.9, 0.93, 1.0) * bright * twinkle * fade;
     }
     // A faint band of the galaxy across the sky.
     float band = exp(-pow(dot(dir, normalize(vec3(0.3, 0.55, 0.78))) * 4.0, 2.0));
-    color += vec3(0.05, 0.055, 0.07) * band * density * (0.4 + 0.6 * Fbm(dir.xz * 9.0 + dir.y * 4.0)) * smoothstep(0.0, 0.3, h);
+    float dust = 0.4 + 0.6 * Fbm(dir.xz * 9.0 + dir.y * 4.0);
+    color += vec3(0.05, 0.055, 0.07) * band * density * dust * smoothstep(0.0, 0.3, h);
     if (u_sun_color.a > 0.0) {
       color += Moon(dir, l, u_sun_color.a, u_sky_params.w) * u_sun_color.rgb * 3.0;
       color += u_sun_color.rgb * pow(max(c, 0.0), 200.0) * u_sky_params.x * 0.6;
@@ -391,10 +396,12 @@ vec3 ViewPos(vec2 uv) {
   return vec3((uv * 2.0 - 1.0) * u_proj.zw * z, z);
 }
 
+// Hemisphere samples round +z (the surface normal), more of them close in.
 const vec3 kKernel[12] = vec3[12](
-  vec3(0.12, 0.05, 0.10), vec3(-0.18, 0.10, 0.16), vec3(0.05, -0.22, 0.20), vec3(0.30, 0.18, 0.12),
-  vec3(-0.25, -0.30, 0.28), vec3(0.40, -0.10, 0.35), vec3(-0.10, 0.45, 0.30), vec3(0.52, 0.30, 0.42),
-  vec3(-0.55, 0.20, 0.40), vec3(0.15, -0.65, 0.45), vec3(-0.40, -0.55, 0.60), vec3(0.65, 0.45, 0.55));
+  vec3(0.12, 0.05, 0.10), vec3(-0.18, 0.10, 0.16), vec3(0.05, -0.22, 0.20),
+  vec3(0.30, 0.18, 0.12), vec3(-0.25, -0.30, 0.28), vec3(0.40, -0.10, 0.35),
+  vec3(-0.10, 0.45, 0.30), vec3(0.52, 0.30, 0.42), vec3(-0.55, 0.20, 0.40),
+  vec3(0.15, -0.65, 0.45), vec3(-0.40, -0.55, 0.60), vec3(0.65, 0.45, 0.55));
 
 void main() {
   vec3 p = ViewPos(v_uv);
@@ -562,26 +569,42 @@ ShaderPair ShaderSources(Program program, const std::string& version) {
                       Assemble(version, defines, kSurfaceFragment)};
   };
   const auto screen = [&](const char* name, const char* fragment) {
-    return ShaderPair{name, Assemble(version, "", kFullscreenVertex), Assemble(version, "", fragment)};
+    return ShaderPair{name, Assemble(version, "", kFullscreenVertex),
+                      Assemble(version, "", fragment)};
   };
   switch (program) {
-    case Program::lit: return surface("lit", "");
-    case Program::terrain: return surface("terrain", "#define TERRAIN 1\n");
-    case Program::tyre: return surface("tyre", "#define TYRE 1\n");
-    case Program::unlit: return surface("unlit", "#define UNLIT 1\n");
+    case Program::lit:
+      return surface("lit", "");
+    case Program::terrain:
+      return surface("terrain", "#define TERRAIN 1\n");
+    case Program::tyre:
+      return surface("tyre", "#define TYRE 1\n");
+    case Program::unlit:
+      return surface("unlit", "#define UNLIT 1\n");
     case Program::shadow_depth:
-      return {"shadow_depth", Assemble(version, "", kShadowVertex), Assemble(version, "", kShadowFragment)};
-    case Program::sky: return screen("sky", kSkyFragment);
+      return {"shadow_depth", Assemble(version, "", kShadowVertex),
+              Assemble(version, "", kShadowFragment)};
+    case Program::sky:
+      return screen("sky", kSkyFragment);
     case Program::particles:
-      return {"particles", Assemble(version, "", kParticleVertex), Assemble(version, "", kParticleFragment)};
-    case Program::ssao: return screen("ssao", kSsaoFragment);
-    case Program::ssao_blur: return screen("ssao_blur", kSsaoBlurFragment);
-    case Program::bloom_prefilter: return screen("bloom_prefilter", kBloomPrefilterFragment);
-    case Program::bloom_down: return screen("bloom_down", kBloomDownFragment);
-    case Program::bloom_up: return screen("bloom_up", kBloomUpFragment);
-    case Program::composite: return screen("composite", kCompositeFragment);
-    case Program::fxaa: return screen("fxaa", kFxaaFragment);
-    case Program::count: break;
+      return {"particles", Assemble(version, "", kParticleVertex),
+              Assemble(version, "", kParticleFragment)};
+    case Program::ssao:
+      return screen("ssao", kSsaoFragment);
+    case Program::ssao_blur:
+      return screen("ssao_blur", kSsaoBlurFragment);
+    case Program::bloom_prefilter:
+      return screen("bloom_prefilter", kBloomPrefilterFragment);
+    case Program::bloom_down:
+      return screen("bloom_down", kBloomDownFragment);
+    case Program::bloom_up:
+      return screen("bloom_up", kBloomUpFragment);
+    case Program::composite:
+      return screen("composite", kCompositeFragment);
+    case Program::fxaa:
+      return screen("fxaa", kFxaaFragment);
+    case Program::count:
+      break;
   }
   return {"none", "", ""};
 }
