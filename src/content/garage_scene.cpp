@@ -7,6 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/core/screen.h"
 #include "engine/ui/gui.h"
+#include "game/career/scene_controller.h"
 #include "game/presentation/sound_controller.h"
 
 namespace fp {
@@ -32,6 +33,16 @@ void GarageTitleCard::Start() {
 
 void GarageTitleCard::Update() {
   if (Input::GetButtonDown("Cancel")) Application::Quit();
+  // Until the garage menu exists, Return starts a County pull in a Super Farm tractor.
+  if (Input::GetKeyDown(KeyCode::return_key)) {
+    if (SceneController* sc = FindSceneController(); sc && !starting_) {
+      starting_ = true;
+      sc->vehicle_to_pull = "IH1066";
+      sc->competition_class = "Super Farm";
+      sc->competition_level = "County";
+      sc->StartRoutine(sc->SwitchScenePull());
+    }
+  }
 }
 
 void GarageTitleCard::OnGUI() {
@@ -62,7 +73,7 @@ void GarageTitleCard::OnGUI() {
   TextStyle hint = tagline;
   hint.size = h * 0.028f;
   hint.color = {0.95f, 0.88f, 0.75f, 0.9f};
-  GUI::Label({0, h * 0.84f, w, h * 0.05f}, "The garage is being built. Esc or close the window to quit.",
+  GUI::Label({0, h * 0.84f, w, h * 0.05f}, "Press Enter for a County pull. Esc or close the window to quit.",
              hint);
 }
 

@@ -16,6 +16,9 @@ class GarageTitleCard : public Component {
   void Start() override;
   void Update() override;
   void OnGUI() override;
+
+ private:
+  bool starting_ = false;
 };
 
 }  // namespace fp

@@ -7,6 +7,10 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physic_material.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
 #include "game/presentation/car_cameras.h"
 #include "game/presentation/sound_controller.h"
 #include "game/presentation/start_game.h"
@@ -80,6 +84,102 @@ void SetUpEngine(Drivetrain& dt) {
   dt.shifter = false;
 }
 
+struct TractorMaterials {
+  MaterialRef paint, frame, chrome, steel, tyre, rim, suit, helmet, weight;
+};
+
+TractorMaterials MakeTractorMaterials() {
+  TractorMaterials m;
+  m.paint = MakeLitMaterial("TractorPaint", {0.78f, 0.10f, 0.08f, 1});
+  m.paint->smoothness = 0.72f;
+  m.frame = MakeLitMaterial("FramePaint", {0.12f, 0.12f, 0.13f, 1});
+  m.frame->smoothness = 0.5f;
+  m.chrome = MakeLitMaterial("Chrome", {0.92f, 0.92f, 0.95f, 1});
+  m.chrome->metallic = 1;
+  m.chrome->smoothness = 0.85f;
+  m.steel = MakeLitMaterial("Steel", {0.85f, 0.86f, 0.88f, 1}, "Materials/metal");
+  m.steel->metallic = 0.8f;
+  m.steel->smoothness = 0.45f;
+  m.tyre = std::make_shared<Material>("Tyre", ShaderKind::tyre);
+  m.tyre->color = {0.10f, 0.10f, 0.10f, 1};
+  m.tyre->smoothness = 0.32f;
+  m.tyre->SetFloat("_BumpPower", 0.6f);
+  m.tyre->SetFloat("_Lights", 0.15f);
+  m.rim = MakeLitMaterial("Rim", {0.90f, 0.80f, 0.20f, 1});
+  m.rim->smoothness = 0.65f;
+  m.rim->metallic = 0.3f;
+  m.suit = MakeLitMaterial("FireSuit", {0.10f, 0.22f, 0.62f, 1});
+  m.helmet = MakeLitMaterial("Helmet", {0.92f, 0.92f, 0.90f, 1});
+  m.weight = MakeLitMaterial("Weights", {0.52f, 0.53f, 0.55f, 1}, "Materials/metal");
+  m.weight->metallic = 0.3f;
+  return m;
+}
+
+GameObject* Visual(Scene& scene, const char* name, MeshRef mesh, const MaterialRef& material,
+                 GameObject& parent, Vector3 local_position, Vector3 scale) {
+  return CreateMeshObject(scene, name, std::move(mesh), material, local_position, scale,
+                          &parent.transform());
+}
+
+// The tyre mesh sits on the wheel's "Tyre" model, which the wheel spins; lugged rears,
+// shallow-treaded fronts, each as wide and as tall as the wheel the physics rolls.
+void DressWheel(Scene& scene, const TractorMaterials& m, GameObject& model, const WheelSpec& spec,
+                bool front) {
+  const float diameter = 2 * spec.radius;
+  TyreShape shape;
+  shape.width = spec.width / diameter;
+  if (front) {
+    shape.lugs_per_side = 16;
+    shape.lug_height = 0.025f;
+  }
+  Visual(scene, "TyreMesh", Meshes::PullingTyre(shape), m.tyre, model, {0, 0, 0},
+       {diameter, diameter, diameter});
+  Visual(scene, "RimMesh", Meshes::Rim(), m.rim, model, {0, 0, 0},
+       {spec.width * 0.95f, diameter, diameter});
+}
+
+// Frame, block and hood ahead of the cowl, fenders over the rear tyres, the driver in his
+// seat and the hitch at the chain: all drawn, none solid, the chassis box stays the collider.
+void DressBody(Scene& scene, const TractorMaterials& m, GameObject& car) {
+  for (float s : {-1.0f, 1.0f})
+    Visual(scene, "FrameRail", Meshes::Box(), m.frame, car, {s * 0.36f, 0.62f, 0.6f},
+         {0.14f, 0.22f, 3.8f});
+  static const MeshRef hood = Meshes::BuildRoundedBox({0.9f, 0.75f, 2.1f}, 0.2f, 4);
+  Visual(scene, "Hood", hood, m.paint, car, {0, 1.25f, 1.3f}, {1, 1, 1});
+  Visual(scene, "Grille", Meshes::Box(), m.chrome, car, {0, 1.2f, 2.36f}, {0.72f, 0.55f, 0.04f});
+  Visual(scene, "EngineBlock", Meshes::RoundedBox(), m.steel, car, {0, 0.8f, 1.2f},
+       {0.65f, 0.45f, 1.5f});
+  for (int i = 0; i < 6; ++i)
+    Visual(scene, "WeightPlate", Meshes::RoundedBox(), m.weight, car,
+         {0, 0.75f, 2.5f + 0.11f * static_cast<float>(i)}, {0.85f, 0.5f, 0.08f});
+  static const MeshRef cowl = Meshes::BuildRoundedBox({1.0f, 0.7f, 0.6f}, 0.12f, 3);
+  Visual(scene, "Cowl", cowl, m.paint, car, {0, 1.35f, -0.05f}, {1, 1, 1});
+  static const MeshRef fender = Meshes::BuildRoundedBox({0.7f, 0.1f, 1.5f}, 0.04f, 2);
+  for (float s : {-1.0f, 1.0f}) {
+    Visual(scene, "Fender", fender, m.paint, car, {s * 1.05f, 1.8f, -1.0f}, {1, 1, 1});
+    Visual(scene, "FenderSide", Meshes::Box(), m.paint, car, {s * 0.68f, 1.3f, -1.0f},
+         {0.05f, 0.95f, 1.4f});
+  }
+  Visual(scene, "Floor", Meshes::Box(), m.frame, car, {0, 0.9f, -0.9f}, {1.3f, 0.08f, 1.5f});
+  Visual(scene, "SeatBack", Meshes::RoundedBox(), m.frame, car, {0, 1.75f, -1.2f},
+       {0.55f, 0.6f, 0.12f});
+  Visual(scene, "RollBar", Meshes::Tube(), m.chrome, car, {0, 2.45f, -1.35f}, {0.09f, 1.3f, 0.09f})
+      ->transform()
+      .SetLocalEulerAngles({0, 0, 90});
+  for (float s : {-1.0f, 1.0f})
+    Visual(scene, "RollBarLeg", Meshes::Tube(), m.chrome, car, {s * 0.63f, 1.7f, -1.35f},
+         {0.09f, 1.5f, 0.09f});
+}
+
+void DressDriver(Scene& scene, const TractorMaterials& m, GameObject& driver) {
+  Visual(scene, "DriverSeat", Meshes::RoundedBox(), m.frame, driver, {0, -0.4f, -0.05f},
+       {0.55f, 0.2f, 0.5f});
+  Visual(scene, "DriverBody", Meshes::RoundedBox(), m.suit, driver, {0, 0, 0}, {0.5f, 0.6f, 0.32f});
+  Visual(scene, "Helmet", Meshes::Sphere(), m.helmet, driver, {0, 0.47f, 0.03f},
+       {0.3f, 0.3f, 0.32f});
+  Visual(scene, "Visor", Meshes::Box(), m.frame, driver, {0, 0.48f, 0.18f}, {0.22f, 0.09f, 0.04f});
+}
+
 }  // namespace
 
 GameObject* VehicleFactory::CreateNewCar() {
@@ -98,6 +198,9 @@ GameObject* VehicleFactory::CreateNewCar(Scene& scene) {
   chassis->center = {0, 1.0f, 0.2f};
   chassis->size = {1.3f, 1.0f, 3.8f};
 
+  const TractorMaterials materials = MakeTractorMaterials();
+  DressBody(scene, materials, *car);
+
   GameObject* cog = scene.CreateGameObject("COG", &car->transform());
   cog->transform().SetLocalPosition({0, 0.75f, -0.2f});
 
@@ -114,6 +217,8 @@ GameObject* VehicleFactory::CreateNewCar(Scene& scene) {
     wheel->width = spec.width;
     wheel->mass = spec.mass;
     wheel->model = scene.CreateGameObject("Tyre", &object->transform());
+    const bool front = spec.pos == WheelPos::FRONT_LEFT || spec.pos == WheelPos::FRONT_RIGHT;
+    DressWheel(scene, materials, *wheel->model, spec, front);
     Axle& axle = spec.pos == WheelPos::FRONT_LEFT || spec.pos == WheelPos::FRONT_RIGHT
                      ? axles->frontAxle
                      : axles->rearAxle;
@@ -141,6 +246,10 @@ GameObject* VehicleFactory::CreateNewCar(Scene& scene) {
     camera->transform().LookAt(car->transform().TransformPoint({0, 1, 3}));
     camera->AddComponent<CarCameras>()->target = car;
     camera->AddComponent<AudioListener>();
+    auto* view = camera->AddComponent<Camera>();
+    view->fieldOfView = i == 2 ? 65 : 50;
+    view->nearClipPlane = i == 2 ? 0.1f : 0.3f;
+    view->farClipPlane = 900;
     camera->SetActive(false);
     vc->cameras.push_back(camera);
   }
@@ -149,6 +258,9 @@ GameObject* VehicleFactory::CreateNewCar(Scene& scene) {
     GameObject* stack = scene.CreateGameObject(x < 0 ? "StackLeft" : "StackRight", &car->transform());
     stack->transform().SetLocalPosition({x, 2.4f, 1.2f});
     stack->AddComponent<ParticleEmission>();
+    // The pipe rises from inside the hood to 0.3 m above the stack's own point.
+    Visual(scene, "StackPipe", Meshes::Tube(), materials.chrome, *stack, {0, -0.3f, 0},
+         {0.14f, 1.2f, 0.14f});
     vc->exhausts.push_back(stack);
   }
   GameObject* engine = scene.CreateGameObject("Engine", &car->transform());
@@ -163,9 +275,13 @@ GameObject* VehicleFactory::CreateNewCar(Scene& scene) {
   GameObject* driver = scene.CreateGameObject("Driver", &car->transform());
   driver->transform().SetLocalPosition({0, 1.9f, -0.6f});
   vc->driver = driver;
+  DressDriver(scene, materials, *driver);
   GameObject* chain = scene.CreateGameObject("Chain", &car->transform());
   chain->transform().SetLocalPosition({0, 0.7f, -2.1f});
   vc->chain = chain;
+  Visual(scene, "Drawbar", Meshes::Box(), materials.frame, *chain, {0, 0, 0.5f},
+       {0.22f, 0.12f, 1.1f});
+  Visual(scene, "Hitch", Meshes::Tube(), materials.steel, *chain, {0, 0, 0}, {0.16f, 0.12f, 0.16f});
   return car;
 }
 
