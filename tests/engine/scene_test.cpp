@@ -3,6 +3,11 @@
 #include "engine/core/component.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
+#include "engine/core/screen.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/input/input_script.h"
+#include "engine/ui/widgets.h"
 #include "support/test_app.h"
 
 namespace fp {
@@ -119,6 +124,122 @@ TEST_F(SceneTest, LoadingAnUnknownSceneKeepsTheCurrentOne) {
   app.RunFrame(1.0f / 30);
   EXPECT_EQ(SceneManager::GetActiveScene().name(), "Test");
   EXPECT_NE(GameObject::Find("Stay"), nullptr);
+}
+
+class UiWidgets : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    Screen::width = 1280;
+    Screen::height = 720;
+    Input::Reset();
+  }
+};
+
+TEST_F(UiWidgets, ScriptedClickGoesDownComesUpAndClicksOnce) {
+  UIButton* button = nullptr;
+  test::HeadlessApp app([&](Scene& scene) {
+    button = AddWidget<UIButton>(*scene.CreateGameObject("Menu"), "GoButton", {100, 100, 200, 60});
+  });
+  std::vector<bool> presses;
+  int clicks = 0;
+  button->onPress = [&](bool is_down) { presses.push_back(is_down); };
+  button->onClick = [&] { ++clicks; };
+  Input::SetScript(InputScript().Click(Time::unscaledTimeAsDouble + 0.05, "GoButton"));
+  app.RunFrames(5);
+  EXPECT_EQ(presses, (std::vector<bool>{true, false}));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(button->timesPressed, 1);
+  EXPECT_FALSE(button->isDown());
+}
+
+TEST_F(UiWidgets, AnchorsKeepTheirEdgeAtEveryAspect) {
+  UIWidget* right = nullptr;
+  UIWidget* centre = nullptr;
+  UIWidget* left = nullptr;
+  test::HeadlessApp app([&](Scene& scene) {
+    GameObject& hud = *scene.CreateGameObject("Hud");
+    right = AddWidget<UIPanel>(hud, "Right", {1180, 20, 80, 40});
+    right->anchor = UIWidget::Anchor::top_right;
+    centre = AddWidget<UIPanel>(hud, "Centre", {590, 340, 100, 40});
+    centre->anchor = UIWidget::Anchor::center;
+    left = AddWidget<UIPanel>(hud, "Left", {20, 660, 80, 40});
+    left->anchor = UIWidget::Anchor::bottom_left;
+  });
+  Screen::width = 1280;
+  Screen::height = 720;
+  EXPECT_FLOAT_EQ(right->ScreenRect().x, 1180);
+  EXPECT_FLOAT_EQ(right->ScreenRect().y, 20);
+  EXPECT_FLOAT_EQ(centre->ScreenRect().x, 590);
+
+  // 19.5:9 at a scale of 1.5: each keeps its distance to its own edge or the centre.
+  Screen::width = 2340;
+  Screen::height = 1080;
+  const Rect r = right->ScreenRect();
+  EXPECT_FLOAT_EQ(r.x + r.width, 2340 - 20 * 1.5f);
+  EXPECT_FLOAT_EQ(r.y, 30);
+  EXPECT_FLOAT_EQ(r.width, 120);
+  const Rect c = centre->ScreenRect();
+  EXPECT_FLOAT_EQ(c.x + c.width / 2, 2340 / 2.0f);
+  EXPECT_FLOAT_EQ(c.y, 510);
+  EXPECT_FLOAT_EQ(left->ScreenRect().x, 30);
+  EXPECT_FLOAT_EQ(left->ScreenRect().y, 990);
+}
+
+TEST_F(UiWidgets, RadioGroupKeepsOneOn) {
+  UIToggle* a = nullptr;
+  UIToggle* b = nullptr;
+  UIToggle* loner = nullptr;
+  test::HeadlessApp app([&](Scene& scene) {
+    GameObject& page = *scene.CreateGameObject("Page");
+    a = AddWidget<UIToggle>(page, "ClassA", {0, 0, 200, 30});
+    b = AddWidget<UIToggle>(page, "ClassB", {0, 40, 200, 30});
+    loner = AddWidget<UIToggle>(page, "Sound", {0, 80, 200, 30});
+    a->group = b->group = 1;
+  });
+  loner->Set(true);
+  a->Set(true);
+  EXPECT_TRUE(a->value);
+  b->Set(true);
+  EXPECT_TRUE(b->value);
+  EXPECT_FALSE(a->value);
+  EXPECT_TRUE(loner->value) << "a toggle outside the group is left alone";
+
+  Input::SetScript(InputScript().Click(Time::unscaledTimeAsDouble + 0.05, "ClassB"));
+  app.RunFrames(5);
+  EXPECT_TRUE(b->value) << "clicking the one that is on leaves it on";
+  EXPECT_FALSE(a->value);
+}
+
+TEST_F(UiWidgets, TweensReachTheirEndAndReverse) {
+  UIPanel* panel = nullptr;
+  TweenAlpha* fade = nullptr;
+  TweenPosition* slide = nullptr;
+  test::HeadlessApp app([&](Scene& scene) {
+    panel = AddWidget<UIPanel>(*scene.CreateGameObject("Menu"), "Card", {0, 0, 300, 200});
+    fade = panel->gameObject().AddComponent<TweenAlpha>();
+    slide = panel->gameObject().AddComponent<TweenPosition>();
+  });
+  fade->duration = slide->duration = 0.5f;
+  slide->from = {-300, 100};
+  slide->to = {40, 100};
+  fade->PlayForward();
+  slide->PlayForward();
+  app.RunFrames(5);
+  EXPECT_TRUE(fade->isPlaying());
+  EXPECT_GT(panel->alpha, 0.1f);
+  EXPECT_LT(panel->alpha, 0.9f);
+  app.RunFrames(15);  // 2/3 s in all, past the half second
+  EXPECT_FALSE(fade->isPlaying());
+  EXPECT_FLOAT_EQ(panel->alpha, 1);
+  EXPECT_FLOAT_EQ(panel->rect.x, 40);
+  EXPECT_FLOAT_EQ(panel->rect.y, 100);
+
+  fade->PlayReverse();
+  slide->PlayReverse();
+  app.RunFrames(20);
+  EXPECT_FALSE(slide->isPlaying());
+  EXPECT_FLOAT_EQ(panel->alpha, 0);
+  EXPECT_FLOAT_EQ(panel->rect.x, -300);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 namespace fp {
 namespace {
 
@@ -35,26 +37,52 @@ void GUI::Label(Rect rect, std::string_view text, const TextStyle& style) {
   s.labels.emplace_back(text);
   if (!s.drawing) return;
   ImFont* font = FontFor(style);
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  const ImVec2 size = font->CalcTextSizeA(style.size, FLT_MAX, rect.width, begin, end);
-  float x = rect.x;
-  if (style.align == TextAlign::center) x = rect.x + (rect.width - size.x) * 0.5f;
-  if (style.align == TextAlign::right) x = rect.x + rect.width - size.x;
-  const float y = rect.y + (rect.height - size.y) * 0.5f;
-  ImDrawList* draw = ImGui::GetForegroundDrawList();
-  if (style.shadow) {
-    const float d = std::max(1.0f, style.size / 24);
-    draw->AddText(font, style.size, ImVec2(x + d, y + d), IM_COL32(0, 0, 0, 160), begin, end,
-                  rect.width);
+  // Measure every line first so the block as a whole can be centred vertically.
+  std::vector<std::string_view> lines;
+  std::vector<ImVec2> sizes;
+  float block_height = 0;
+  for (size_t start = 0;;) {
+    const size_t stop = text.find('\n', start);
+    const std::string_view line = text.substr(start, stop == std::string_view::npos ? stop : stop - start);
+    const ImVec2 size = line.empty() ? ImVec2(0, style.size)
+                                     : font->CalcTextSizeA(style.size, FLT_MAX, rect.width,
+                                                           line.data(), line.data() + line.size());
+    lines.push_back(line);
+    sizes.push_back(size);
+    block_height += size.y;
+    if (stop == std::string_view::npos) break;
+    start = stop + 1;
   }
-  draw->AddText(font, style.size, ImVec2(x, y), ToImColor(style.color), begin, end, rect.width);
+  ImDrawList* draw = ImGui::GetForegroundDrawList();
+  const ImU32 effect = ToImColor(style.effectColor);
+  const ImU32 color = ToImColor(style.color);
+  const float d = std::max(1.0f, style.size / 24);
+  float y = rect.y + (rect.height - block_height) * 0.5f;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const char* begin = lines[i].data();
+    const char* end = begin + lines[i].size();
+    float x = rect.x;
+    if (style.align == TextAlign::center) x = rect.x + (rect.width - sizes[i].x) * 0.5f;
+    if (style.align == TextAlign::right) x = rect.x + rect.width - sizes[i].x;
+    if (style.outline) {
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+          if (dx != 0 || dy != 0)
+            draw->AddText(font, style.size, ImVec2(x + dx * d, y + dy * d), effect, begin, end,
+                          rect.width);
+    } else if (style.shadow) {
+      draw->AddText(font, style.size, ImVec2(x + d, y + d), effect, begin, end, rect.width);
+    }
+    draw->AddText(font, style.size, ImVec2(x, y), color, begin, end, rect.width);
+    y += sizes[i].y;
+  }
 }
 
-void GUI::Box(Rect rect, Color color) {
+void GUI::Box(Rect rect, Color color, float corner_radius) {
   if (!State().drawing) return;
-  ImGui::GetBackgroundDrawList()->AddRectFilled(
-      ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.width, rect.y + rect.height), ToImColor(color));
+  ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(rect.x, rect.y),
+                                                ImVec2(rect.x + rect.width, rect.y + rect.height),
+                                                ToImColor(color), corner_radius);
 }
 
 void GUI::GradientBox(Rect rect, Color top, Color bottom) {

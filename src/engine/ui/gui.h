@@ -15,7 +15,9 @@ struct TextStyle {
   Color color{1, 1, 1, 1};
   TextAlign align = TextAlign::left;
   bool bold = false;
-  bool shadow = false;
+  bool shadow = false;   // effectColor drawn once, down and to the right
+  bool outline = false;  // effectColor drawn all round the glyphs; takes the place of the shadow
+  Color effectColor{0, 0, 0, 0.63f};
 };
 
 // Immediate-mode drawing for OnGUI: texts and boxes in screen rectangles, in
@@ -24,8 +26,10 @@ struct TextStyle {
 // player would have seen this frame.
 class GUI {
  public:
+  // Texts split at "\n" are laid out line by line, each line aligned on its own, and the
+  // block is centred vertically in the rect.
   static void Label(Rect rect, std::string_view text, const TextStyle& style = {});
-  static void Box(Rect rect, Color color);
+  static void Box(Rect rect, Color color, float corner_radius = 0);  // radius in pixels
   static void GradientBox(Rect rect, Color top, Color bottom);
   static Vector2 TextSize(std::string_view text, const TextStyle& style);
 
