@@ -119,6 +119,8 @@ int FillTable(Controller& c, const ResultsLists& lists) {
     if (UILabel* label = c.results[index].get()) {
       label->text = FormatF1(feet) + suffix;
       label->style.color = player ? kPlayerText : kOtherText;
+      label->style.effectColor = c.results_effect_colors[index];
+      label->style.outline = true;
     }
   };
   for (float feet : lists.pulloff) write(feet, " FT PULLOFF");
