@@ -1,6 +1,9 @@
 // A whole pull as a player makes it: the garage starts the run, the track scene
 // sets up the pull, the tractor is driven by scripted keys from the pre-pull
 // screen to the results, and the preferences store holds what was earned.
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -84,6 +87,53 @@ TEST(FullPull, FromThePrePullScreenToPaidResults) {
   EXPECT_GT(Prefs::GetInt("player_money"), money_before);
   EXPECT_TRUE(sc->FPMatch());
   EXPECT_TRUE(sc->TPMatch());
+}
+
+}  // namespace
+}  // namespace fp
+
+namespace fp {
+namespace {
+
+// FNV-1a over the bytes of the values, so a change in any bit shows.
+uint64_t HashFloats(std::initializer_list<float> values) {
+  uint64_t h = 1469598103934665603ull;
+  for (float v : values) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 4; ++i) {
+      h ^= (bits >> (8 * i)) & 0xffu;
+      h *= 1099511628211ull;
+    }
+  }
+  return h;
+}
+
+// The same seed and the same script give the same pull to the last bit. When
+// the physics is changed on purpose, run this test, check the pull still
+// behaves, and store the new value it prints.
+TEST(Determinism, AScriptedPullEndsInTheStoredState) {
+  RegisterContent();
+  test::HeadlessApp app([](Scene&) {}, 7);
+  SceneManager::LoadScene("Garage");
+  app.RunFrames(2);
+  SceneController* sc = FindSceneController();
+  ASSERT_NE(sc, nullptr);
+  sc->vehicle_to_pull = "IH1066";
+  sc->competition_class = "Super Farm";
+  sc->competition_level = "County";
+  sc->StartRoutine(sc->SwitchScenePull());
+  app.RunFrames(3);
+  Controller* c = FindController();
+  ASSERT_NE(c, nullptr);
+  Input::SetScript(DriveFromNow());
+  app.RunFrames(30 * 12);
+  const Vector3 p = c->vehicle->transform().position();
+  const Quaternion q = c->vehicle->transform().rotation();
+  const uint64_t hash = HashFloats({p.x, p.y, p.z, q.w, q.x, q.y, q.z, c->SledZ(), c->pull_distance});
+  constexpr uint64_t kStored = 16321264306727316769ull;
+  EXPECT_EQ(hash, kStored) << "state hash " << hash << " (z " << p.z << " m, sled " << c->SledZ()
+                           << " m)";
 }
 
 }  // namespace
