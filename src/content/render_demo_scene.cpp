@@ -1,5 +1,6 @@
 #include "content/render_demo_scene.h"
 
+#include "content/vehicle_materials.h"
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
@@ -71,23 +72,15 @@ DemoMaterials MakeMaterials(bool night) {
   m.steel = MakeLitMaterial("Steel", {0.85f, 0.86f, 0.88f, 1}, "Materials/metal");
   m.steel->metallic = 0.8f;
   m.steel->smoothness = 0.45f;
-  m.chrome = MakeLitMaterial("Chrome", {0.92f, 0.92f, 0.95f, 1});
-  m.chrome->metallic = 1;
-  m.chrome->smoothness = 0.85f;
+  m.chrome = MakeChromeMaterial();
   m.paint = MakeLitMaterial("TractorPaint", {0.78f, 0.10f, 0.08f, 1});
   m.paint->smoothness = 0.72f;
   m.paint_dark = MakeLitMaterial("FramePaint", {0.12f, 0.12f, 0.13f, 1});
   m.paint_dark->smoothness = 0.5f;
   m.yellow = MakeLitMaterial("SledYellow", {0.95f, 0.72f, 0.10f, 1});
   m.yellow->smoothness = 0.55f;
-  m.tyre = std::make_shared<Material>("Tyre", ShaderKind::tyre);
-  m.tyre->color = {0.10f, 0.10f, 0.10f, 1};
-  m.tyre->smoothness = 0.32f;
-  m.tyre->SetFloat("_BumpPower", 0.6f);
-  m.tyre->SetFloat("_Lights", 0.15f);
-  m.rim = MakeLitMaterial("Rim", {0.90f, 0.80f, 0.20f, 1});
-  m.rim->smoothness = 0.65f;
-  m.rim->metallic = 0.3f;
+  m.tyre = MakeTyreMaterial();
+  m.rim = MakeRimMaterial();
   m.weight = MakeLitMaterial("Weights", {0.52f, 0.53f, 0.55f, 1}, "Materials/metal");
   m.weight->metallic = 0.3f;
   m.weight->smoothness = 0.3f;

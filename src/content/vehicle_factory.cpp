@@ -1,5 +1,6 @@
 #include "content/vehicle_factory.h"
 
+#include "content/vehicle_materials.h"
 #include "content/vehicle_sounds.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/core/layers.h"
@@ -94,20 +95,12 @@ TractorMaterials MakeTractorMaterials() {
   m.paint->smoothness = 0.72f;
   m.frame = MakeLitMaterial("FramePaint", {0.12f, 0.12f, 0.13f, 1});
   m.frame->smoothness = 0.5f;
-  m.chrome = MakeLitMaterial("Chrome", {0.92f, 0.92f, 0.95f, 1});
-  m.chrome->metallic = 1;
-  m.chrome->smoothness = 0.85f;
+  m.chrome = MakeChromeMaterial();
   m.steel = MakeLitMaterial("Steel", {0.85f, 0.86f, 0.88f, 1}, "Materials/metal");
   m.steel->metallic = 0.8f;
   m.steel->smoothness = 0.45f;
-  m.tyre = std::make_shared<Material>("Tyre", ShaderKind::tyre);
-  m.tyre->color = {0.10f, 0.10f, 0.10f, 1};
-  m.tyre->smoothness = 0.32f;
-  m.tyre->SetFloat("_BumpPower", 0.6f);
-  m.tyre->SetFloat("_Lights", 0.15f);
-  m.rim = MakeLitMaterial("Rim", {0.90f, 0.80f, 0.20f, 1});
-  m.rim->smoothness = 0.65f;
-  m.rim->metallic = 0.3f;
+  m.tyre = MakeTyreMaterial();
+  m.rim = MakeRimMaterial();
   m.suit = MakeLitMaterial("FireSuit", {0.10f, 0.22f, 0.62f, 1});
   m.helmet = MakeLitMaterial("Helmet", {0.92f, 0.92f, 0.90f, 1});
   m.weight = MakeLitMaterial("Weights", {0.52f, 0.53f, 0.55f, 1}, "Materials/metal");
