@@ -1,0 +1,1 @@
+#include "content/garage_screens.h"

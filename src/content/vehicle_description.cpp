@@ -1,0 +1,1 @@
+#include "content/vehicle_description.h"

@@ -1,0 +1,1 @@
+#include "engine/platform/expansion_files.h"

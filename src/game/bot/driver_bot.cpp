@@ -1,0 +1,1 @@
+#include "game/bot/driver_bot.h"

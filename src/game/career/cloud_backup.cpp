@@ -1,0 +1,1 @@
+#include "game/career/garage_menu_controller.h"

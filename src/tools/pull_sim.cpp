@@ -1,0 +1,1 @@
+#include "tools/pull_sim.h"

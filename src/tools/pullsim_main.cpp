@@ -1,0 +1,3 @@
+#include "tools/pull_sim.h"
+
+int main() { return 0; }
