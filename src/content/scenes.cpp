@@ -5,6 +5,7 @@
 #include "content/render_demo_scene.h"
 #include "content/track_layouts.h"
 #include "content/track_scene.h"
+#include "content/vehicle_builder.h"
 #include "content/vehicle_factory.h"
 #include "content/vehicle_sounds.h"
 #include "engine/core/scene.h"
@@ -17,6 +18,7 @@ void RegisterContent() {
   RegisterSceneControllerTemplate();
   RegisterGameSounds();
   RegisterTrackLayouts();
+  RegisterVehicles();
   SceneManager::Register("Garage", BuildGarageScene);
   SceneManager::Register("Track2", BuildTrackScene);
   SceneManager::Register("VehicleTest", BuildVehicleTestScene);

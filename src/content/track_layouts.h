@@ -12,13 +12,8 @@ const PhysicMaterial& LaneDirt();
 // Registers the five layouts at the paths named in controller.h (kCountyTrack ...). Each is
 // one root object at the origin, named after the last element of its path: the lane's dirt,
 // barriers (and in the arena, walls) that keep clear of the lane-edge lines x = +-4.8 m, and
-// three pit spawn points, children named kPitSpawnName. Also registers the stand-in vehicles
-// below. Safe to call more than once.
+// three pit spawn points, children named kPitSpawnName. Safe to call more than
+// once.
 void RegisterTrackLayouts();
-
-// Until the vehicles have descriptions of their own, every catalogue vehicle path (folder +
-// id) builds the test tractor, named by the id and carrying the lane's dirt in its fourth
-// surface entry. Other paths get nothing. Safe to call more than once.
-void RegisterStandInVehicles();
 
 }  // namespace fp
