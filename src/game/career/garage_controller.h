@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,10 @@ namespace fp {
 
 class AudioSource;
 class GameObject;
+class GarageMenuController;
 class SceneController;
+class Settings;
+struct Template;
 
 // The save-game record of one vehicle: ownership and the twelve upgrade levels.
 struct VehicleStats {
@@ -78,6 +82,16 @@ inline constexpr std::array<std::string_view, 12> kScVehicles = {
     "MidnightGambler", "HogWild",    "twd_tbucket", "LM_r3350", "twd_tbucket_pw", "UM_radial",
 };
 
+// What the garage's start-up makes of the screen: tall screens are drawn at 1080 rows with high
+// quality, screens of 720 rows or fewer at low quality, the rest keep the quality they have.
+struct GarageDisplaySetup {
+  std::optional<int32_t> quality_level;  // none: keep the current level
+  bool reduce_resolution = false;
+  int32_t width = 0;   // pixels, when reduce_resolution
+  int32_t height = 0;  // pixels, when reduce_resolution; 1079 where the float product falls short
+};
+GarageDisplaySetup DisplaySetupFor(int32_t screen_width, int32_t screen_height);
+
 // The economy's own refusal for a vehicle that has no save-game record ("Peterbilt379"): it is
 // offered in the menu but can be neither owned nor pulled.
 inline constexpr std::string_view kVehicleNotAvailableMessage = "Vehicle Not Available";
@@ -92,6 +106,32 @@ class GarageController : public Component {
   bool is_google = false;
   bool is_amazon = false;
   bool is_apple = false;
+  // The hunting sibling game's store page; empty when the build has none.
+  std::string quistral_url;
+  // The SceneController object's template; when empty the registered "SceneController" is used.
+  const Template* scene_controller = nullptr;
+  Ref<GarageMenuController> gmc;
+  // Money of a player without a save game: enough for one of the cheapest (Garden, $40,000)
+  // vehicles, since a purchase needs more money than the price.
+  int32_t starting_money = 45000;  // $
+
+  // The store's expansion file: the folder the downloader keeps it in, the main file found
+  // there (none until found), and whether the last download failed.
+  std::string expPath;
+  std::optional<std::string> mainPath;
+  bool obb_download_failed = false;
+
+  // The cloud-save service's start-up settings, handed to it by the first garage of the run.
+  bool cloud_save_enabled = true;
+  bool cloud_auto_sign_in = false;
+  bool cloud_auto_load = true;
+
+  // Set once LoadGame has run in this scene's start-up.
+  bool save_game_loaded = false;
+
+  // The resolution the garage asked the screen for at start; 0 while it kept the screen's own.
+  int32_t resolution_width = 0;   // pixels
+  int32_t resolution_height = 0;  // pixels
 
   int32_t player_money = 0;  // $
   int32_t work_stock_truck_points = 0;
@@ -122,6 +162,19 @@ class GarageController : public Component {
   std::function<void(std::string_view text, float seconds)> show_message;
   std::function<void()> update_rank_table;
   std::string last_message;  // the text last handed to ShowMessage, shown or not
+
+  // Display settings, the SceneController, the records, the save game, the music and, from the
+  // second app run on, the ranking submission and challenge update, in that order.
+  void Start() override;
+  // Ends the app.
+  void Quit();
+  // Asks the store's downloader for the expansion file, then looks for it.
+  void RetryDownload();
+  // mainPath := the main expansion file under expPath; found clears obb_download_failed.
+  void CheckOBBDownloadUpdate();
+  // The build's store flags, the sibling game's link and the expansion folder from the build
+  // settings ("store", "links.quistral", "expansion_path"). For the scene builder.
+  void ApplyBuildSettings(const Settings& settings);
 
   // The garage menu's timed message, through show_message.
   void ShowMessage(std::string_view text, float seconds);

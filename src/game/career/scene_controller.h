@@ -171,6 +171,11 @@ class SceneController : public Component {
   // challenge links.
   std::string EC(std::string_view value) const;
 
+  // Cloud backup (cloud_backup.cpp). CloudSave writes the career's cloud values and asks for an
+  // upload; CloudRestore reads them back into the garage and saves. Both raise what the cloud
+  // service raises (CloudSaveError), for the cloud panel to report, and need gc.
+  void CloudSave();
+  void CloudRestore();
   void CloudLoadDone(const std::vector<std::string>& changed_keys);
   void CloudSignedIn(bool b);
 
