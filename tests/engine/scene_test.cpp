@@ -158,11 +158,11 @@ TEST_F(UiWidgets, AnchorsKeepTheirEdgeAtEveryAspect) {
   UIWidget* left = nullptr;
   test::HeadlessApp app([&](Scene& scene) {
     GameObject& hud = *scene.CreateGameObject("Hud");
-    right = AddWidget<UIPanel>(hud, "Right", {1180, 20, 80, 40});
+    right = AddWidget<UIPanel>(hud, "Right", {1770, 30, 120, 60});
     right->anchor = UIWidget::Anchor::top_right;
-    centre = AddWidget<UIPanel>(hud, "Centre", {590, 340, 100, 40});
+    centre = AddWidget<UIPanel>(hud, "Centre", {885, 510, 150, 60});
     centre->anchor = UIWidget::Anchor::center;
-    left = AddWidget<UIPanel>(hud, "Left", {20, 660, 80, 40});
+    left = AddWidget<UIPanel>(hud, "Left", {30, 990, 120, 60});
     left->anchor = UIWidget::Anchor::bottom_left;
   });
   Screen::width = 1280;
@@ -171,11 +171,11 @@ TEST_F(UiWidgets, AnchorsKeepTheirEdgeAtEveryAspect) {
   EXPECT_FLOAT_EQ(right->ScreenRect().y, 20);
   EXPECT_FLOAT_EQ(centre->ScreenRect().x, 590);
 
-  // 19.5:9 at a scale of 1.5: each keeps its distance to its own edge or the centre.
+  // 19.5:9 at a scale of 1: each keeps its distance to its own edge or the centre.
   Screen::width = 2340;
   Screen::height = 1080;
   const Rect r = right->ScreenRect();
-  EXPECT_FLOAT_EQ(r.x + r.width, 2340 - 20 * 1.5f);
+  EXPECT_FLOAT_EQ(r.x + r.width, 2340 - 30);
   EXPECT_FLOAT_EQ(r.y, 30);
   EXPECT_FLOAT_EQ(r.width, 120);
   const Rect c = centre->ScreenRect();

@@ -110,6 +110,8 @@ bool App::Init() {
     window_ = std::make_unique<Window>();
     WindowOptions window_options;
     window_options.fullscreen = options_.fullscreen;
+    window_options.width = options_.window_width;
+    window_options.height = options_.window_height;
     std::string error;
     if (!window_->Open(window_options, error)) {
       Log::Error(error);

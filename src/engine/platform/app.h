@@ -24,6 +24,8 @@ struct AppOptions {
   std::filesystem::path screenshot; // windowed: write the last frame here and exit
   std::string first_scene = "Garage";
   bool fullscreen = false;
+  int window_width = 1280;  // windowed: the window's size in pixels
+  int window_height = 720;
   float headless_frame_time = 1.0f / 30.0f;
   bool log_to_stderr = true;
   // Game server base address replacing the settings' (and FULLPULL_SERVER_URL's); empty keeps it.

@@ -3,94 +3,296 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <numbers>
 
 namespace fp {
 namespace {
 
-// Fonts are rasterised once at a large size and scaled down when drawn.
-constexpr float kFontBakeSize = 64;
+// Fonts are rasterised at two sizes: small texts use the small bake, which stays crisp when
+// scaled down a little, everything else the large one.
+constexpr float kSmallBakeSize = 28;
+constexpr float kLargeBakeSize = 72;
+
+enum class Kind { label, box, outline, gradient, image, circle, arc, line, polygon };
+
+// One thing to draw, kept until the end of the GUI pass so that depths can be sorted.
+struct Record {
+  Kind kind;
+  int depth;
+  GuiMatrix matrix;
+  Rect rect{};
+  Color color{};
+  Color color2{};  // gradient bottom
+  float radius = 0;
+  float thickness = 0;
+  float from_deg = 0, to_deg = 0;
+  std::string text;
+  TextStyle style;
+  void* texture = nullptr;
+  std::vector<Vector2> points;
+};
 
 struct GuiState {
   bool drawing = false;
   std::vector<std::string> labels;
-  ImFont* regular = nullptr;
-  ImFont* bold = nullptr;
+  std::vector<Record> records;
+  std::vector<GuiMatrix> matrices{GuiMatrix{}};
+  int recorded = 0;
+  ImFont* regular[2] = {};  // small, large
+  ImFont* bold[2] = {};
+  GUI::TextureResolver resolver = nullptr;
+  void* resolver_context = nullptr;
+  double pass_start = 0;  // thread CPU seconds at BeginFrame
+  double last_pass = 0;
 };
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 GuiState& State() {
   static GuiState state;
   return state;
 }
 
-ImU32 ToImColor(Color c) { return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a)); }
+ImU32 ToImColor(Color c) {
+  return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
+}
+ImVec2 V(Vector2 p) {
+  return {p.x, p.y};
+}
 
 ImFont* FontFor(const TextStyle& style) {
   GuiState& s = State();
-  ImFont* font = style.bold && s.bold ? s.bold : s.regular;
+  const int bake = style.size <= kSmallBakeSize * 1.15f ? 0 : 1;
+  ImFont* font = style.bold && s.bold[bake] ? s.bold[bake] : s.regular[bake];
   return font ? font : ImGui::GetFont();
+}
+
+// Starts a record at the current depth and transform; nullptr when nothing is drawn.
+Record* Add(Kind kind) {
+  GuiState& s = State();
+  ++s.recorded;
+  if (!s.drawing) return nullptr;
+  Record& r = s.records.emplace_back();
+  r.kind = kind;
+  r.depth = GUI::depth;
+  r.matrix = s.matrices.back();
+  return &r;
+}
+
+// Texts are split at "\n" and wrapped at word ends to the rect's width; every line so made
+// is aligned on its own and the block is centred vertically.
+void DrawLabel(ImDrawList* draw, const Record& r) {
+  const TextStyle& style = r.style;
+  const Rect& rect = r.rect;
+  const std::string_view text = r.text;
+  ImFont* font = FontFor(style);
+  const float scale = style.size / font->FontSize;
+  struct Line {
+    const char* begin;
+    const char* end;
+    float width;
+  };
+  Line lines[32];
+  int count = 0;
+  const float line_height = style.size;
+  for (size_t start = 0; count < 32;) {
+    const size_t stop = text.find('\n', start);
+    const char* begin = text.data() + start;
+    const char* end =
+        stop == std::string_view::npos ? text.data() + text.size() : text.data() + stop;
+    if (begin == end) lines[count++] = {begin, end, 0};
+    while (begin < end && count < 32) {
+      const char* wrap =
+          rect.width > 0 ? font->CalcWordWrapPositionA(scale, begin, end, rect.width) : end;
+      if (wrap == begin) wrap = begin + 1;  // a word longer than the rect goes on its own line
+      const char* shown_end = wrap;
+      while (shown_end > begin && shown_end[-1] == ' ') --shown_end;
+      const float width = font->CalcTextSizeA(style.size, FLT_MAX, 0, begin, shown_end).x;
+      lines[count++] = {begin, shown_end, width};
+      begin = wrap;
+      while (begin < end && *begin == ' ') ++begin;
+    }
+    if (stop == std::string_view::npos) break;
+    start = stop + 1;
+  }
+  const ImU32 effect = ToImColor(style.effectColor);
+  const ImU32 color = ToImColor(style.color);
+  const float d = std::max(1.0f, style.size / 24);
+  float y = rect.y + (rect.height - line_height * static_cast<float>(count)) * 0.5f;
+  for (int i = 0; i < count; ++i) {
+    const Line& line = lines[i];
+    float x = rect.x;
+    if (style.align == TextAlign::center) x = rect.x + (rect.width - line.width) * 0.5f;
+    if (style.align == TextAlign::right) x = rect.x + rect.width - line.width;
+    if (line.begin != line.end) {
+      if (style.outline) {
+        for (int dx = -1; dx <= 1; ++dx)
+          for (int dy = -1; dy <= 1; ++dy)
+            if (dx != 0 || dy != 0)
+              draw->AddText(font, style.size, ImVec2(x + dx * d, y + dy * d), effect, line.begin,
+                            line.end);
+      } else if (style.shadow) {
+        draw->AddText(font, style.size, ImVec2(x + d, y + d), effect, line.begin, line.end);
+      }
+      draw->AddText(font, style.size, ImVec2(x, y), color, line.begin, line.end);
+    }
+    y += line_height;
+  }
+}
+
+// Angles clockwise from straight up, in a y-down frame, to ImGui's radians from +x.
+float ImAngle(float deg) {
+  return (deg - 90) * std::numbers::pi_v<float> / 180;
+}
+
+void Draw(ImDrawList* draw, const Record& r) {
+  const ImVec2 lo(r.rect.x, r.rect.y);
+  const ImVec2 hi(r.rect.x + r.rect.width, r.rect.y + r.rect.height);
+  switch (r.kind) {
+    case Kind::label:
+      DrawLabel(draw, r);
+      break;
+    case Kind::box:
+      draw->AddRectFilled(lo, hi, ToImColor(r.color), r.radius);
+      break;
+    case Kind::outline:
+      draw->AddRect(lo, hi, ToImColor(r.color), r.radius, 0, r.thickness);
+      break;
+    case Kind::gradient: {
+      const ImU32 t = ToImColor(r.color);
+      const ImU32 b = ToImColor(r.color2);
+      draw->AddRectFilledMultiColor(lo, hi, t, t, b, b);
+      break;
+    }
+    case Kind::image:
+      draw->AddImageRounded(r.texture, lo, hi, ImVec2(0, 0), ImVec2(1, 1), ToImColor(r.color),
+                            r.radius);
+      break;
+    case Kind::circle:
+      draw->AddCircleFilled(lo, r.radius, ToImColor(r.color), 0);
+      break;
+    case Kind::arc: {
+      const int segments = std::clamp(static_cast<int>(std::abs(r.to_deg - r.from_deg) / 4), 8, 96);
+      draw->PathArcTo(lo, r.radius, ImAngle(r.from_deg), ImAngle(r.to_deg), segments);
+      draw->PathStroke(ToImColor(r.color), 0, r.thickness);
+      break;
+    }
+    case Kind::line:
+      draw->AddLine(lo, hi, ToImColor(r.color), r.thickness);
+      break;
+    case Kind::polygon: {
+      std::vector<ImVec2> points;
+      points.reserve(r.points.size());
+      for (Vector2 p : r.points) points.push_back(V(p));
+      draw->AddConvexPolyFilled(points.data(), static_cast<int>(points.size()), ToImColor(r.color));
+      break;
+    }
+  }
 }
 
 }  // namespace
 
+GuiMatrix GuiMatrix::operator*(const GuiMatrix& m) const {
+  return {a * m.a + c * m.b, b * m.a + d * m.b,        a * m.c + c * m.d,
+          b * m.c + d * m.d, a * m.tx + c * m.ty + tx, b * m.tx + d * m.ty + ty};
+}
+
+GuiMatrix GuiMatrix::Rotation(float angle_deg, Vector2 pivot) {
+  const float rad = angle_deg * std::numbers::pi_v<float> / 180;
+  const float cs = std::cos(rad), sn = std::sin(rad);
+  // y points down, so this turns clockwise on the screen for positive angles.
+  GuiMatrix m{cs, sn, -sn, cs, 0, 0};
+  m.tx = pivot.x - (cs * pivot.x - sn * pivot.y);
+  m.ty = pivot.y - (sn * pivot.x + cs * pivot.y);
+  return m;
+}
+
 void GUI::Label(Rect rect, std::string_view text, const TextStyle& style) {
-  GuiState& s = State();
-  s.labels.emplace_back(text);
-  if (!s.drawing) return;
-  ImFont* font = FontFor(style);
-  // Measure every line first so the block as a whole can be centred vertically.
-  std::vector<std::string_view> lines;
-  std::vector<ImVec2> sizes;
-  float block_height = 0;
-  for (size_t start = 0;;) {
-    const size_t stop = text.find('\n', start);
-    const std::string_view line = text.substr(start, stop == std::string_view::npos ? stop : stop - start);
-    const ImVec2 size = line.empty() ? ImVec2(0, style.size)
-                                     : font->CalcTextSizeA(style.size, FLT_MAX, rect.width,
-                                                           line.data(), line.data() + line.size());
-    lines.push_back(line);
-    sizes.push_back(size);
-    block_height += size.y;
-    if (stop == std::string_view::npos) break;
-    start = stop + 1;
-  }
-  ImDrawList* draw = ImGui::GetForegroundDrawList();
-  const ImU32 effect = ToImColor(style.effectColor);
-  const ImU32 color = ToImColor(style.color);
-  const float d = std::max(1.0f, style.size / 24);
-  float y = rect.y + (rect.height - block_height) * 0.5f;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const char* begin = lines[i].data();
-    const char* end = begin + lines[i].size();
-    float x = rect.x;
-    if (style.align == TextAlign::center) x = rect.x + (rect.width - sizes[i].x) * 0.5f;
-    if (style.align == TextAlign::right) x = rect.x + rect.width - sizes[i].x;
-    if (style.outline) {
-      for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy)
-          if (dx != 0 || dy != 0)
-            draw->AddText(font, style.size, ImVec2(x + dx * d, y + dy * d), effect, begin, end,
-                          rect.width);
-    } else if (style.shadow) {
-      draw->AddText(font, style.size, ImVec2(x + d, y + d), effect, begin, end, rect.width);
-    }
-    draw->AddText(font, style.size, ImVec2(x, y), color, begin, end, rect.width);
-    y += sizes[i].y;
+  State().labels.emplace_back(text);
+  if (Record* r = Add(Kind::label)) {
+    r->rect = rect;
+    r->text = text;
+    r->style = style;
   }
 }
 
 void GUI::Box(Rect rect, Color color, float corner_radius) {
-  if (!State().drawing) return;
-  ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(rect.x, rect.y),
-                                                ImVec2(rect.x + rect.width, rect.y + rect.height),
-                                                ToImColor(color), corner_radius);
+  if (Record* r = Add(Kind::box)) {
+    r->rect = rect;
+    r->color = color;
+    r->radius = corner_radius;
+  }
+}
+
+void GUI::BoxOutline(Rect rect, Color color, float corner_radius, float thickness) {
+  if (Record* r = Add(Kind::outline)) {
+    r->rect = rect;
+    r->color = color;
+    r->radius = corner_radius;
+    r->thickness = thickness;
+  }
 }
 
 void GUI::GradientBox(Rect rect, Color top, Color bottom) {
-  if (!State().drawing) return;
-  const ImU32 t = ToImColor(top);
-  const ImU32 b = ToImColor(bottom);
-  ImGui::GetBackgroundDrawList()->AddRectFilledMultiColor(
-      ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.width, rect.y + rect.height), t, t, b, b);
+  if (Record* r = Add(Kind::gradient)) {
+    r->rect = rect;
+    r->color = top;
+    r->color2 = bottom;
+  }
+}
+
+void GUI::DrawTexture(Rect rect, const Texture& texture, Color tint, float corner_radius) {
+  GuiState& s = State();
+  void* handle = s.drawing && s.resolver ? s.resolver(texture, s.resolver_context) : nullptr;
+  if (!handle && s.drawing) return;
+  if (Record* r = Add(Kind::image)) {
+    r->rect = rect;
+    r->color = tint;
+    r->radius = corner_radius;
+    r->texture = handle;
+  }
+}
+
+void GUI::Circle(Vector2 centre, float radius, Color color) {
+  if (Record* r = Add(Kind::circle)) {
+    r->rect = {centre.x, centre.y, 0, 0};
+    r->radius = radius;
+    r->color = color;
+  }
+}
+
+void GUI::Arc(Vector2 centre, float radius, float from_deg, float to_deg, float thickness,
+              Color color) {
+  if (Record* r = Add(Kind::arc)) {
+    r->rect = {centre.x, centre.y, 0, 0};
+    r->radius = radius;
+    r->from_deg = from_deg;
+    r->to_deg = to_deg;
+    r->thickness = thickness;
+    r->color = color;
+  }
+}
+
+void GUI::Line(Vector2 from, Vector2 to, float thickness, Color color) {
+  if (Record* r = Add(Kind::line)) {
+    r->rect = {from.x, from.y, to.x - from.x, to.y - from.y};
+    r->thickness = thickness;
+    r->color = color;
+  }
+}
+
+void GUI::ConvexPolygon(const std::vector<Vector2>& points, Color color) {
+  if (points.size() < 3) return;
+  if (Record* r = Add(Kind::polygon)) {
+    r->points = points;
+    r->color = color;
+  }
 }
 
 Vector2 GUI::TextSize(std::string_view text, const TextStyle& style) {
@@ -100,7 +302,24 @@ Vector2 GUI::TextSize(std::string_view text, const TextStyle& style) {
   return {size.x, size.y};
 }
 
-const std::vector<std::string>& GUI::labelsThisFrame() { return State().labels; }
+void GUI::PushRotation(float angle_deg, Vector2 pivot) {
+  GuiState& s = State();
+  s.matrices.push_back(s.matrices.back() * GuiMatrix::Rotation(angle_deg, pivot));
+}
+
+void GUI::PopRotation() {
+  GuiState& s = State();
+  // The frame's own identity transform stays at the bottom whatever a caller does.
+  if (s.matrices.size() > 1) s.matrices.pop_back();
+}
+
+const GuiMatrix& GUI::matrix() {
+  return State().matrices.back();
+}
+
+const std::vector<std::string>& GUI::labelsThisFrame() {
+  return State().labels;
+}
 
 bool GUI::LabelShown(std::string_view fragment) {
   for (const std::string& label : State().labels)
@@ -108,20 +327,64 @@ bool GUI::LabelShown(std::string_view fragment) {
   return false;
 }
 
-void GUI::BeginFrame(bool draw) {
-  State().labels.clear();
-  State().drawing = draw;
+int GUI::RecordedThisFrame() {
+  return State().recorded;
 }
 
-void GUI::EndFrame() { State().drawing = false; }
+void GUI::BeginFrame(bool draw) {
+  GuiState& s = State();
+  s.pass_start = ThreadCpuSeconds();
+  s.labels.clear();
+  s.records.clear();
+  s.matrices.assign(1, GuiMatrix{});
+  s.recorded = 0;
+  s.drawing = draw;
+  depth = 0;
+}
+
+void GUI::EndFrame() {
+  GuiState& s = State();
+  if (s.drawing && !s.records.empty()) {
+    std::stable_sort(s.records.begin(), s.records.end(),
+                     [](const Record& x, const Record& y) { return x.depth > y.depth; });
+    ImDrawList* draw = ImGui::GetForegroundDrawList();
+    for (const Record& r : s.records) {
+      const int first = draw->VtxBuffer.Size;
+      Draw(draw, r);
+      if (r.matrix.IsIdentity()) continue;
+      for (int i = first; i < draw->VtxBuffer.Size; ++i) {
+        ImVec2& p = draw->VtxBuffer[i].pos;
+        const Vector2 q = r.matrix.Apply({p.x, p.y});
+        p = ImVec2(q.x, q.y);
+      }
+    }
+  }
+  s.records.clear();
+  s.drawing = false;
+  s.last_pass = ThreadCpuSeconds() - s.pass_start;
+}
+
+double GUI::LastPassCpuSeconds() {
+  return State().last_pass;
+}
 
 bool GUI::LoadFonts(const std::string& regular_ttf, const std::string& bold_ttf) {
   ImGuiIO& io = ImGui::GetIO();
   GuiState& s = State();
-  s.regular = io.Fonts->AddFontFromFileTTF(regular_ttf.c_str(), kFontBakeSize);
-  s.bold = io.Fonts->AddFontFromFileTTF(bold_ttf.c_str(), kFontBakeSize);
-  if (!s.regular) s.regular = io.Fonts->AddFontDefault();
-  return s.regular != nullptr;
+  const float sizes[2] = {kSmallBakeSize, kLargeBakeSize};
+  for (int i = 0; i < 2; ++i) {
+    s.regular[i] = io.Fonts->AddFontFromFileTTF(regular_ttf.c_str(), sizes[i]);
+    s.bold[i] = io.Fonts->AddFontFromFileTTF(bold_ttf.c_str(), sizes[i]);
+  }
+  if (!s.regular[0]) s.regular[0] = io.Fonts->AddFontDefault();
+  if (!s.regular[1]) s.regular[1] = s.regular[0];
+  return s.regular[0] != nullptr;
+}
+
+void GUI::SetTextureResolver(TextureResolver resolver, void* context) {
+  GuiState& s = State();
+  s.resolver = resolver;
+  s.resolver_context = context;
 }
 
 }  // namespace fp

@@ -39,8 +39,8 @@ class CarControllerTest : public ::testing::Test {
       pull->SetTag("Controller");
       controller = pull->AddComponent<Controller>();
       controller->SetEnabled(false);  // the test sets the pull's status itself
-      throttle_slider = AddWidget<UISlider>(*pull, "ThrottleSlider", {1160, 300, 80, 380});
-      clutch_slider = AddWidget<UISlider>(*pull, "ClutchSlider", {40, 300, 80, 380});
+      throttle_slider = AddWidget<UISlider>(*pull, "ThrottleSlider", {1740, 450, 120, 570});
+      clutch_slider = AddWidget<UISlider>(*pull, "ClutchSlider", {60, 450, 120, 570});
       controller->throttle_slider = throttle_slider;
       controller->clutch_slider = clutch_slider;
 
@@ -444,9 +444,9 @@ TEST_F(CarControllerTest, MobileButtonsAreHeldByTouchesOnTheirPictures) {
   GameObject& vehicle = input->gameObject();
   auto* mobile = static_cast<MobileCarController*>(SelectInputVariant(vehicle, "mobile"));
   GameObject* pad = SceneManager::GetActiveScene().CreateGameObject("Pad");
-  mobile->throttleButton.texture = AddWidget<UIPanel>(*pad, "Throttle", {1000, 500, 200, 200});
-  mobile->brakeButton.texture = AddWidget<UIPanel>(*pad, "Brake", {80, 500, 200, 200});
-  mobile->gearUpButton.texture = AddWidget<UIPanel>(*pad, "GearUp", {1000, 100, 100, 100});
+  mobile->throttleButton.texture = AddWidget<UIPanel>(*pad, "Throttle", {1500, 750, 300, 300});
+  mobile->brakeButton.texture = AddWidget<UIPanel>(*pad, "Brake", {120, 750, 300, 300});
+  mobile->gearUpButton.texture = AddWidget<UIPanel>(*pad, "GearUp", {1500, 150, 150, 150});
   ClearGearRequest(2);
   Input::SetAcceleration({0, 0.5f, -0.87f});
   // Touches count from the bottom-left corner: y = 720 - the picture's y from the top.

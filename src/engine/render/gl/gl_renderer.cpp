@@ -25,9 +25,11 @@
 #include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sky.h"
+#include "engine/ui/gui.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace fp {
@@ -72,10 +74,18 @@ class GlRenderer final : public Renderer {
     glGenBuffers(1, &particle_vbo_);
     MakeParticleQuad();
     cache_ = std::make_unique<gl::ResourceCache>();
+    // The GUI shows textures (UI images) through the same GPU copies as the scene.
+    GUI::SetTextureResolver(
+        [](const Texture& texture, void* cache) -> void* {
+          const GLuint name = static_cast<gl::ResourceCache*>(cache)->Texture(&texture, 1);
+          return reinterpret_cast<void*>(static_cast<uintptr_t>(name));
+        },
+        cache_.get());
     if (!ok_) Log::Error("renderer: drawing only the clear colour");
   }
 
   ~GlRenderer() override {
+    GUI::SetTextureResolver(nullptr, nullptr);
     for (auto& p : programs_) gl::DeleteProgram(p);
     glDeleteVertexArrays(1, &empty_vao_);
     glDeleteVertexArrays(1, &particle_vao_);
