@@ -1,5 +1,12 @@
 #pragma once
 
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/render/material.h"
+
+#include <string_view>
+#include <vector>
+
 namespace fp {
 
 struct PhysicMaterial;
@@ -10,10 +17,27 @@ struct PhysicMaterial;
 const PhysicMaterial& LaneDirt();
 
 // Registers the five layouts at the paths named in controller.h (kCountyTrack ...). Each is
-// one root object at the origin, named after the last element of its path: the lane's dirt,
-// barriers (and in the arena, walls) that keep clear of the lane-edge lines x = +-4.8 m, and
-// three pit spawn points, children named kPitSpawnName. Safe to call more than
-// once.
+// one root object at the origin, named after the last element of its path: the lane's dirt
+// (at least 130 m of it past the start line, with the moisture look the pull's ballast optimum
+// picks), barriers (and in the arena, walls and roof) that keep clear of the lane-edge lines
+// x = +-4.8 m, stands filled with spectators when the scene starts, the venue's own dressing,
+// and three pit spawn points, children named kPitSpawnName. Safe to call more than once.
 void RegisterTrackLayouts();
+
+// The lamps of a layout, on its root: lit faintly by day and brightly at night.
+class TrackLamps : public Component {
+ public:
+  std::vector<MaterialRef> lamps;  // lamp glass of the floodlights
+  bool indoor = false;             // the arena's lamps burn whatever the sky
+
+  void SetNight(bool night);
+};
+
+// The lane length of the layout at `path` in metres past the start line, or 0.
+float TrackLaneLength(std::string_view path);
+
+// Where the bleacher camera of the layout named `name` (the last element of its path, the
+// name of its root) stands: high in its main stand, looking across the lane.
+Vector3 TrackBleacherView(std::string_view name);
 
 }  // namespace fp
