@@ -7,6 +7,7 @@
 #include "content/track_scene.h"
 #include "content/vehicle_builder.h"
 #include "content/vehicle_factory.h"
+#include "content/vehicle_model_gallery.h"
 #include "content/vehicle_sounds.h"
 #include "engine/core/scene.h"
 #include "game/career/scene_controller.h"
@@ -23,6 +24,7 @@ void RegisterContent() {
   SceneManager::Register("Track2", BuildTrackScene);
   SceneManager::Register("VehicleTest", BuildVehicleTestScene);
   RegisterRenderDemoScenes();
+  RegisterVehicleGallery();
 }
 
 }  // namespace fp

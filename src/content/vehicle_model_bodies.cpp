@@ -1,0 +1,483 @@
+// The bodies of the silhouettes: pickups, T-buckets, semis, tractors,
+// modifieds and garden tractors, each sized from the vehicle's wheels.
+#include "content/vehicle_model_parts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace fp::model_parts {
+namespace {
+
+using model_kit::Assembly;
+using model_kit::kDark;
+using model_kit::Key;
+using model_kit::kGlass;
+using model_kit::Shape;
+
+constexpr float kDeg = 57.2957795f;
+constexpr Color kLamp{1, 1, 0.92f, 1};
+
+// A thin dark pane along the line from (z0, y0) to (z1, y1), across `width`.
+void Pane(Assembly& a, float x, float width, float z0, float y0, float z1, float y1,
+          float out = 0.012f) {
+  const float dz = z1 - z0, dy = y1 - y0;
+  const float len = std::sqrt(dz * dz + dy * dy);
+  const float pitch = std::atan2(dz, dy) * kDeg;
+  const Vector3 n = Vector3(0, -dz, dy) / len;  // away from the outline's inside, roughly
+  Vector3 c(x, (y0 + y1) * 0.5f, (z0 + z1) * 0.5f);
+  c += n * (dz > 0 ? -out : out);
+  a.Box(c, {width, len * 0.86f, 0.015f}, kGlass, {pitch, 0, 0});
+}
+
+// Side windows: a dark pane on both flanks between z0 and z1.
+void SideWindows(Assembly& a, float half_width, float z0, float z1, float y0, float y1) {
+  for (const float s : {-1.0f, 1.0f})
+    a.Box({s * (half_width + 0.006f), (y0 + y1) * 0.5f, (z0 + z1) * 0.5f},
+          {0.012f, y1 - y0, z1 - z0}, kGlass);
+}
+
+// Fender flares over every wheel of the layout's two axles.
+void Flares(Assembly& a, const Layout& at, float grow, Color tint, float a0 = 0, float a1 = 180) {
+  for (const float s : {-1.0f, 1.0f}) {
+    a.Arch({s * at.xf, at.yf, at.zf}, at.rf + 0.03f, at.rf + grow, at.wf + 0.1f, a0, a1, tint);
+    a.Arch({s * at.xr, at.yr, at.zr}, at.rr + 0.03f, at.rr + grow, at.wr + 0.1f, a0, a1, tint);
+  }
+}
+
+void Rails(Build& b, float z0, float z1, float y, float x) {
+  const Layout& at = b.at;
+  const MeshRef rails = Shape(
+      "Rails" + Key({z0, z1, y, x, at.zf, at.yf, at.xf, at.zr, at.yr, at.xr}), [&](Assembly& a) {
+        for (const float s : {-1.0f, 1.0f})
+          a.Box({s * x, y, (z0 + z1) * 0.5f}, {0.12f, 0.2f, z1 - z0});
+        a.Rod({-at.xf + 0.1f, at.yf, at.zf}, {at.xf - 0.1f, at.yf, at.zf}, 0.12f);
+        a.Rod({-at.xr + 0.1f, at.yr, at.zr}, {at.xr - 0.1f, at.yr, at.zr}, 0.16f);
+        a.Ball({0, at.yr, at.zr}, {0.4f, 0.4f, 0.35f});
+        for (const float s : {-1.0f, 1.0f}) {
+          a.Rod({s * x, y, at.zf}, {s * x, at.yf, at.zf}, 0.1f);
+          a.Rod({s * x, y, at.zr}, {s * x, at.yr, at.zr}, 0.12f);
+        }
+      });
+  Put(b, "Chassis", rails, b.m.frame);
+}
+
+void Stripe(Build& b, float half_width, float z0, float z1, float y) {
+  if (!b.spec.stripe) return;
+  const MeshRef stripe = Shape("Stripe" + Key({half_width, z0, z1, y}), [&](Assembly& a) {
+    for (const float s : {-1.0f, 1.0f})
+      a.Box({s * (half_width + 0.012f), y, (z0 + z1) * 0.5f}, {0.012f, 0.1f, z1 - z0});
+  });
+  Put(b, "Stripe", stripe, b.m.trim);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- pickups ----
+
+void PickupBody(Build& b) {
+  const Layout& at = b.at;
+  const bool classic = b.spec.kind == ModelStyle::classic_pickup;
+  const float half = std::max(at.xf, at.xr) + (at.dual ? -0.05f : 0.05f);
+  const float width = 2 * half;
+  const float sill = std::max(at.yf, at.yr) + 0.02f;
+  const float belt = sill + (classic ? 0.62f : 0.72f);
+  // The cab is built round the driver: the windshield starts half a metre ahead of him.
+  const float roof = std::max(belt + (classic ? 0.62f : 0.68f), at.driver.y + 0.6f);
+  const float front = at.zf + at.rf + (classic ? 0.35f : 0.5f);
+  const float back = at.zr - at.rr - (at.dual ? 0.5f : 0.4f);
+  const float cab_len = b.spec.crew_cab ? 1.95f : 1.3f;
+  const float cab_front = std::min(at.driver.z + (classic ? 0.6f : 0.5f), at.zf - at.rf - 0.1f);
+  const float cab_back = cab_front - cab_len;
+  const float slope = classic ? 0.4f : 0.65f;
+  const float hood_rise = classic ? 0.02f : 0.1f;
+
+  const MeshRef shell = Shape(
+      std::string(classic ? "ClassicPickup" : "Pickup") + (b.spec.crew_cab ? "Crew" : "") +
+          Key({half, sill, belt, roof, front, back, cab_back, at.zf, at.zr, at.rf, at.rr, at.xf,
+               at.xr, at.wf, at.wr, at.yf, at.yr, at.dual ? 1.0f : 0.0f,
+               b.spec.scoop ? 1.0f : 0.0f}),
+      [&](Assembly& a) {
+        a.Prism({{back, sill},
+                 {back, belt},
+                 {cab_front, belt + hood_rise},
+                 {front - (classic ? 0.05f : 0.3f), belt + hood_rise * 0.5f},
+                 {front, belt - (classic ? 0.05f : 0.18f)},
+                 {front, sill}},
+                width);
+        a.Prism({{cab_back, belt},
+                 {cab_back, roof},
+                 {cab_front - slope - 0.05f, roof},
+                 {cab_front, belt + hood_rise}},
+                width - 0.12f);
+        Pane(a, 0, width - 0.3f, cab_front, belt + hood_rise, cab_front - slope - 0.05f, roof);
+        a.Box({0, (belt + roof) * 0.5f + 0.03f, cab_back - 0.008f}, {width - 0.5f, 0.34f, 0.015f},
+              kGlass);
+        const float door = b.spec.crew_cab ? cab_back + 0.95f : cab_front - slope - 0.1f;
+        SideWindows(a, half - 0.06f, cab_back + 0.12f, door - 0.03f, belt + 0.08f, roof - 0.08f);
+        if (b.spec.crew_cab)
+          SideWindows(a, half - 0.06f, door + 0.03f, cab_front - slope - 0.12f, belt + 0.08f,
+                      roof - 0.08f);
+        // The open bed, seen from above.
+        a.Box({0, belt + 0.004f, (back + cab_back) * 0.5f - 0.02f},
+              {width - 0.16f, 0.01f, cab_back - back - 0.16f}, kDark);
+        Flares(a, at, classic ? 0.1f : 0.14f, classic ? Color{1, 1, 1, 1} : kDark);
+        if (at.dual)
+          for (const float s : {-1.0f, 1.0f})
+            a.Rounded({s * (half + 0.06f), sill + 0.15f, at.zr}, {0.22f, 0.4f, 2 * at.rr + 0.3f});
+        if (b.spec.scoop)
+          a.Rounded({0, belt + hood_rise + 0.08f, (cab_front + front) * 0.5f},
+                    {0.7f, 0.18f, (front - cab_front) * 0.6f});
+      });
+  Put(b, "BodyShell", shell, b.m.paint);
+
+  const MeshRef chrome = Shape(
+      "PickupChrome" + Key({half, sill, belt, front, back, cab_front - slope}), [&](Assembly& a) {
+        a.Box({0, (sill + belt) * 0.5f + 0.05f, front + 0.015f},
+              {width * 0.62f, (belt - sill) * 0.55f, 0.03f});
+        for (int i = 0; i < 3; ++i)
+          a.Box({0, sill + 0.22f + (belt - sill) * 0.15f * static_cast<float>(i), front + 0.032f},
+                {width * 0.58f, 0.025f, 0.01f}, kDark);
+        for (const float s : {-1.0f, 1.0f})
+          a.Box({s * half * 0.78f, (sill + belt) * 0.5f + 0.1f, front + 0.02f},
+                {width * 0.14f, 0.14f, 0.03f}, kLamp);
+        a.Rounded({0, sill + 0.02f, front + 0.06f}, {width + 0.04f, 0.2f, 0.14f});
+        a.Rounded({0, sill + 0.05f, back - 0.05f}, {width, 0.16f, 0.12f});
+        for (const float s : {-1.0f, 1.0f})
+          a.Box({s * (half + 0.12f), belt + 0.25f, cab_front - slope - 0.15f},
+                {0.06f, 0.22f, 0.14f}, kDark);
+      });
+  Put(b, "Chrome", chrome, b.m.engine);  // polished metal that reads bright head-on
+
+  Rails(b, back + 0.3f, front - 0.2f, std::min(at.yf, at.yr) + 0.05f, 0.45f);
+  Stripe(b, half, back + 0.1f, front - 0.4f, (sill + belt) * 0.5f);
+
+  const float hood_mid = (cab_front + front) * 0.5f;
+  if (classic) Engine(b, b.spec.engine, {0, belt - 0.35f, hood_mid}, 1.0f);
+  if (b.spec.turbos > 0)
+    Turbos(b, b.spec.turbos, {-0.18f * (b.spec.turbos - 1), belt + hood_rise + 0.15f, hood_mid},
+           {0.36f, 0, 0}, 0.8f);
+  Stacks(b, 0.13f, belt - 0.1f);
+  FrontWeights(b, front + 0.1f, sill + 0.15f, width * 0.5f);
+  WheelieBars(b, 1.2f);
+}
+
+// -------------------------------------------------------------- T-buckets ----
+
+void TBucketBody(Build& b) {
+  const Layout& at = b.at;
+  const float rail_y = at.yf + 0.05f;
+  const float nose = at.zf + 0.55f;
+  Rails(b, at.zr - 0.5f, nose, rail_y, 0.32f);
+  const float tub_front = at.driver.z + 0.75f;
+  const float tub_back = at.zr + 0.15f;
+  const float base = rail_y + 0.05f;
+  const float top = base + 0.85f;
+  const MeshRef tub =
+      Shape("TBucket" + Key({tub_front, tub_back, base, at.zr, at.rr, nose}), [&](Assembly& a) {
+        a.Prism({{tub_back, base},
+                 {tub_back - 0.1f, top - 0.25f},
+                 {tub_back + 0.15f, top},
+                 {tub_front, top},
+                 {tub_front, base}},
+                1.15f);
+        // The short pickup box over the rear axle.
+        a.Box({0, top - 0.3f, at.zr - 0.35f}, {1.1f, 0.38f, 0.8f});
+        a.Box({0, top - 0.1f, at.zr - 0.35f}, {0.95f, 0.01f, 0.66f}, kDark);
+        // The radiator shell at the nose.
+        a.Rounded({0, rail_y + 0.45f, nose - 0.08f}, {0.55f, 0.72f, 0.16f});
+        a.Box({0, rail_y + 0.42f, nose + 0.005f}, {0.42f, 0.56f, 0.02f}, kDark);
+      });
+  Put(b, "Body", tub, b.m.paint);
+  // A chopped top on four posts.
+  const MeshRef top_mesh = Shape("TBucketTop" + Key({tub_front, tub_back, top}), [&](Assembly& a) {
+    const float z0 = tub_back + 0.2f, z1 = tub_front - 0.1f, y = top + 0.6f;
+    a.Rounded({0, y, (z0 + z1) * 0.5f}, {1.2f, 0.08f, z1 - z0 + 0.15f});
+    for (const float s : {-1.0f, 1.0f})
+      for (const float z : {z0, z1}) a.Rod({s * 0.52f, top, z}, {s * 0.55f, y, z}, 0.05f);
+    Pane(a, 0, 1.0f, z1, top, z1 - 0.05f, y);
+  });
+  Put(b, "Top", top_mesh, b.m.trim);
+  Engine(b, b.spec.engine, {0, rail_y + 0.35f, at.zf - 0.25f}, 0.95f);
+  Stacks(b, 0.09f, rail_y + 0.2f);
+  Seat(b, at.driver, 0.6f);
+  FrontWeights(b, nose + 0.05f, rail_y + 0.1f, 0.6f);
+  WheelieBars(b, 1.4f);
+}
+
+// ------------------------------------------------------------------ semis ----
+
+void SemiBody(Build& b) {
+  const Layout& at = b.at;
+  const bool cabover = b.spec.kind == ModelStyle::cabover;
+  const float rail_y = std::max(at.yf, at.yr) + 0.1f;
+  const float front = at.zf + at.rf + 0.25f;
+  const float back = at.zr - at.rr - 0.35f;
+  Rails(b, back, front - 0.1f, rail_y, 0.45f);
+  const float half = 1.2f;
+  const float floor = rail_y + 0.2f;
+  const float cab_front = cabover ? front - 0.05f : std::min(at.driver.z + 0.75f, at.zf - 0.75f);
+  const float cab_back = cab_front - (cabover ? 1.55f : 1.5f);
+  const float roof = floor + (cabover ? 2.35f : 1.75f);
+  // A driver seated further back than the cab reaches rides in a longer sleeper.
+  float sleeper_back = cab_back - (b.spec.sleeper ? 1.3f : 0.0f);
+  if (b.spec.sleeper) sleeper_back = std::min(sleeper_back, at.driver.z - 0.55f);
+  const MeshRef shell = Shape(
+      std::string(cabover ? "Cabover" : "Semi") + (b.spec.sleeper ? "Sleeper" : "") +
+          Key({rail_y, front, cab_front, cab_back, sleeper_back, at.zf, at.rf, at.yf, at.xf, at.wf,
+               at.zr, at.rr, at.yr, at.xr, at.wr}),
+      [&](Assembly& a) {
+        if (cabover) {
+          a.Prism({{cab_back, floor},
+                   {cab_back, roof},
+                   {cab_front - 0.15f, roof},
+                   {cab_front, roof - 0.2f},
+                   {cab_front, floor}},
+                  2 * half);
+          Pane(a, 0, 2 * half - 0.3f, cab_front, floor + 1.0f, cab_front - 0.04f, roof - 0.12f);
+          SideWindows(a, half, cab_front - 0.75f, cab_front - 0.1f, floor + 1.0f, roof - 0.15f);
+        } else {
+          // The long hood with its fenders.
+          const float hood_top = floor + 1.05f;
+          a.Prism({{cab_front, floor - 0.1f},
+                   {cab_front, hood_top},
+                   {front - 0.35f, hood_top},
+                   {front, hood_top - 0.2f},
+                   {front, floor - 0.1f}},
+                  1.35f);
+          a.Prism({{cab_back, floor},
+                   {cab_back, roof},
+                   {cab_front - 0.2f, roof},
+                   {cab_front, hood_top + 0.05f},
+                   {cab_front, floor}},
+                  2 * half - 0.1f);
+          Pane(a, 0, 2 * half - 0.4f, cab_front, hood_top + 0.05f, cab_front - 0.2f, roof);
+          SideWindows(a, half - 0.05f, cab_back + 0.2f, cab_front - 0.3f, hood_top + 0.1f,
+                      roof - 0.1f);
+          for (const float s : {-1.0f, 1.0f})
+            a.Arch({s * at.xf, at.yf, at.zf}, at.rf + 0.04f, at.rf + 0.16f, at.wf + 0.25f, -10,
+                   185);
+        }
+        if (b.spec.sleeper) {
+          const float top = cabover ? roof : roof + 0.45f;
+          a.Prism({{sleeper_back, floor},
+                   {sleeper_back, top - 0.1f},
+                   {sleeper_back + 0.15f, top},
+                   {cab_back + 0.02f, top},
+                   {cab_back + 0.02f, floor}},
+                  2 * half);
+        }
+        // Quarter fenders over the rear tyres.
+        for (const float s : {-1.0f, 1.0f})
+          a.Arch({s * at.xr, at.yr, at.zr}, at.rr + 0.04f, at.rr + 0.1f, at.wr + 0.12f, 60, 150,
+                 kDark);
+      });
+  Put(b, "Cab", shell, b.m.paint);
+
+  const MeshRef chrome = Shape(
+      std::string(cabover ? "CaboverChrome" : "SemiChrome") +
+          Key({rail_y, front, cab_front, cab_back, sleeper_back}),
+      [&](Assembly& a) {
+        const float gy = cabover ? floor + 0.55f : floor + 0.5f;
+        a.Box({0, gy, front + 0.015f}, {cabover ? 1.7f : 1.15f, cabover ? 0.9f : 0.95f, 0.03f});
+        for (int i = 0; i < 6; ++i)
+          a.Box({0, gy - 0.35f + 0.14f * static_cast<float>(i), front + 0.035f},
+                {cabover ? 1.6f : 1.05f, 0.03f, 0.02f}, kDark);
+        a.Rounded({0, rail_y - 0.05f, front + 0.15f}, {2.45f, 0.35f, 0.22f});
+        for (const float s : {-1.0f, 1.0f}) {
+          a.Box({s * 0.95f, rail_y + 0.2f, front + 0.12f}, {0.26f, 0.14f, 0.05f}, kLamp);
+          // Fuel tanks under the cab, mirrors on their arms.
+          a.Rod({s * 1.0f, rail_y - 0.1f, cab_back + 0.2f},
+                {s * 1.0f, rail_y - 0.1f, cab_back + 1.3f}, 0.55f);
+          a.Box({s * (half + 0.25f), roof - 0.6f, cab_front - 0.25f}, {0.06f, 0.45f, 0.2f});
+          a.Rod({s * half, roof - 0.5f, cab_front - 0.25f},
+                {s * (half + 0.25f), roof - 0.5f, cab_front - 0.25f}, 0.03f);
+        }
+      });
+  Put(b, "Chrome", chrome, b.m.engine);  // polished metal that reads bright head-on
+  // The fifth wheel the trailer would ride on.
+  static const MeshRef fifth = Shape("FifthWheel", [](Assembly& a) {
+    a.Add(Meshes::Cylinder(), {0, 0, 0}, {1.0f, 0.1f, 1.0f});
+    a.Box({0, 0.06f, -0.35f}, {0.2f, 0.04f, 0.4f}, kDark);
+  });
+  Put(b, "FifthWheel", fifth, b.m.frame, {0, rail_y + 0.18f, at.zr + 0.15f});
+  Stacks(b, 0.2f, rail_y);
+  Stripe(b, half, sleeper_back + 0.1f, cabover ? cab_front - 0.1f : front - 0.2f, floor + 0.35f);
+  FrontWeights(b, front + 0.3f, rail_y + 0.05f, 1.4f);
+}
+
+// --------------------------------------------------------------- tractors ----
+
+void TractorBody(Build& b) {
+  const Layout& at = b.at;
+  const ModelStyle kind = b.spec.kind;
+  const bool farm = kind == ModelStyle::farm_tractor;
+  const bool sloped = kind == ModelStyle::super_stock;
+  const float hood_w = farm ? 0.82f : 1.0f;
+  const float hood_back = at.zr + at.rr * 0.55f;
+  const float front = at.zf + at.rf * 0.6f + 0.35f;
+  const float bottom = at.yf + 0.05f;
+  const float top = std::max(at.yr + at.rr * (farm ? 0.75f : 0.9f), bottom + 0.85f);
+  const float front_top = sloped ? top - 0.35f : top - 0.05f;
+  const float platform = at.yr + 0.05f;
+  const MeshRef hood = Shape(
+      std::string(ModelStyleName(kind)) + "Hood" +
+          Key({hood_back, front, bottom, top, hood_w, at.zr, at.rr, at.xr, at.wr, at.yr}),
+      [&](Assembly& a) {
+        a.Prism({{hood_back, bottom},
+                 {hood_back, top},
+                 {front - 0.3f, front_top},
+                 {front, front_top - 0.2f},
+                 {front, bottom}},
+                hood_w);
+        // The grille set into the nose.
+        a.Box({0, (bottom + front_top) * 0.5f, front + 0.008f},
+              {hood_w - 0.16f, (front_top - bottom) * 0.6f, 0.015f}, kDark);
+        // Rear fenders: an arch over each tyre and the flat inner side.
+        for (const float s : {-1.0f, 1.0f}) {
+          a.Arch({s * at.xr, at.yr, at.zr}, at.rr + 0.06f, at.rr + 0.11f, at.wr + 0.16f, 15, 170);
+          a.Box({s * (at.xr - at.wr * 0.5f - 0.1f), at.yr + at.rr * 0.45f, at.zr},
+                {0.04f, at.rr * 0.9f, at.rr * 1.6f});
+        }
+        // The operator's platform between the fenders.
+        a.Box({0, platform, at.zr - 0.05f}, {2 * (at.xr - at.wr * 0.5f - 0.1f), 0.06f, 1.3f},
+              kDark);
+      });
+  Put(b, "Hood", hood, b.m.paint);
+  Rails(b, at.zr, front - 0.2f, bottom + 0.05f, 0.3f);
+  Stripe(b, hood_w * 0.5f, hood_back + 0.05f, front - 0.1f, top - 0.2f);
+
+  const float seat_y = std::max(platform + 0.5f, at.driver.y - 0.05f);
+  if (farm && b.spec.cab) {
+    const float z0 = at.zr - 0.75f, z1 = at.zr + 0.55f;
+    const float y0 = platform + 0.05f, y1 = platform + 1.7f;
+    const float half = std::min(at.xr - at.wr * 0.5f + 0.05f, 0.75f);
+    const MeshRef cab = Shape("TractorCab" + Key({z0, z1, y0, half}), [&](Assembly& a) {
+      for (const float s : {-1.0f, 1.0f})
+        for (const float z : {z0, z1})
+          a.Box({s * half, (y0 + y1) * 0.5f, z}, {0.07f, y1 - y0, 0.07f});
+      a.Box({0, (y0 + y1) * 0.5f, z1}, {2 * half, y1 - y0 - 0.1f, 0.02f}, kGlass);
+      a.Box({0, (y0 + y1) * 0.5f + 0.2f, z0}, {2 * half, y1 - y0 - 0.5f, 0.02f}, kGlass);
+      SideWindows(a, half, z0, z1, y0 + 0.3f, y1 - 0.05f);
+    });
+    Put(b, "Cab", cab, b.m.paint);
+    const MeshRef roof = Shape("TractorRoof" + Key({z0, z1, y1, half}), [&](Assembly& a) {
+      a.Rounded({0, y1 + 0.06f, (z0 + z1) * 0.5f}, {2 * half + 0.2f, 0.14f, z1 - z0 + 0.25f});
+    });
+    Put(b, "CabRoof", roof, b.m.trim);
+  } else {
+    Seat(b, {0, seat_y, at.driver.z}, 0.55f);
+    RollCage(b, {0, seat_y, at.driver.z}, std::min(1.1f, 2 * (at.xr - at.wr * 0.5f)), 1.55f);
+  }
+
+  // Turbos: on stock tractors a row in front of the driver, on the farm one at the side.
+  const int turbos = b.spec.turbos;
+  if (farm)
+    Turbos(b, turbos, {hood_w * 0.5f + 0.1f, top - 0.25f, hood_back + 0.6f}, {0, 0, 0.5f}, 0.9f);
+  else
+    Turbos(b, turbos, {0, top + 0.12f, hood_back + 0.75f}, {0, sloped ? -0.06f : 0.0f, 0.48f},
+           1.1f);
+  Stacks(b, farm ? 0.12f : 0.15f, top - 0.1f);
+  FrontWeights(b, front + 0.05f, bottom + 0.25f, hood_w + 0.1f);
+  WheelieBars(b, kind == ModelStyle::farm_tractor ? 1.0f : 1.6f);
+}
+
+// -------------------------------------------------------------- modifieds ----
+
+void ModifiedBody(Build& b) {
+  const Layout& at = b.at;
+  const bool mini = b.spec.kind == ModelStyle::mini_modified;
+  const ModelEngine kind = b.spec.engine;
+  const float scale = mini ? 0.9f : 1.0f;
+  const float rail_y = at.yf + 0.1f;
+  const float nose = at.zf + at.rf + 0.55f;
+  Rails(b, at.zr - 0.3f, nose, rail_y, 0.38f);
+
+  float length = 0.95f;
+  if (kind == ModelEngine::allison) length = 1.85f;
+  if (kind == ModelEngine::turbine) length = 1.3f;
+  if (kind == ModelEngine::radial) length = 0.8f;
+  length *= scale;
+  const int n = std::max(1, b.spec.engines);
+  const float bay_back = at.zr + at.rr + 0.05f;
+  // Engines in a row from the front of the bay; radials face forward at the nose.
+  const float bay_front = std::max(at.zf + 0.2f, bay_back + length * n + 0.1f * (n - 1));
+  const float lift = kind == ModelEngine::radial ? 0.65f : 0.35f;
+  for (int i = 0; i < n; ++i) {
+    const float z = bay_front - length * (i + 0.5f) - 0.1f * i;
+    Engine(b, kind, {0, rail_y + lift * scale, z}, scale);
+  }
+  const float skirt_top = rail_y + 0.25f;
+  const MeshRef tin = Shape(
+      std::string(mini ? "Mini" : "Modified") +
+          Key({rail_y, nose, bay_front, bay_back, at.zr, at.rr, at.xr, at.wr, at.yr, at.driver.z}),
+      [&](Assembly& a) {
+        // The nose that carries the weights, the side tins along the bay.
+        a.Prism({{bay_front - 0.1f, rail_y - 0.18f},
+                 {bay_front - 0.1f, skirt_top + 0.25f},
+                 {nose - 0.2f, skirt_top + 0.15f},
+                 {nose, skirt_top - 0.05f},
+                 {nose, rail_y - 0.18f}},
+                0.95f);
+        for (const float s : {-1.0f, 1.0f})
+          a.Box({s * 0.48f, rail_y + 0.02f, (bay_front + bay_back) * 0.5f},
+                {0.03f, 0.42f, bay_front - bay_back}, {1, 1, 1, 1});
+        // Fenders and the tail behind the driver.
+        for (const float s : {-1.0f, 1.0f}) {
+          a.Arch({s * at.xr, at.yr, at.zr}, at.rr + 0.06f, at.rr + 0.1f, at.wr + 0.12f, 20, 160);
+          a.Box({s * (at.xr - at.wr * 0.5f - 0.08f), at.yr + at.rr * 0.5f, at.zr},
+                {0.04f, at.rr * 0.8f, at.rr * 1.5f});
+        }
+        a.Prism({{at.zr - at.rr * 0.6f, at.yr - 0.1f},
+                 {at.zr - at.rr * 0.3f, at.yr + 0.45f},
+                 {at.driver.z - 0.35f, at.yr + 0.45f},
+                 {at.driver.z - 0.35f, at.yr - 0.1f}},
+                1.0f);
+      });
+  Put(b, "Tins", tin, b.m.paint);
+  Stripe(b, 0.48f, bay_back, bay_front, rail_y + 0.1f);
+  const float seat_y = std::max(at.yr + 0.35f, at.driver.y - 0.05f);
+  Seat(b, {0, seat_y, at.driver.z}, 0.55f);
+  RollCage(b, {0, seat_y, at.driver.z}, 0.95f, mini ? 1.35f : 1.5f);
+  Stacks(b, kind == ModelEngine::turbine ? 0.3f : 0.09f, rail_y + 0.3f);
+  FrontWeights(b, nose + 0.05f, rail_y + 0.1f, mini ? 0.6f : 0.8f);
+  WheelieBars(b, mini ? 1.2f : 1.8f);
+}
+
+// ---------------------------------------------------------------- gardens ----
+
+void GardenBody(Build& b) {
+  const Layout& at = b.at;
+  const float front = at.zf + at.rf + 0.2f;
+  const float hood_back = at.driver.z + 0.45f;
+  const float bottom = at.yf + 0.02f;
+  const float top = std::max(at.yr + at.rr * 0.6f, bottom + 0.45f);
+  const float deck = at.yr + at.rr * 0.25f;
+  const MeshRef body = Shape(
+      "GardenBody" + Key({front, hood_back, bottom, top, deck, at.zr, at.rr, at.xr, at.wr}),
+      [&](Assembly& a) {
+        a.Prism({{hood_back, bottom},
+                 {hood_back, top},
+                 {front - 0.25f, top - 0.03f},
+                 {front, top - 0.2f},
+                 {front, bottom}},
+                0.6f);
+        a.Box({0, (bottom + top) * 0.5f, front + 0.006f}, {0.44f, (top - bottom) * 0.5f, 0.012f},
+              kDark);
+        // The rear deck over the axle with fenders round the tyres.
+        const float half = at.xr - at.wr * 0.5f - 0.04f;
+        a.Rounded({0, deck, at.zr - 0.05f}, {2 * half, 0.06f, at.rr * 2.2f});
+        for (const float s : {-1.0f, 1.0f})
+          a.Arch({s * at.xr, at.yr, at.zr}, at.rr + 0.04f, at.rr + 0.08f, at.wr + 0.1f, 30, 150);
+      });
+  Put(b, "Body", body, b.m.paint);
+  Rails(b, at.zr - 0.2f, front - 0.1f, bottom + 0.04f, 0.22f);
+  Stripe(b, 0.3f, hood_back + 0.05f, front - 0.1f, top - 0.12f);
+  Seat(b, {0, std::max(deck + 0.4f, at.driver.y - 0.05f), at.driver.z}, 0.45f);
+  Turbos(b, b.spec.turbos, {0.35f, top - 0.05f, hood_back + 0.25f}, {0, 0, 0.35f}, 0.6f);
+  Stacks(b, 0.08f, top - 0.05f);
+  FrontWeights(b, front + 0.03f, bottom + 0.12f, 0.5f);
+  WheelieBars(b, 0.7f);
+}
+
+}  // namespace fp::model_parts
