@@ -1,1 +1,276 @@
+// The vehicle descriptions: every catalogue vehicle with a folder loads and
+// passes its checks, its kinds agree with the garage's lists, and a broken
+// description is refused with a message that names the file, the key and what
+// was expected, while the other vehicles stay in the game.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "content/game_layers.h"
+#include "content/track_layouts.h"
+#include "content/vehicle_builder.h"
+#include "content/vehicle_description.h"
+#include "content/vehicle_sounds.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene.h"
+#include "engine/platform/paths.h"
+#include "engine/physics/physic_material.h"
+#include "game/career/garage_controller.h"
+#include "game/career/scene_controller.h"
+#include "game/pull/vehicle_controller.h"
+#include "game/vehicle/axles.h"
+#include "game/vehicle/car_dynamics.h"
+#include "game/vehicle/drivetrain.h"
+#include "game/vehicle/wheel.h"
+#include "support/test_app.h"
+
+namespace fp {
+namespace {
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+template <typename List>
+bool Listed(const List& list, std::string_view id) {
+  return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+TEST(VehicleData, EveryCatalogueVehicleWithAFolderLoadsAndValidates) {
+  int loaded = 0;
+  for (const CatalogueVehicle& v : kVehicleCatalogue) {
+    if (v.folder.empty()) continue;
+    SCOPED_TRACE(std::string(v.id));
+    std::vector<std::string> problems;
+    const auto d = LoadVehicleDescription(VehicleDescriptionPath(v.folder, v.id), problems, v.id);
+    ASSERT_TRUE(d.has_value()) << Joined(problems);
+    ++loaded;
+    EXPECT_EQ(d->class_name, v.class_name);
+    // Forced induction and fuel as the garage lists them.
+    EXPECT_EQ(d->boost.has_turbo, Listed(kTurboVehicles, v.id));
+    EXPECT_EQ(d->boost.has_supercharger, Listed(kScVehicles, v.id));
+    if (d->boost.has_turbo || d->boost.has_supercharger) {
+      EXPECT_GT(d->boost.max_psi, 0);
+    }
+    // One neutral, and the lane's dirt in entry 3 alone.
+    EXPECT_EQ(std::count(d->gearbox.ratios.begin(), d->gearbox.ratios.end(), 0.0f), 1);
+    EXPECT_EQ(d->surfaces[3].material, "LaneDirt");
+    for (int i = 0; i < 3; ++i) EXPECT_NE(d->surfaces[i].material, "LaneDirt");
+    EXPECT_EQ(d->controller.is_truck, v.folder.starts_with("Trucks/"));
+  }
+  EXPECT_EQ(loaded, 38);
+}
+
+TEST(VehicleData, NoForcedInductionExactlyForTheSixVehiclesOutsideBothLists) {
+  std::vector<std::string> without;
+  for (const CatalogueVehicle& v : kVehicleCatalogue) {
+    if (v.folder.empty()) continue;
+    std::vector<std::string> problems;
+    const auto d = LoadVehicleDescription(VehicleDescriptionPath(v.folder, v.id), problems, v.id);
+    ASSERT_TRUE(d.has_value()) << Joined(problems);
+    if (!d->boost.has_turbo && !d->boost.has_supercharger) without.emplace_back(v.id);
+  }
+  std::sort(without.begin(), without.end());
+  EXPECT_EQ(without, (std::vector<std::string>{"Chevy1979FWD", "Dodge1974FWD", "Ford1972FWD",
+                                               "LM_turbine", "MM_turbine", "UM_turbine"}));
+}
+
+// Drive layouts that the classes are known by.
+TEST(VehicleData, ClassesDriveTheAxlesTheSportGivesThem) {
+  auto load = [](std::string_view id) {
+    for (const CatalogueVehicle& v : kVehicleCatalogue)
+      if (v.id == id) {
+        std::vector<std::string> problems;
+        auto d = LoadVehicleDescription(VehicleDescriptionPath(v.folder, v.id), problems, v.id);
+        EXPECT_TRUE(d) << Joined(problems);
+        return d.value_or(VehicleDescription{});
+      }
+    return VehicleDescription{};
+  };
+  for (const char* id : {"Chevy1979FWD", "Dodge1974FWD", "Ford1972FWD"})
+    EXPECT_EQ(load(id).gearbox.transmission, Transmissions::FWD) << id;
+  for (const char* id : {"KenworthK100", "MackSemi"}) {
+    const VehicleDescription semi = load(id);
+    EXPECT_EQ(semi.gearbox.transmission, Transmissions::XWD) << id;
+    ASSERT_EQ(semi.axles.size(), 3u) << id;
+    EXPECT_FALSE(semi.axles[0].powered);
+    EXPECT_TRUE(semi.axles[1].powered);
+    EXPECT_TRUE(semi.axles[2].powered);
+  }
+  for (const char* id : {"Duramax_Dually", "Duramax_Dually_SS"}) {
+    const VehicleDescription dually = load(id);
+    ASSERT_NE(dually.Axle("rear"), nullptr);
+    EXPECT_TRUE(dually.Axle("rear")->wheel.dual) << id;
+    EXPECT_FALSE(dually.Axle("front")->wheel.dual) << id;
+  }
+  for (const char* id : {"DodgeRam", "FordF350_SS"})
+    EXPECT_EQ(load(id).gearbox.transmission, Transmissions::AWD) << id;
+}
+
+// One broken description per row: what is changed in a good file, and the key and
+// the expectation the message must name.
+struct BrokenCase {
+  const char* name;
+  const char* pattern;      // regular expression matched in the good text
+  const char* replacement;  // what it becomes
+  const char* key;
+  const char* expected;
+  bool every_match = false;  // replace every match, not just the first
+};
+
+const BrokenCase kBrokenCases[] = {
+    {"no neutral gear", R"(ratios = \[[^\]]*\])", "ratios = [-5.2, 6.2, 4.6]", "gearbox.ratios",
+     "expected exactly one neutral gear"},
+    {"two neutral gears", R"(ratios = \[[^\]]*\])", "ratios = [0, 0, 6.2]", "gearbox.ratios",
+     "expected exactly one neutral gear"},
+    {"forward gears out of order", R"(ratios = \[[^\]]*\])", "ratios = [-5, 0, 2.5, 6.2]",
+     "gearbox.ratios", "falling from first gear up"},
+    {"no boost on a turbo", R"(max_psi = [0-9.]+)", "max_psi = 0", "boost.max_psi",
+     "expected a boost above 0 psi"},
+    {"negative mass", R"(mass = 4218)", "mass = -4218", "body.mass", "expected a number"},
+    {"unknown tyre kind", R"(tyre = "tractor_front")", R"(tyre = "racing_slick")",
+     "axles.front.wheel.tyre", "expected one of"},
+    {"missing corner wheel", R"(\[axles\.front\]\n)", "[axles.front]\nleft = false\n",
+     "axles.front.left", "expected a left wheel on the front axle"},
+    {"missing rear axle", R"(axles\.rear)", "axles.extra", "axles.rear",
+     "expected a table for the rear axle", true},
+    {"missing engine speed", R"(max_rpm = [0-9]+\n)", "", "engine.max_rpm",
+     "expected a number from 200 to 40000 (rpm), missing"},
+    {"text for a number", R"(max_power = [0-9]+)", R"(max_power = "lots")", "engine.max_power",
+     "expected a number"},
+    {"lane dirt out of entry 3", R"(material = "Grass")", R"(material = "LaneDirt")",
+     "surfaces[1].material", "expected a material other than \"LaneDirt\""},
+    {"turbo against the garage list", R"(has_turbo = true)", "has_turbo = false",
+     "boost.has_turbo", "expected true (the garage's turbo list)"},
+    {"wrong fuel", R"(fuel = "diesel")", R"(fuel = "alcohol")", "engine.fuel",
+     "expected \"diesel\""},
+    {"unknown sound", R"(sound = "turbo_diesel")", R"(sound = "jet")", "effects.sound",
+     "expected one of"},
+    {"clutch kinds disagree", R"(auto_clutch = false)", "auto_clutch = true",
+     "controller.auto_clutch", "expected false"},
+    {"rim larger than the tyre", R"(rim_radius = 0\.48)", "rim_radius = 0.95",
+     "axles.rear.wheel.rim_radius", "expected"},
+    {"another vehicle's id", R"(id = "IH1066")", R"(id = "JD3650")", "id",
+     "expected \"IH1066\""},
+};
+
+class BrokenDescription : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenDescription, IsRefusedWithTheFileTheKeyAndWhatWasExpected) {
+  const BrokenCase& c = GetParam();
+  const std::string good =
+      ReadText(VehicleDescriptionPath("Tractors/super_farm/", "IH1066"));
+  const std::string broken =
+      std::regex_replace(good, std::regex(c.pattern), c.replacement,
+                         c.every_match ? std::regex_constants::format_default
+                                       : std::regex_constants::format_first_only);
+  ASSERT_NE(broken, good) << "the case's pattern must match the good file";
+  std::vector<std::string> problems;
+  const auto d = ParseVehicleDescription(broken, "IH1066.toml", problems, "IH1066");
+  EXPECT_FALSE(d.has_value());
+  const std::string prefix = std::string("IH1066.toml: ") + c.key + ": ";
+  const bool found = std::any_of(problems.begin(), problems.end(), [&](const std::string& line) {
+    return line.starts_with(prefix) && line.find(c.expected) != std::string::npos;
+  });
+  EXPECT_TRUE(found) << "wanted \"" << prefix << "..." << c.expected << "\", got:\n"
+                     << Joined(problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenDescription, ::testing::ValuesIn(kBrokenCases),
+                         [](const ::testing::TestParamInfo<BrokenCase>& param) {
+                           std::string name = param.param.name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+TEST(VehicleData, BadTomlNamesTheLine) {
+  std::vector<std::string> problems;
+  EXPECT_FALSE(ParseVehicleDescription("id = \"IH1066\"\n[body\nmass = 1\n", "bad.toml", problems));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_TRUE(problems[0].starts_with("bad.toml: line 2: expected valid TOML")) << problems[0];
+}
+
+// A copy of the game's descriptions with one of them broken: that vehicle is left
+// out, its problem is reported, every other vehicle is registered.
+TEST(VehicleData, ABrokenFileRefusesOnlyItsVehicle) {
+  const std::filesystem::path dir = test::MakeTempDir("vehicle_data");
+  std::filesystem::copy(ContentDir() / "vehicles", dir,
+                        std::filesystem::copy_options::recursive);
+  const std::filesystem::path semi = dir / "Trucks/super_semi/MackSemi.toml";
+  const std::string text = std::regex_replace(ReadText(semi), std::regex(R"(max_psi = [0-9.]+)"),
+                                              "max_psi = 0");
+  std::ofstream(semi, std::ios::binary | std::ios::trunc) << text;
+  std::filesystem::remove(dir / "Tractors/garden/garden_red.toml");
+
+  Resources::Reset();
+  const VehicleRegistration r = RegisterVehiclesFrom(dir);
+  EXPECT_EQ(r.registered.size(), 36u);
+  EXPECT_FALSE(Resources::Exists("Trucks/super_semi/MackSemi"));
+  EXPECT_FALSE(Resources::Exists("Tractors/garden/garden_red"));
+  EXPECT_TRUE(Resources::Exists("Trucks/super_semi/KenworthK100"));
+  EXPECT_TRUE(Resources::Exists("Tractors/super_farm/IH1066"));
+  const std::string all = Joined(r.problems);
+  EXPECT_NE(all.find("MackSemi.toml: boost.max_psi: expected a boost above 0 psi"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("garden_red.toml: file: expected a readable vehicle description"),
+            std::string::npos)
+      << all;
+  Resources::Reset();
+  std::filesystem::remove_all(dir);
+}
+
+// A built vehicle carries what the pull relies on, from its own description.
+TEST(VehicleData, TheGameRegistersAndBuildsEveryVehicle) {
+  Resources::Reset();
+  DefineGameLayers();
+  RegisterVehicles();
+  RegisterVehicles();  // a second call changes nothing
+  EXPECT_TRUE(RegisteredVehicles().problems.empty()) << Joined(RegisteredVehicles().problems);
+  EXPECT_EQ(RegisteredVehicles().registered.size(), 38u);
+  test::HeadlessApp app([](Scene&) {});
+  for (const CatalogueVehicle& v : kVehicleCatalogue) {
+    if (v.folder.empty()) {
+      EXPECT_FALSE(Resources::Exists(std::string(v.id)));
+      continue;
+    }
+    SCOPED_TRACE(std::string(v.id));
+    const std::string path = std::string(v.folder) + std::string(v.id);
+    ASSERT_TRUE(Resources::Exists(path));
+    GameObject* car = Instantiate(Resources::Load(path));
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->name(), v.id);
+    auto* dt = car->GetComponent<Drivetrain>();
+    auto* cd = car->GetComponent<CarDynamics>();
+    auto* axles = car->GetComponent<Axles>();
+    ASSERT_TRUE(dt && cd && axles && car->GetComponent<VehicleController>());
+    ASSERT_EQ(cd->physicMaterials.size(), 4u);
+    EXPECT_EQ(FindSurfaceEntry(cd->physicMaterials, &LaneDirt()), 3);
+    for (Wheel* corner : {axles->frontAxle.leftWheel, axles->frontAxle.rightWheel,
+                          axles->rearAxle.leftWheel, axles->rearAxle.rightWheel})
+      EXPECT_NE(corner, nullptr);
+    EXPECT_EQ(dt->has_turbo, Listed(kTurboVehicles, v.id));
+    EXPECT_EQ(dt->has_supercharger, Listed(kScVehicles, v.id));
+    Destroy(car);
+  }
+  Resources::Reset();
+}
+
+}  // namespace
+}  // namespace fp
