@@ -1,24 +1,33 @@
 #pragma once
 
-#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+#include <cstdint>
 
 namespace fp {
 
+class GameObject;
 class Scene;
 
-// The garage scene. For now it is the game's title card; the garage itself
-// moves in here as it is built.
+// The garage: a pulling workshop with lit bays, tool benches and sponsor banners, the
+// player's vehicle on a turntable, the garage camera and music, the garage logic and the
+// garage menu with every screen (garage_screens.h).
 void BuildGarageScene(Scene& scene);
 
-// Draws the title card: the game's name over a dusk sky and a strip of track dirt.
-class GarageTitleCard : public Component {
- public:
-  void Start() override;
-  void Update() override;
-  void OnGUI() override;
+// Scene data of the garage.
+// A new player's money: enough for one of the cheapest vehicles (a Garden tractor at $40,000,
+// a Work Stock truck or Super Farm tractor at $50,000, since the money must exceed the price)
+// with a little over for the first upgrades.
+inline constexpr int32_t kStartingMoney = 55000;  // $
+// Where the vehicle on display stands and how it is turned; the turntable sits under it.
+inline const Vector3 kDisplaySpot{-1.6f, 0, -2.5f};  // m
+inline constexpr float kDisplayYaw = 40;             // degrees about +y
+// The garage camera carries its own tag, so a vehicle's cameras (tagged "MainCamera") can be
+// switched off on the exhibit without touching it.
+inline constexpr const char* kGarageCameraTag = "GarageCamera";
 
- private:
-  bool starting_ = false;
-};
+// The workshop set alone: walls, floor, bays, benches, banners, lamps, the turntable, the
+// light and the camera. Returns the camera's object.
+GameObject* BuildWorkshop(Scene& scene);
 
 }  // namespace fp

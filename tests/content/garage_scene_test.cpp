@@ -1,1 +1,376 @@
+// The garage scene built headless as the game builds it: the workshop, the display spot, the
+// garage camera and music, the garage logic and menu with every field the menu reads set, and
+// the screens reached by scripted clicks and keys as a player would reach them.
+#include "content/garage_scene.h"
+
+#include "content/garage_screens.h"
+#include "content/scenes.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/scene.h"
+#include "engine/core/screen.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/platform/settings.h"
+#include "engine/render/camera.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/widgets.h"
+#include "game/career/garage_controller.h"
+#include "game/career/garage_menu_controller.h"
+#include "game/career/scene_controller.h"
+
+#include "support/test_app.h"
 #include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fp {
+namespace {
+
+constexpr float kFrame = 1.0f / 30;
+
+GameObject* Active(std::string_view name) {
+  return GameObject::Find(name);
+}
+
+class GarageScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterContent();
+    app_ = std::make_unique<test::HeadlessApp>([](Scene&) {}, 3);
+    SceneManager::LoadScene("Garage");
+    app_->RunFrames(4);
+    gmc_ = FindMenu();
+    ASSERT_NE(gmc_, nullptr);
+    gc_ = gmc_->gc.get();
+    ASSERT_NE(gc_, nullptr);
+  }
+  void TearDown() override {
+    Input::Reset();
+    app_.reset();
+    Screen::width = 1280;
+    Screen::height = 720;
+  }
+
+  static GarageMenuController* FindMenu() {
+    GameObject* menu = GameObject::Find("GarageMenu");
+    return menu ? menu->GetComponent<GarageMenuController>() : nullptr;
+  }
+  static GarageScreens* Screens() {
+    GameObject* object = GameObject::Find("GarageScreens");
+    return object ? object->GetComponent<GarageScreens>() : nullptr;
+  }
+
+  // One scripted click on a widget by its object's name, then time for tweens to finish.
+  void Click(std::string_view name, int frames = 12) {
+    ASSERT_NE(Active(name), nullptr) << name << " is not on screen";
+    Input::SetScript(InputScript().Click(Time::unscaledTimeAsDouble + 0.001, name));
+    for (int i = 0; i < frames; ++i) app_->RunFrame(kFrame);
+  }
+  void Key(KeyCode key, int frames = 12) {
+    const double t = Time::unscaledTimeAsDouble + 0.001;
+    Input::SetScript(InputScript().Key(t, key, true).Key(t + 0.05, key, false));
+    for (int i = 0; i < frames; ++i) app_->RunFrame(kFrame);
+  }
+  // True when the label was drawn (or recorded, headless) in the last frame.
+  static bool Seen(std::string_view text) { return GUI::LabelShown(text); }
+
+  std::unique_ptr<test::HeadlessApp> app_;
+  GarageMenuController* gmc_ = nullptr;
+  GarageController* gc_ = nullptr;
+};
+
+TEST_F(GarageScene, EveryFieldTheMenuReadsIsSet) {
+  GarageMenuController& m = *gmc_;
+  std::vector<std::pair<const char*, bool>> fields = {
+      {"gc", bool(m.gc)},
+      {"money_label", bool(m.money_label)},
+      {"vehicle_name", bool(m.vehicle_name)},
+      {"purchase_price", bool(m.purchase_price)},
+      {"vehicle_unavailable_label", bool(m.vehicle_unavailable_label)},
+      {"PurchasedContainer", bool(m.PurchasedContainer)},
+      {"NotPurchasedContainer", bool(m.NotPurchasedContainer)},
+      {"selected_vehicle_container", bool(m.selected_vehicle_container)},
+      {"mmsa", bool(m.mmsa)},
+      {"vsmha", bool(m.vsmha)},
+      {"mmha", bool(m.mmha)},
+      {"vsb", bool(m.vsb)},
+      {"TrucksToggle", bool(m.TrucksToggle)},
+      {"TractorsToggle", bool(m.TractorsToggle)},
+      {"WorkStockToggle", bool(m.WorkStockToggle)},
+      {"SuperStockTruckToggle", bool(m.SuperStockTruckToggle)},
+      {"TWDToggle", bool(m.TWDToggle)},
+      {"SuperFWDToggle", bool(m.SuperFWDToggle)},
+      {"SuperSemiToggle", bool(m.SuperSemiToggle)},
+      {"SuperFarmToggle", bool(m.SuperFarmToggle)},
+      {"ProStockToggle", bool(m.ProStockToggle)},
+      {"SuperStockToggle", bool(m.SuperStockToggle)},
+      {"UnlimitedToggle", bool(m.UnlimitedToggle)},
+      {"MiniToggle", bool(m.MiniToggle)},
+      {"GardenToggle", bool(m.GardenToggle)},
+      {"purchase_container_message", bool(m.purchase_container_message)},
+      {"engine_rods_label", bool(m.engine_rods_label)},
+      {"engine_cam_label", bool(m.engine_cam_label)},
+      {"engine_heads_label", bool(m.engine_heads_label)},
+      {"engine_compressor_label", bool(m.engine_compressor_label)},
+      {"engine_gasturbine_label", bool(m.engine_gasturbine_label)},
+      {"engine_powerturbine_label", bool(m.engine_powerturbine_label)},
+      {"turbo_blades_label", bool(m.turbo_blades_label)},
+      {"turbo_intercooler_label", bool(m.turbo_intercooler_label)},
+      {"sc_manifold_label", bool(m.sc_manifold_label)},
+      {"sc_compressor_label", bool(m.sc_compressor_label)},
+      {"FISwitcher", bool(m.FISwitcher)},
+      {"FILabel", bool(m.FILabel)},
+      {"nozzles_label", bool(m.nozzles_label)},
+      {"sparkplugs_label", bool(m.sparkplugs_label)},
+      {"ignition_controller_label", bool(m.ignition_controller_label)},
+      {"injectors_label", bool(m.injectors_label)},
+      {"fass_label", bool(m.fass_label)},
+      {"class_points", bool(m.class_points)},
+      {"state_points", bool(m.state_points)},
+      {"regional_points", bool(m.regional_points)},
+      {"national_points", bool(m.national_points)},
+      {"grand_national_points", bool(m.grand_national_points)},
+      {"arena_loading_screen", bool(m.arena_loading_screen)},
+      {"rank_players", bool(m.rank_players)},
+      {"rank_value", bool(m.rank_value)},
+      {"rank_pos", bool(m.rank_pos)},
+      {"device_id_label", bool(m.device_id_label)},
+      {"music_slider", bool(m.music_slider)},
+      {"sound_slider", bool(m.sound_slider)},
+      {"quality_low", bool(m.quality_low)},
+      {"quality_medium", bool(m.quality_medium)},
+      {"quality_high", bool(m.quality_high)},
+      {"quit_button", bool(m.quit_button)},
+      {"more_apple_button", bool(m.more_apple_button)},
+      {"more_google_button", bool(m.more_google_button)},
+      {"more_amazon_button", bool(m.more_amazon_button)},
+      {"CloudBackupPanel", bool(m.CloudBackupPanel)},
+      {"cloud_status_label", bool(m.cloud_status_label)},
+      {"cloud_restore_button", bool(m.cloud_restore_button)},
+      {"cloud_backup_button", bool(m.cloud_backup_button)},
+      {"cloud_signinout_label", bool(m.cloud_signinout_label)},
+      {"new_challenge_label", bool(m.new_challenge_label)},
+  };
+  using BlockRow = GarageMenuController::BlockRow;
+  const std::pair<const char*, const BlockRow*> rows[] = {
+      {"engine_blocks_1", &m.engine_blocks_1}, {"engine_blocks_2", &m.engine_blocks_2},
+      {"engine_blocks_3", &m.engine_blocks_3}, {"fi_blocks_1", &m.fi_blocks_1},
+      {"fi_blocks_2", &m.fi_blocks_2},         {"fi_blocks_3", &m.fi_blocks_3},
+      {"fs_blocks_1", &m.fs_blocks_1},         {"fs_blocks_2", &m.fs_blocks_2},
+      {"fs_blocks_3", &m.fs_blocks_3},         {"other_blocks_1", &m.other_blocks_1},
+      {"other_blocks_2", &m.other_blocks_2},   {"other_blocks_3", &m.other_blocks_3},
+  };
+  for (const auto& [name, row] : rows)
+    for (const auto& block : *row) fields.emplace_back(name, bool(block));
+  const std::pair<const char*, const Ref<GameObject>*> buttons[] = {
+      {"engine_button_1", &m.engine_button_1}, {"engine_button_2", &m.engine_button_2},
+      {"engine_button_3", &m.engine_button_3}, {"fi_button_1", &m.fi_button_1},
+      {"fi_button_2", &m.fi_button_2},         {"fi_button_3", &m.fi_button_3},
+      {"fs_button_1", &m.fs_button_1},         {"fs_button_2", &m.fs_button_2},
+      {"fs_button_3", &m.fs_button_3},         {"other_button_1", &m.other_button_1},
+      {"other_button_2", &m.other_button_2},   {"other_button_3", &m.other_button_3},
+  };
+  for (const auto& [name, button] : buttons) fields.emplace_back(name, bool(*button));
+  for (const auto& [name, set] : fields) EXPECT_TRUE(set) << "GarageMenuController::" << name;
+
+  // One purchase marker per listed vehicle, each on its vehicle's button in the list.
+  for (const MenuVehicle& v : kMenuVehicles) {
+    const std::string marker = std::string(v.id) + "_purchase_label";
+    GameObject* button = nullptr;
+    for (GameObject* root : SceneManager::GetActiveScene().GetRootGameObjects())
+      for (UIButton* b : root->GetComponentsInChildren<UIButton>(true))
+        if (b->gameObject().name() == "VehicleButton_" + std::string(v.id))
+          button = &b->gameObject();
+    ASSERT_NE(button, nullptr) << v.id << " has no button";
+    bool found = false;
+    for (Transform* child : button->transform().children())
+      found = found || child->gameObject().name() == marker;
+    EXPECT_TRUE(found) << marker;
+  }
+  // Limited Modified has no tab; its vehicles are listed all the same.
+  for (const char* tab : {"LimitedModifiedToggle", "LimitedToggle"})
+    EXPECT_EQ(GameObject::Find(tab), nullptr) << tab;
+}
+
+TEST_F(GarageScene, GarageLogicCarriesTheSceneData) {
+  EXPECT_EQ(gc_->gmc.get(), gmc_);
+  ASSERT_TRUE(gc_->sc) << "the garage made or found the SceneController";
+  EXPECT_EQ(gc_->sc->gc.get(), gc_);
+  EXPECT_NE(gc_->scene_controller, nullptr);
+  EXPECT_EQ(gc_->starting_money, kStartingMoney);
+  // A new player: the starting money, more than the price of the cheapest vehicles.
+  EXPECT_EQ(gc_->player_money, kStartingMoney);
+  EXPECT_GT(kStartingMoney, gc_->GetVehiclePrice("Garden"));
+  EXPECT_GT(kStartingMoney, gc_->GetVehiclePrice("Work Stock Truck"));
+  const std::string store = Settings::Current().Text("store");
+  EXPECT_EQ(gc_->is_google, store == "google");
+  EXPECT_EQ(gc_->is_amazon, store == "amazon");
+  EXPECT_EQ(gc_->is_apple, store == "apple");
+  ASSERT_TRUE(gc_->garage_music);
+  EXPECT_TRUE(gc_->garage_music->loop);
+  EXPECT_TRUE(gc_->garage_music->isPlaying()) << "the garage's start-up plays its music";
+}
+
+TEST_F(GarageScene, TheGarageCameraShowsTheVehicleOnTheTurntable) {
+  GameObject* camera = GameObject::FindWithTag(kGarageCameraTag);
+  ASSERT_NE(camera, nullptr);
+  EXPECT_FALSE(camera->CompareTag("MainCamera"));
+  EXPECT_EQ(Camera::Rendering(), camera->GetComponent<Camera>()) << "no vehicle camera draws";
+  EXPECT_EQ(GameObject::FindWithTag("MainCamera"), nullptr);
+
+  GameObject* table = GameObject::Find("Turntable");
+  ASSERT_NE(table, nullptr);
+  EXPECT_NEAR(glm::distance(table->transform().position(), kDisplaySpot), 0, 1e-4f);
+  EXPECT_NEAR(table->transform().eulerAngles().y, kDisplayYaw, 1e-3f);
+
+  // Something stands on the turntable from the first seconds on, still and kinematic.
+  GameObject* shown = gc_->vehicle_on_display.get();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NEAR(glm::distance(shown->transform().position(), kDisplaySpot), 0, 0.05f);
+  for (Rigidbody* body : shown->GetComponentsInChildren<Rigidbody>(true))
+    EXPECT_TRUE(body->isKinematic());
+  // In front of the camera and inside the picture.
+  const Vector3 on_screen =
+      camera->GetComponent<Camera>()->WorldToScreenPoint(kDisplaySpot + Vector3(0, 1, 0));
+  EXPECT_GT(on_screen.z, 0);
+  EXPECT_GT(on_screen.x, 0.3f * static_cast<float>(Screen::width));
+  EXPECT_LT(on_screen.x, 0.7f * static_cast<float>(Screen::width));
+}
+
+TEST_F(GarageScene, ClicksReachEveryScreen) {
+  GarageScreens* nav = Screens();
+  ASSERT_NE(nav, nullptr);
+  Click("PlayButton");
+  EXPECT_TRUE(nav->InVehicleSelect());
+  EXPECT_EQ(Active("PlayButton"), nullptr) << "the main menu has slid away";
+  Click("TractorsToggle");
+  Click("GardenToggle");
+  EXPECT_EQ(gc_->chosen_class, "Garden");
+  EXPECT_NE(Active("VehicleButton_garden_red"), nullptr);
+  EXPECT_EQ(Active("VehicleButton_IH1066"), nullptr) << "only the chosen class is listed";
+  Click("VehicleButton_garden_red");
+  EXPECT_EQ(gmc_->vehicle_name->text, "Mini Harvester");
+  EXPECT_EQ(gmc_->purchase_price->text, "$40,000");
+  EXPECT_TRUE(Seen("Mini Harvester"));
+  EXPECT_NE(Active("BuyButton"), nullptr);
+  EXPECT_NE(Active("garden_red_purchase_label"), nullptr) << "not owned yet";
+
+  Click("BuyButton");
+  EXPECT_TRUE(gc_->VehicleOwned("garden_red"));
+  EXPECT_EQ(gc_->player_money, kStartingMoney - 40000);
+  EXPECT_EQ(Active("garden_red_purchase_label"), nullptr) << "the marker goes once it is owned";
+  EXPECT_NE(Active("GoPullingButton"), nullptr);
+
+  Click("UpgradesButton");
+  EXPECT_NE(Active("engine_button_1"), nullptr);
+  EXPECT_EQ(Active("VehicleButton_garden_red"), nullptr) << "the upgrade panel covers the list";
+  Click("engine_button_1");
+  EXPECT_EQ(gc_->GetVehicleStats("garden_red")->engine_level_1, 1);
+  EXPECT_EQ(gmc_->engine_blocks_1[0]->alpha, 1) << "the first block fills";
+  EXPECT_EQ(gmc_->engine_blocks_1[1]->alpha, 0);
+  Click("UpgradesDoneButton");
+  EXPECT_EQ(Active("engine_button_1"), nullptr);
+
+  Click("GoPullingButton");
+  EXPECT_NE(Active("CountyButton"), nullptr);
+  EXPECT_TRUE(Seen("50 Points Required"));
+  EXPECT_EQ(Active("BuyButton"), nullptr) << "the level screen lies over the rest";
+  Click("StateButton");
+  EXPECT_EQ(SceneManager::GetActiveScene().name(), "Garage") << "State is locked at 0 points";
+  EXPECT_FALSE(gmc_->arena_loading_screen->activeSelf());
+  Click("LevelBackButton");
+  EXPECT_EQ(Active("CountyButton"), nullptr);
+
+  Click("BackButton");
+  EXPECT_FALSE(nav->InVehicleSelect());
+  Click("OptionsButton");
+  EXPECT_NE(Active("MusicSlider"), nullptr);
+  EXPECT_NE(Active("QualityHigh"), nullptr);
+  Click("OptionsBackButton");
+  Click("RanksButton");
+  EXPECT_TRUE(Seen("Average Pull"));
+  Click("RanksBackButton");
+  Click("CloudButton");
+  EXPECT_TRUE(gmc_->CloudBackupPanel->activeSelf());
+  EXPECT_NE(Active("SignInOutButton"), nullptr);
+  Click("CloudCloseButton");
+  EXPECT_FALSE(gmc_->CloudBackupPanel->activeSelf());
+  EXPECT_NE(Active("PlayButton"), nullptr);
+}
+
+TEST_F(GarageScene, PowerplantIsListedButCannotBeBought) {
+  Click("PlayButton");
+  Click("SuperSemiToggle");
+  Click("VehicleButton_MackSemi");
+  GameObject* before = gc_->vehicle_on_display.get();
+  ASSERT_NE(before, nullptr);
+  Click("VehicleButton_Peterbilt379");
+  EXPECT_EQ(gmc_->vehicle_name->text, "Powerplant");
+  EXPECT_EQ(gmc_->purchase_price->text, "$120,000");
+  EXPECT_TRUE(Seen(kVehicleUnavailableText));
+  EXPECT_EQ(Active("BuyButton"), nullptr) << "nothing to buy";
+  EXPECT_EQ(gc_->vehicle_on_display.get(), before) << "the last model stays on display";
+  const int32_t money = gc_->player_money;
+  gmc_->PurchaseVehicle();
+  EXPECT_EQ(gc_->player_money, money);
+}
+
+TEST_F(GarageScene, ALimitedModifiedPullComesBackToItsListWithoutATab) {
+  SceneController* sc = FindSceneController();
+  ASSERT_NE(sc, nullptr);
+  sc->vehicle_to_pull = "LM_v8";
+  sc->competition_class = "Limited Modified";
+  SceneManager::LoadScene("Garage");
+  for (int i = 0; i < 15; ++i) app_->RunFrame(kFrame);
+  gmc_ = FindMenu();
+  ASSERT_NE(gmc_, nullptr);
+  gc_ = gmc_->gc.get();
+  EXPECT_EQ(gc_->chosen_class, "Limited Modified");
+  EXPECT_EQ(gc_->chosen_vehicle, "LM_v8");
+  EXPECT_TRUE(Screens()->InVehicleSelect()) << "straight back to the vehicle";
+  EXPECT_NE(Active("VehicleButton_LM_turbine"), nullptr) << "the class's list is up";
+  EXPECT_EQ(gmc_->vehicle_name->text, "Burning Flame");
+  EXPECT_NE(Active("BuyButton"), nullptr) << "not owned: the buy control shows";
+  ASSERT_TRUE(gc_->vehicle_on_display);
+  EXPECT_EQ(gc_->vehicle_on_display->name(), "LM_v8");
+}
+
+TEST_F(GarageScene, KeysWorkTheMenus) {
+  GarageScreens* nav = Screens();
+  ASSERT_NE(nav, nullptr);
+  Key(KeyCode::down_arrow);  // the focus comes up on the top-most button: PLAY
+  Key(KeyCode::return_key);
+  EXPECT_TRUE(nav->InVehicleSelect());
+  Key(KeyCode::escape);
+  EXPECT_FALSE(nav->InVehicleSelect());
+  // Down to OPTIONS and in; Left and Right move a focused slider.
+  for (int i = 0; i < 4; ++i) Key(KeyCode::down_arrow);
+  Key(KeyCode::return_key);
+  ASSERT_NE(Active("MusicSlider"), nullptr) << "OPTIONS is the fourth button";
+  Key(KeyCode::escape);
+  EXPECT_EQ(Active("MusicSlider"), nullptr);
+  EXPECT_FALSE(Application::quitRequested);
+}
+
+TEST_F(GarageScene, AScreenAtTheRightEdgeKeepsToItOnAWidePhone) {
+  // 2340x1080: the reference frame is as tall as the screen and 420 pixels narrower.
+  Screen::width = 2340;
+  Screen::height = 1080;
+  app_->RunFrames(2);
+  Click("PlayButton");
+  EXPECT_EQ(Active("SuperFarmToggle"), nullptr) << "the truck row is up, not the tractors'";
+  Click("TractorsToggle");
+  Click("SuperFarmToggle");
+  Click("VehicleButton_JD3650");
+  GameObject* buy = Active("BuyButton");
+  ASSERT_NE(buy, nullptr);
+  const Rect r = buy->GetComponent<UIButton>()->ScreenRect();
+  EXPECT_GT(r.x, 1800) << "the selected-vehicle screen keeps to the right edge";
+  EXPECT_LE(r.x + r.width, 2340);
+}
+
+}  // namespace
+}  // namespace fp
