@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <set>
 #include <utility>
@@ -523,6 +524,18 @@ void Input::SetScript(InputScript script) {
     name.script_value = 0;
     name.script_button = {};
   }
+}
+
+void Input::AppendScript(InputScript script) {
+  InputState& s = State();
+  // Played events are dropped, so a source that appends every frame keeps the list short.
+  s.script.erase(s.script.begin(), s.script.begin() + static_cast<std::ptrdiff_t>(s.next_event));
+  s.next_event = 0;
+  const auto queued = static_cast<std::ptrdiff_t>(s.script.size());
+  for (InputEvent& event : std::move(script).TakeEvents()) s.script.push_back(std::move(event));
+  const auto by_time = [](const InputEvent& a, const InputEvent& b) { return a.time < b.time; };
+  std::stable_sort(s.script.begin() + queued, s.script.end(), by_time);
+  std::inplace_merge(s.script.begin(), s.script.begin() + queued, s.script.end(), by_time);
 }
 
 }  // namespace fp

@@ -102,6 +102,11 @@ class Input {
   // script's from then on: device input of that name is ignored until the next SetScript or
   // Reset. An empty script hands everything back to the devices.
   static void SetScript(InputScript script);
+  // Adds events to the script being played, for input sources that react to the game as it
+  // runs (a driver bot). Names the script already holds stay the script's; events due at or
+  // before the next BeginFrame's time are applied by it, in time order and, at equal times,
+  // after the events already queued.
+  static void AppendScript(InputScript script);
 };
 
 }  // namespace fp
