@@ -95,6 +95,7 @@ bool App::Init() {
   Prefs::Open(paths_.prefs());
 
   Input::Reset();
+  Screen::ResetResolution();  // each run draws at the window's own size until a scene asks
   if (!options_.script.empty()) {
     InputScriptResult loaded = InputScript::LoadFile(options_.script);
     if (!loaded.ok()) {
@@ -200,6 +201,10 @@ void App::RunFrame(float frame_time) {
         Log::Error(error);
         exit_code_ = 1;
       }
+    }
+    if (capture_next_frame_) {
+      captured_frame_.rgb = window_->ReadFrame(captured_frame_.width, captured_frame_.height);
+      capture_next_frame_ = false;
     }
     window_->Present();
   }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/platform/paths.h"
 
@@ -57,6 +58,14 @@ class App {
   // The renderer of the run (the null one headless); its lastFrame() has the draw counts.
   const Renderer* renderer() const { return renderer_.get(); }
 
+  // Windowed: the next frame is read back before it is shown (headless: nothing is read).
+  struct CapturedFrame {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;  // the top row first
+  };
+  void CaptureNextFrame() { capture_next_frame_ = true; }
+  const CapturedFrame& capturedFrame() const { return captured_frame_; }
+
  private:
   void Shutdown();
   bool SetUpDataFolder();
@@ -70,6 +79,8 @@ class App {
   bool window_closed_ = false;
   int exit_code_ = 0;
   int64_t frames_run_ = 0;
+  bool capture_next_frame_ = false;
+  CapturedFrame captured_frame_;
 };
 
 }  // namespace fp

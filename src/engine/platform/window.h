@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fp {
 
@@ -37,6 +38,8 @@ class Window {
   void EndGui();
   // Reads the frame just drawn (before it is shown) into a PNG file.
   bool SaveScreenshot(const std::filesystem::path& file, std::string& error);
+  // Reads the frame just drawn (before it is shown): RGB, the top row first.
+  std::vector<unsigned char> ReadFrame(int& width, int& height);
   void Present();
 
   int drawableWidth() const;

@@ -20,7 +20,10 @@ std::string RenderStats::Summary() const {
          " scene batches, " + std::to_string(shadowBatches) + " shadow batches, " +
          std::to_string(postPasses) + " post passes), " + std::to_string(instances) +
          " renderers drawn, " + std::to_string(culled) + " culled, " + std::to_string(particles) +
-         " particles, " + std::to_string(triangles) + " triangles";
+         " particles, " + std::to_string(triangles) + " triangles" +
+         (camera
+              ? "; scene drawn at " + std::to_string(sceneWidth) + "x" + std::to_string(sceneHeight)
+              : std::string());
 }
 
 std::unique_ptr<Renderer> MakeNullRenderer() {

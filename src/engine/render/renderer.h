@@ -19,6 +19,8 @@ struct RenderStats {
   int triangles = 0;
   int postPasses = 0;
   bool camera = false;  // a camera drew this frame
+  int sceneWidth = 0;   // pixels the scene was drawn at before scaling up to the window
+  int sceneHeight = 0;
   std::string Summary() const;
 };
 

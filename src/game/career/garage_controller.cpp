@@ -78,17 +78,16 @@ void GarageController::Start() {
   Application::targetFrameRate = 30;
   Screen::sleepTimeout = -1;
 
-  // 2. Quality and resolution from the screen. The reduced resolution is a render scale on the
-  // garage's cameras: the scene is drawn at the smaller size and scaled up, the GUI stays sharp.
-  // The window mode is the player's (F11) on a desktop and is left alone.
+  // 2. Quality and resolution from the screen. The reduced resolution is the screen's: every
+  // camera of every scene draws at it and is scaled up to the window, the GUI stays sharp. The
+  // window mode stays the player's (F11): the garage starts again after every pull, and forcing
+  // full screen each time would undo the player's choice of a window on a desktop.
   const GarageDisplaySetup display = DisplaySetupFor(Screen::width, Screen::height);
   if (display.quality_level) quality_level = *display.quality_level;
   if (display.reduce_resolution) {
     resolution_width = display.width;
     resolution_height = display.height;
-    const float scale =
-        static_cast<float>(display.height) / static_cast<float>(std::max(1, Screen::height));
-    for (Camera* camera : Camera::all()) camera->renderScale = scale;
+    Screen::SetResolution(display.width, display.height, Screen::fullScreen);
   }
 
   // 3, 4. The app-wide SceneController: made by the first garage of the run, found after.

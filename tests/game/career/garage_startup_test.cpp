@@ -64,6 +64,64 @@ TEST(GarageDisplaySetupTest, QualityAndResolutionFollowTheScreenHeight) {
   }
 }
 
+// The rule as a tall screen meets it: the garage asks the screen for its resolution, and the
+// scene is then drawn at 1080 rows (1079 on 2131), whatever the window mode.
+TEST(GarageDisplaySetupTest, TallScreensGetTheirSceneDrawnAt1080Rows) {
+  struct Case {
+    int width, height;
+    PixelSize drawn;
+  };
+  const Case cases[] = {
+      {1280, 720, {1280, 720}},
+      {1920, 1080, {1920, 1080}},
+      {2560, 1440, {1920, 1080}},
+      {3788, 2131, {1919, 1079}},
+  };
+  for (const bool full_screen : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
+                   (full_screen ? " full screen" : " windowed"));
+      Screen::ResetResolution();
+      Screen::fullScreen = full_screen;
+      const GarageDisplaySetup setup = DisplaySetupFor(c.width, c.height);
+      if (setup.reduce_resolution)
+        Screen::SetResolution(setup.width, setup.height, Screen::fullScreen);
+      EXPECT_EQ(Screen::SceneSize(c.width, c.height), c.drawn);
+      EXPECT_EQ(Screen::fullScreen, full_screen);
+    }
+  }
+  Screen::ResetResolution();
+  Screen::fullScreen = false;
+}
+
+// A resolution set once holds as the window changes: never more pixels than the window shows,
+// the window's own shape with no more rows than asked when it is resized to another shape, the
+// exact size while it fits.
+TEST(ScreenResolutionTest, SceneSizeFollowsTheWindow) {
+  struct Case {
+    PixelSize resolution;  // 0 x 0: none set
+    PixelSize window;
+    PixelSize drawn;
+  };
+  const Case cases[] = {
+      {{0, 0}, {2560, 1440}, {2560, 1440}},
+      {{1920, 1080}, {2560, 1440}, {1920, 1080}},
+      {{1920, 1080}, {3840, 2160}, {1920, 1080}},
+      {{1920, 1080}, {1920, 1080}, {1920, 1080}},
+      {{1920, 1080}, {1280, 720}, {1280, 720}},    // a smaller window: its own pixels
+      {{1920, 1080}, {2560, 1600}, {1728, 1080}},  // resized to 16:10: its shape, 1080 rows
+      {{1920, 1080}, {3440, 1440}, {2580, 1080}},  // ultra-wide: the rows are what counts
+      {{1920, 1080}, {3440, 1080}, {3440, 1080}},
+      {{1920, 1080}, {0, 0}, {1, 1}},  // a minimised window
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.window.width) + "x" + std::to_string(c.window.height));
+    Screen::SetResolution(c.resolution.width, c.resolution.height, false);
+    EXPECT_EQ(Screen::SceneSize(c.window.width, c.window.height), c.drawn);
+  }
+  Screen::ResetResolution();
+}
+
 // The garage scene as the start-up sees it: a camera, the music player and the garage. Each
 // load of "Garage" is one garage start; the first load of an app run on a fresh store is the
 // installation's first run.
@@ -89,6 +147,7 @@ class GarageStartupTest : public ::testing::Test {
     Screen::width = 1280;
     Screen::height = 720;
     Screen::fullScreen = false;
+    Screen::ResetResolution();
     std::filesystem::remove_all(dir_);
   }
 
@@ -239,6 +298,7 @@ TEST_F(GarageStartupTest, TallScreensDrawAt1080RowsAndASavedQualityStillWins) {
     SCOPED_TRACE(std::to_string(c.height) + (c.saved_low ? " saved low" : ""));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
+    Screen::ResetResolution();
     StartApp(c.width, c.height);
     if (c.saved_low) {
       Prefs::SetInt("player_money", 1000);
@@ -251,9 +311,15 @@ TEST_F(GarageStartupTest, TallScreensDrawAt1080RowsAndASavedQualityStillWins) {
     EXPECT_EQ(garage->quality_level, c.quality);
     EXPECT_EQ(QualitySettings::GetQualityLevel(), c.quality);
     EXPECT_EQ(garage->resolution_height, c.rows);
+    // The screen's resolution, which every camera of every scene draws at; the garage's own
+    // cameras keep their scale, and the window keeps its mode and size.
+    EXPECT_EQ(Screen::resolutionHeight, c.rows);
+    EXPECT_EQ(Screen::SceneSize(c.width, c.height).height, c.rows ? c.rows : c.height);
     const Camera* camera = GameObject::Find("Camera")->GetComponent<Camera>();
-    const float expected_scale = c.rows ? static_cast<float>(c.rows) / c.height : 1.0f;
-    EXPECT_FLOAT_EQ(camera->renderScale, expected_scale);
+    EXPECT_FLOAT_EQ(camera->renderScale, 1.0f);
+    EXPECT_FALSE(Screen::fullScreen);
+    EXPECT_EQ(Screen::width, c.width);
+    EXPECT_EQ(Screen::height, c.height);
     EXPECT_EQ(Application::targetFrameRate, 30);
     EXPECT_EQ(Screen::sleepTimeout, -1);
   }

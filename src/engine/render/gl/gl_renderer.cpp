@@ -1,6 +1,7 @@
 // The OpenGL 3.3 renderer. One frame, in this order:
 //   1. pick the camera (Camera::Rendering); without one, clear and stop;
-//   2. resolve the quality level, the camera's post-processing and render scale;
+//   2. resolve the quality level, the camera's post-processing and the size the
+//      scene is drawn at (the screen's render resolution times the camera's scale);
 //   3. fit the sun's shadow map to the view and build the draw list (culling
 //      and instanced batches, no GL yet);
 //   4. upload the frame's instance data and uniform block in one go each;
@@ -12,6 +13,7 @@
 //   8. leave the default framebuffer bound with neutral state for the GUI.
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/core/screen.h"
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
 #include "engine/render/draw_list.h"
@@ -352,9 +354,15 @@ void GlRenderer::RenderFrame(Scene& scene, int width, int height) {
   const PostProcessLayer* layer = camera->GetComponent<PostProcessLayer>();
   const PostEffects fx = ResolvePostEffects(
       layer && layer->enabled() && layer->profile ? layer->profile.get() : nullptr, q);
+  // The screen's render resolution (the same for every camera), then the camera's own scale.
+  const PixelSize scene_size = Screen::SceneSize(width, height);
   const float scale = Camera::ClampRenderScale(camera->renderScale);
-  const int rw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
-  const int rh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+  const int rw =
+      std::max(1, static_cast<int>(std::lround(static_cast<float>(scene_size.width) * scale)));
+  const int rh =
+      std::max(1, static_cast<int>(std::lround(static_cast<float>(scene_size.height) * scale)));
+  stats_.sceneWidth = rw;
+  stats_.sceneHeight = rh;
 
   const ViewSetup view = MakeViewSetup(*camera, rw, rh);
   const Light* light = Light::Main();
