@@ -155,12 +155,29 @@ GameObject* Point(Scene& scene, GameObject& car, const char* name, Vector3 at) {
   return object;
 }
 
+// A wheelie tractor's front tyre drawn under the frame: it sits where the real
+// tyre model sits on its suspension, measured from the hub at rest, so the lift
+// of the frame carries it up; its turn is the real tyre's (spin and steering).
+class FakeFrontWheel : public Component {
+ public:
+  Ref<GameObject> real;  // the real wheel's tyre model, moved by its Wheel
+  Vector3 hub{0, 0, 0};  // the wheel's hub at rest, in the frame's space
+
+  void LateUpdate() override {
+    if (!real) return;
+    transform().SetLocalPosition(hub + real->transform().localPosition());
+    transform().SetRotation(real->transform().rotation());
+  }
+};
+
 // The frame the wheelie lifts and bounces, pivoting about the rear axle; its
-// tyre effects follow the two driven wheels.
-void SetUpWheelie(Scene& scene, GameObject& car, const VehicleDescription& v, VehicleController& vc,
-                  const Axles& axles) {
+// tyre effects follow the two driven wheels. The frame and all under it are for
+// the eye only: the rigid body, the wheels and the colliders stay on the car.
+Wheelie* SetUpWheelie(Scene& scene, GameObject& car, const VehicleDescription& v,
+                      VehicleController& vc, const Axles& axles, VehicleModelRig& rig) {
   GameObject* frame = Point(scene, car, "Frame", {0, 0, 0});
   vc.frame = frame;
+  rig.frame = frame;
   auto* wheelie = frame->AddComponent<Wheelie>();
   const WheelieDescription& w = v.wheelie;
   wheelie->do_wheelie = w.do_wheelie;
@@ -179,9 +196,26 @@ void SetUpWheelie(Scene& scene, GameObject& car, const VehicleDescription& v, Ve
   const Axle& driven = v.gearbox.transmission == Transmissions::FWD ? axles.frontAxle : axles.rearAxle;
   wheelie->whl = driven.leftWheel;
   wheelie->whl2 = driven.rightWheel;
-  if (axles.frontAxle.leftWheel) wheelie->real_wheel_front1 = &axles.frontAxle.leftWheel->gameObject();
-  if (axles.frontAxle.rightWheel)
-    wheelie->real_wheel_front2 = &axles.frontAxle.rightWheel->gameObject();
+  // The front wheels' spinning tyre models: a fake wheel takes their turn.
+  Wheel* const fronts[2] = {axles.frontAxle.leftWheel, axles.frontAxle.rightWheel};
+  for (int i = 0; i < 2; ++i) {
+    Wheel* wheel = fronts[i];
+    if (!wheel || !wheel->model) continue;
+    GameObject* real = wheel->model.get();
+    (i == 0 ? wheelie->real_wheel_front1 : wheelie->real_wheel_front2) = real;
+    if (!w.do_wheelie) continue;
+    // The tyre and rim go on the fake wheel; the real model rolls on bare.
+    const Vector3 hub = wheel->transform().localPosition();
+    GameObject* fake = Point(scene, *frame, i == 0 ? "FakeWheelFrontLeft" : "FakeWheelFrontRight",
+                             hub + real->transform().localPosition());
+    auto* follow = fake->AddComponent<FakeFrontWheel>();
+    follow->real = real;
+    follow->hub = hub;
+    (i == 0 ? wheelie->fake_wheel_front1 : wheelie->fake_wheel_front2) = fake;
+    for (VehicleModelRig::WheelModel& model : rig.wheels)
+      if (model.model == real) model.fake = fake;
+  }
+  return wheelie;
 }
 
 GameObject* FindNamed(GameObject& root, std::string_view name) {
@@ -260,24 +294,27 @@ GameObject* BuildVehicle(Scene& scene, const VehicleDescription& v) {
   vc->max_lateral_force = c.max_lateral_force;
   vc->steering_multiplier = c.steering_multiplier;
   vc->needle_max_angle = c.needle_max_angle;
-  SetUpWheelie(scene, *car, v, *vc, *axles);
+  Wheelie* wheelie = SetUpWheelie(scene, *car, v, *vc, *axles, rig);
+  // Everything that rides on the body goes under the frame, so the smoke, the
+  // driver and the engine's sound and fire lift with the nose in a wheelie.
+  GameObject& frame = *rig.frame;
 
   const EffectsDescription& e = v.effects;
   for (size_t i = 0; i < e.exhausts.size(); ++i) {
-    GameObject* stack = Point(scene, *car, ("Exhaust" + std::to_string(i)).c_str(), e.exhausts[i]);
+    GameObject* stack = Point(scene, frame, ("Exhaust" + std::to_string(i)).c_str(), e.exhausts[i]);
     stack->AddComponent<ParticleEmission>();
     vc->exhausts.push_back(stack);
     rig.exhausts.push_back(stack);
   }
-  GameObject* engine = Point(scene, *car, "Engine", e.engine);
+  GameObject* engine = Point(scene, frame, "Engine", e.engine);
   rig.engine = engine;
   auto* sound = car->AddComponent<SoundController>();
   ApplyEngineSounds(*sound, ParseEngineSoundKind(e.sound).value_or(EngineSoundKindFor(*dt)));
   sound->enginePosition = engine;
-  GameObject* flames = Point(scene, *car, "Flames", e.engine + Vector3{0, 0.6f, 0});
+  GameObject* flames = Point(scene, frame, "Flames", e.engine + Vector3{0, 0.6f, 0});
   flames->SetActive(false);
   vc->flames = flames;
-  GameObject* driver = Point(scene, *car, "Driver", e.driver);
+  GameObject* driver = Point(scene, frame, "Driver", e.driver);
   vc->driver = driver;
   rig.driver = driver;
   GameObject* chain = Point(scene, *car, "Chain", e.chain);
@@ -287,6 +324,9 @@ GameObject* BuildVehicle(Scene& scene, const VehicleDescription& v) {
   BuildVehicleModel(scene, *car, v.model, rig);
   if (GameObject* needle = FindNamed(*car, "RpmNeedle")) vc->rpm_needle = needle;
   if (GameObject* needle = FindNamed(*car, "MphNeedle")) vc->mph_needle = needle;
+  // The wheelie presses the tyres' look through the model's tyre values.
+  if (GameObject* look = FindNamed(*car, "TyreLook"))
+    wheelie->tire_mat = look->GetComponent<MaterialValues>();
 
   VehicleRigSpec spec;
   spec.id = v.id;

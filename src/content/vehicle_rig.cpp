@@ -458,6 +458,8 @@ void DressDashboard(Scene& scene, GameObject& car, const VehicleRigSpec& spec) {
 
   // A column at the left edge below the pull readouts: the speedometer in the
   // corner, the tachometer above it, the speed and gear in boxes below their hubs.
+  // The touch clutch pedal stands in that corner when it is shown; the column then
+  // gives way to it (PullScreenDashboard).
   const auto d = static_cast<float>(dial);
   const float margin = 12;
   dash->speedoMeterDocking = DashBoard::Docking::Left;

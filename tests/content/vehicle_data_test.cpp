@@ -21,9 +21,11 @@
 #include "engine/core/scene.h"
 #include "engine/platform/paths.h"
 #include "engine/physics/physic_material.h"
+#include "engine/physics/rigidbody.h"
 #include "game/career/garage_controller.h"
 #include "game/career/scene_controller.h"
 #include "game/pull/vehicle_controller.h"
+#include "game/pull/wheelie.h"
 #include "game/vehicle/axles.h"
 #include "game/vehicle/car_dynamics.h"
 #include "game/vehicle/drivetrain.h"
@@ -267,6 +269,90 @@ TEST(VehicleData, TheGameRegistersAndBuildsEveryVehicle) {
       EXPECT_NE(corner, nullptr);
     EXPECT_EQ(dt->has_turbo, Listed(kTurboVehicles, v.id));
     EXPECT_EQ(dt->has_supercharger, Listed(kScVehicles, v.id));
+    Destroy(car);
+  }
+  Resources::Reset();
+}
+
+// A wheelie tractor's frame carries everything that should rise with the nose:
+// body, driver, stacks and the fake front wheels, whose tyres sit on the real
+// ones at rest and follow their spin. The physics stays on the car: lifting the
+// frame moves none of the wheels or the body.
+TEST(VehicleData, AWheelieTractorsFrameCarriesTheBodyDriverStacksAndFakeFrontWheels) {
+  Resources::Reset();
+  DefineGameLayers();
+  RegisterVehicles();
+  test::HeadlessApp app([](Scene&) {});
+  for (const char* id : {"PS_Xtreme", "JD7280"}) {
+    SCOPED_TRACE(id);
+    const CatalogueVehicle* entry = nullptr;
+    for (const CatalogueVehicle& v : kVehicleCatalogue)
+      if (v.id == id) entry = &v;
+    ASSERT_NE(entry, nullptr);
+    GameObject* car = Instantiate(Resources::Load(std::string(entry->folder) + id));
+    ASSERT_NE(car, nullptr);
+    Transform* frame_t = car->transform().Find("Frame");
+    ASSERT_NE(frame_t, nullptr);
+    const Transform& frame = *frame_t;
+    auto* wheelie = frame.gameObject().GetComponent<Wheelie>();
+    ASSERT_NE(wheelie, nullptr);
+    ASSERT_TRUE(wheelie->do_wheelie);
+    auto* vc = car->GetComponent<VehicleController>();
+    ASSERT_NE(vc, nullptr);
+
+    const auto under_frame = [&](const GameObject* object) {
+      return object && object->transform().IsChildOf(frame);
+    };
+    EXPECT_TRUE(under_frame(vc->driver.get()));
+    EXPECT_TRUE(under_frame(vc->flames.get()));
+    ASSERT_FALSE(vc->exhausts.empty());
+    for (const Ref<GameObject>& stack : vc->exhausts) EXPECT_TRUE(under_frame(stack.get()));
+    const Transform* engine = car->transform().Find("Frame/Engine");
+    EXPECT_TRUE(engine != nullptr);
+    const Transform* body = car->transform().Find("Frame/Body");
+    ASSERT_NE(body, nullptr);
+    EXPECT_GT(body->childCount(), 10) << "the body's parts hang under the frame";
+
+    // The tyre look the wheelie presses is the model's own.
+    const Transform* look = car->transform().Find("TyreLook");
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(wheelie->tire_mat.get(), look->gameObject().GetComponent<MaterialValues>());
+
+    auto* axles = car->GetComponent<Axles>();
+    ASSERT_NE(axles, nullptr);
+    const Wheel* fronts[2] = {axles->frontAxle.leftWheel, axles->frontAxle.rightWheel};
+    const GameObject* fakes[2] = {wheelie->fake_wheel_front1.get(), wheelie->fake_wheel_front2.get()};
+    const GameObject* reals[2] = {wheelie->real_wheel_front1.get(), wheelie->real_wheel_front2.get()};
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(fronts[i] && fakes[i]);
+      EXPECT_TRUE(under_frame(fakes[i]));
+      EXPECT_EQ(reals[i], fronts[i]->model.get()) << "the fake copies the spinning tyre model";
+      EXPECT_NE(fakes[i]->transform().Find("TyreMesh"), nullptr) << "the tyre is drawn on the fake";
+      EXPECT_EQ(fronts[i]->model->transform().Find("TyreMesh"), nullptr) << "and not twice";
+      EXPECT_FALSE(fronts[i]->transform().IsChildOf(frame));
+    }
+    EXPECT_FALSE(car->GetComponent<Rigidbody>()->transform().IsChildOf(frame));
+
+    // A few frames on: the fake tyres sit on the real ones and turn as they do.
+    app.RunFrames(3);
+    for (int i = 0; i < 2; ++i) {
+      const Transform& real = fronts[i]->model->transform();
+      const Transform& fake = fakes[i]->transform();
+      EXPECT_LT(glm::length(fake.position() - real.position()), 1e-3f);
+      EXPECT_GT(std::abs(glm::dot(fake.rotation(), real.rotation())), 0.9999f);
+    }
+
+    // Lifting the frame about the rear axle raises the nose's parts, not the wheels.
+    const float driver_y = vc->driver->transform().position().y;
+    const float fake_y = fakes[0]->transform().position().y;
+    const float stack_y = vc->exhausts[0]->transform().position().y;
+    const Vector3 wheel_at = fronts[0]->transform().position();
+    Transform& lift = frame_t->gameObject().transform();
+    lift.RotateAround(wheelie->wheel_rear->transform().position(), Vector3(-1, 0, 0), 10);
+    EXPECT_GT(fakes[0]->transform().position().y, fake_y + 0.1f);
+    EXPECT_GT(vc->driver->transform().position().y, driver_y);
+    EXPECT_GT(vc->exhausts[0]->transform().position().y, stack_y);
+    EXPECT_LT(glm::length(fronts[0]->transform().position() - wheel_at), 1e-4f);
     Destroy(car);
   }
   Resources::Reset();

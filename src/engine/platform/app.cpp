@@ -224,7 +224,10 @@ int App::Run() {
   while (!Application::quitRequested && !window_closed_ &&
          (options_.frames <= 0 || frames_run_ < options_.frames)) {
     const double target = 1.0 / std::max(Application::targetFrameRate, 1);
-    if (window_ || options_.realtime) {
+    // A screenshot run steps fixed frames as fast as it can, so frame N shows the
+    // same moment of the game on a fast machine and on a loaded one.
+    const bool fixed_screenshot_run = !options_.screenshot.empty() && options_.frames > 0;
+    if ((window_ || options_.realtime) && !fixed_screenshot_run) {
       // Pace to the target frame rate and hand the real elapsed time to the frame.
       const auto due = last + std::chrono::duration<double>(target);
       std::this_thread::sleep_until(due);

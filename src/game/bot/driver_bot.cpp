@@ -41,6 +41,10 @@ constexpr float kRollingSpeed = 1.0f;
 constexpr float kRevTimeout = 3.0f;
 // The starter is held until the engine turns at least this share of idle.
 constexpr float kRunningShare = 0.5f;
+// A lift off the throttle waits until the vehicle has been this fast once, m/s, and another
+// one until it is this much faster than when the foot went back down.
+constexpr float kLiftLeastTopSpeed = 2.0f;
+constexpr float kLiftRearmSpeed = 1.0f;
 
 float Clamp(float v, float lo, float hi) {
   return std::clamp(v, lo, hi);
@@ -97,6 +101,11 @@ BotSkillProfile ProfileFor(BotSkill skill) {
       p.steer_gain = 0.5f;
       p.steer_damping = 0.8f;
       p.steer_noise = 0.1f;
+      p.lifts = 1;
+      p.lift_speed_share = 0.9f;
+      p.lift_throttle = 0.2f;
+      p.lift_time_s = 0.5f;
+      p.lift_time_spread = 0.05f;
       break;
     case BotSkill::novice:
       p.reaction_s = 0.6f;
@@ -111,6 +120,11 @@ BotSkillProfile ProfileFor(BotSkill skill) {
       p.steer_gain = 0.35f;
       p.steer_damping = 0.3f;
       p.steer_noise = 0.25f;
+      p.lifts = 2;
+      p.lift_speed_share = 0.92f;
+      p.lift_throttle = 0;
+      p.lift_time_s = 0.9f;
+      p.lift_time_spread = 0.15f;
       break;
   }
   return p;
@@ -226,6 +240,11 @@ void DriverBot::BeginDrive(const Controller& c) {
   release_boost_share_ =
       std::max(profile_.release_boost_share + Normal(profile_.release_boost_spread), 0.05f);
   slip_rpm_share_ = profile_.slip_rpm_share + Normal(profile_.slip_rpm_spread);
+  lift_time_ = std::max(profile_.lift_time_s + Normal(profile_.lift_time_spread), 0.0f);
+  lifts_left_ = lift_time_ > 0 ? profile_.lifts : 0;
+  top_speed_ = 0;
+  arm_speed_ = kLiftLeastTopSpeed;
+  lift_until_ = 0;
 }
 
 void DriverBot::ChooseSliders(const Controller& c) {
@@ -359,12 +378,32 @@ void DriverBot::Drive(Controller& c, Drivetrain& dt, InputScript& out, double no
       break;
     }
     case Phase::driving:
-      SetAxis(out, now, "Throttle", 1, sent_throttle_);
+      SetAxis(out, now, "Throttle", Throttle(std::abs(dt.velo), now), sent_throttle_);
       if (manual) pedal_ = 1;
       break;
     default:
       break;
   }
+}
+
+// Full throttle, except for a lift when the vehicle has slowed to the skill's share of its top
+// speed: the foot stays up for the drawn time, and the top speed counts afresh once the
+// vehicle picks up speed after it.
+float DriverBot::Throttle(float speed, double now) {
+  if (lift_until_ > 0) {
+    if (now < lift_until_) return profile_.lift_throttle;
+    // The next lift waits until the vehicle has picked up speed again.
+    lift_until_ = 0;
+    top_speed_ = 0;
+    arm_speed_ = speed + kLiftRearmSpeed;
+  }
+  if (speed >= arm_speed_) top_speed_ = std::max(top_speed_, speed);
+  if (lifts_left_ > 0 && top_speed_ > 0 && speed < profile_.lift_speed_share * top_speed_) {
+    --lifts_left_;
+    lift_until_ = now + lift_time_;
+    return profile_.lift_throttle;
+  }
+  return 1;
 }
 
 // Holds the engine near the aimed speed: the pedal comes up while the engine runs above it

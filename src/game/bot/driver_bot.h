@@ -38,6 +38,16 @@ struct BotSkillProfile {
   float steer_gain = 0;            // steering per metre off the centre line
   float steer_damping = 0;         // steering per m/s of sideways speed
   float steer_noise = 0;           // random steering error, -1..1 units
+  // Lifting off when the load comes on: once the vehicle has slowed to this share of the
+  // pull's top speed so far, the foot comes up to lift_throttle for lift_time_s (drawn with
+  // lift_time_spread), then goes back down; at most `lifts` times a pull. 0 lifts never.
+  // Every vehicle pays for it, boosted or not: the tyres stop spinning and the sled eats the
+  // speed the vehicle carries into the heavy part of the pull.
+  int lifts = 0;
+  float lift_speed_share = 0;
+  float lift_throttle = 1;
+  float lift_time_s = 0;
+  float lift_time_spread = 0;
 };
 BotSkillProfile ProfileFor(BotSkill skill);
 
@@ -59,7 +69,8 @@ struct DriverBotOptions {
 // vehicle without a turbo once it rolls; an automatic clutch is left to itself), and
 // brake-steers against the drift to stay in the lane. The skill sets how late it reacts, how
 // well it aims the sliders, how steadily it slips the clutch, when it lets it out (a novice
-// often too early, and the boost collapses) and how tightly it keeps to the centre line.
+// often too early, and the boost collapses), whether it lifts off when the vehicle starts to
+// slow under the load (the expert never does) and how tightly it keeps to the centre line.
 //
 // Call Tick once before every frame; it reads what the last frame left and queues the input
 // for the next one. A new track scene (a pull-again or a pull-off) starts the drive afresh.
@@ -98,6 +109,7 @@ class DriverBot {
   void ChooseSliders(const Controller& c);
   void Drive(Controller& c, Drivetrain& dt, InputScript& out, double now);
   void SlipClutch(const Drivetrain& dt, float frame_time);
+  float Throttle(float speed, double now);
   float Steering(const Controller& c, double now);
   float Normal(float spread);
   void SetAxis(InputScript& out, double now, std::string_view name, float value, float& sent);
@@ -128,6 +140,11 @@ class DriverBot {
   float steer_hold_ = 0;  // steering held between corrections
   double next_steer_ = 0;
   double rev_deadline_ = 0;  // slips anyway when the engine is not up to speed by then
+  float lift_time_ = 0;      // s a lift lasts, drawn for the pull
+  int lifts_left_ = 0;
+  float top_speed_ = 0;    // highest speed since the clutch came out or the last lift, m/s
+  float arm_speed_ = 0;    // speeds from this up count towards the top speed, m/s
+  double lift_until_ = 0;  // the foot is up until then; 0 when it is down
 };
 
 }  // namespace fp

@@ -3,6 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/screen.h"
 #include "engine/render/camera.h"
+#include "engine/ui/widgets.h"
 #include "game/common/format.h"
 #include "game/common/units.h"
 #include "game/pull/controller.h"
@@ -88,12 +89,22 @@ void PullScreenDashboard::Start() {
     controller = object->GetComponent<Controller>();
 }
 
+bool ScreenDashboardFits(const Controller& c) {
+  const auto shown = [](const GameObject* object) { return object && object->activeInHierarchy(); };
+  if (!shown(c.pulling_interface.get()) || shown(c.pull_results_menu.get())) return false;
+  // The touch pedals stand at the screen's edges over the dashboard's corner, and
+  // the end-of-pull message lies across its top.
+  for (const UIWidget* widget : {static_cast<const UIWidget*>(c.clutch_slider.get()),
+                                 static_cast<const UIWidget*>(c.throttle_slider.get()),
+                                 static_cast<const UIWidget*>(c.message_label.get())})
+    if (widget && shown(&widget->gameObject())) return false;
+  return true;
+}
+
 void PullScreenDashboard::Update() {
   auto* dash = GetComponent<DashBoard>();
   if (!dash || !controller || !controller->pulling_interface) return;
-  const Controller& c = *controller;
-  const bool results = c.pull_results_menu && c.pull_results_menu->activeInHierarchy();
-  dash->showGUIDashboard = c.pulling_interface->activeInHierarchy() && !results;
+  dash->showGUIDashboard = ScreenDashboardFits(*controller);
 }
 
 std::string GearText(int gear, int neutral) {

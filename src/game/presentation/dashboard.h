@@ -150,9 +150,15 @@ class DashBoard : public Component {
   void DriveOnBoard(const std::string& gear_text, const std::string& speed_text);
 };
 
-// Shows a vehicle's screen dashboard only while the pull screen is up, not over
-// the pre-pull menu or the results. Put it beside the DashBoard; without a pull
-// screen (a test scene, the garage) it leaves the dashboard as it is.
+// Whether the vehicle's screen dashboard has its room on the pull screen: the
+// driving screen is up, without the results over it, the touch pedals (which
+// take the lower left and right edges) or the end-of-pull message. The pull
+// screen's own gauges then carry the readings; the cab's instruments still move.
+bool ScreenDashboardFits(const Controller& c);
+
+// Shows a vehicle's screen dashboard only while it fits on the pull screen (see
+// ScreenDashboardFits). Put it beside the DashBoard; without a pull screen (a
+// test scene, the garage) it leaves the dashboard as it is.
 class PullScreenDashboard : public Component {
  public:
   Ref<Controller> controller;  // found by the tag "Controller" when not set

@@ -79,6 +79,13 @@ TEST(BotSkills, NamesRoundTripAndLevelsDiffer) {
   EXPECT_LT(e.lane_dead_band_m, n.lane_dead_band_m);
   // The expert always lets the clutch out past a quarter of full boost.
   EXPECT_GT(e.release_boost_share - 4 * e.release_boost_spread, 0.25f);
+  // The expert keeps its foot down; the novice lifts longer and further than the average.
+  EXPECT_EQ(e.lifts * e.lift_time_s, 0);
+  EXPECT_GT(a.lifts, 0);
+  EXPECT_LE(a.lifts, n.lifts);
+  EXPECT_LT(a.lift_time_s, n.lift_time_s);
+  EXPECT_LT(n.lift_throttle, 0.5f) << "a lift below half throttle cuts the drive";
+  EXPECT_LE(n.lift_throttle, a.lift_throttle);
 }
 
 PullReport RunOne(PullSimOptions o) {
@@ -236,6 +243,38 @@ TEST(DriverBot, TheExpertPullsFurtherThanTheNovice) {
   std::sort(expert.begin(), expert.end());
   std::sort(novice.begin(), novice.end());
   EXPECT_GT(expert[2], novice[2]) << "median distances, ft";
+}
+
+// Without a turbo there is no boost for the novice to fail at; it still loses the pull by
+// lifting off when the load comes on, and the average lands between the two.
+TEST(DriverBot, WithoutATurboTheNoviceStillFallsClearlyShort) {
+  for (const char* vehicle : {"HogWild", "Chevy1979FWD"}) {  // supercharged, unboosted
+    bool turbo = false;
+    std::vector<float> by_skill[3];
+    for (uint64_t seed = 1; seed <= 3; ++seed) {
+      for (BotSkill skill : {BotSkill::expert, BotSkill::average, BotSkill::novice}) {
+        PullSimOptions o = Options(seed);
+        o.vehicle = vehicle;
+        o.skill = skill;
+        o.pulloff = false;
+        o.on_scene_start = [&](Controller& c) { turbo = turbo || (c.dt && c.dt->has_turbo); };
+        by_skill[static_cast<int>(skill)].push_back(RunOne(o).distance_ft);
+      }
+    }
+    ASSERT_FALSE(turbo) << vehicle << " is meant to be a vehicle without a turbo";
+    float median[3];
+    for (int i = 0; i < 3; ++i) {
+      std::sort(by_skill[i].begin(), by_skill[i].end());
+      median[i] = by_skill[i][1];
+    }
+    const float expert = median[static_cast<int>(BotSkill::expert)];
+    const float average = median[static_cast<int>(BotSkill::average)];
+    const float novice = median[static_cast<int>(BotSkill::novice)];
+    EXPECT_GT(expert, 260) << vehicle;
+    EXPECT_GE(expert - novice, 40) << vehicle << ": expert " << expert << ", novice " << novice;
+    EXPECT_GT(average, novice) << vehicle;
+    EXPECT_LT(average, expert) << vehicle;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 #include "game/presentation/dashboard.h"
 
+#include "content/game_layers.h"
+#include "content/pull_screens.h"
+#include "content/vehicle_builder.h"
+#include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/widgets.h"
+#include "game/career/scene_controller.h"
 #include "game/pull/controller.h"
 #include "game/vehicle/axis_car_controller.h"
 #include "game/vehicle/drivetrain.h"
@@ -14,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fp {
 namespace {
@@ -365,6 +372,140 @@ TEST(DashBoardTest, TheScreenDashboardShowsOnlyWithThePullScreen) {
   EXPECT_FALSE(shown(false, false)) << "the pre-pull menu";
   EXPECT_TRUE(shown(true, false)) << "pulling";
   EXPECT_FALSE(shown(true, true)) << "the results";
+}
+
+// The touch pedals take the screen's lower edges and the end-of-pull message lies
+// across the middle: the screen dashboard steps aside for each of them.
+TEST(DashBoardTest, TheScreenDashboardStepsAsideForTheTouchPedalsAndTheEndMessage) {
+  Controller* pull = nullptr;
+  DashBoard* dash = nullptr;
+  test::HeadlessApp app([&](Scene& scene) {
+    GameObject* object = scene.CreateGameObject("Controller");
+    object->SetTag("Controller");
+    pull = object->AddComponent<Controller>();
+    pull->SetEnabled(false);
+    pull->pulling_interface = scene.CreateGameObject("PullingInterface");
+    pull->pull_results_menu = scene.CreateGameObject("PullResultsMenu");
+    Transform& drive = pull->pulling_interface->transform();
+    pull->clutch_slider = scene.CreateGameObject("ClutchSlider", &drive)->AddComponent<UISlider>();
+    pull->throttle_slider =
+        scene.CreateGameObject("ThrottleSlider", &drive)->AddComponent<UISlider>();
+    pull->message_label = scene.CreateGameObject("MessageLabel", &drive)->AddComponent<UILabel>();
+    GameObject* vehicle = scene.CreateGameObject("Tractor");
+    GameObject* board = scene.CreateGameObject("DashBoard", &vehicle->transform());
+    dash = board->AddComponent<DashBoard>();
+    board->AddComponent<PullScreenDashboard>();
+  });
+  struct Case {
+    const char* what;
+    bool clutch, throttle, message;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"pulling with keys or a pad", false, false, false, true},
+      {"touch pedals", true, true, false, false},
+      {"touch throttle only (an automatic clutch)", false, true, false, false},
+      {"the end-of-pull message", false, false, true, false},
+  };
+  pull->pulling_interface->SetActive(true);
+  pull->pull_results_menu->SetActive(false);
+  for (const Case& c : cases) {
+    pull->clutch_slider->gameObject().SetActive(c.clutch);
+    pull->throttle_slider->gameObject().SetActive(c.throttle);
+    pull->message_label->gameObject().SetActive(c.message);
+    app.RunFrames(1);
+    EXPECT_EQ(ScreenDashboardFits(*pull), c.shown) << c.what;
+    EXPECT_EQ(dash->showGUIDashboard && dash->drewScreen, c.shown) << c.what;
+  }
+  // Hidden pedals under a hidden driving screen do not bring the dashboard back.
+  pull->pulling_interface->SetActive(false);
+  pull->clutch_slider->gameObject().SetActive(false);
+  pull->throttle_slider->gameObject().SetActive(false);
+  pull->message_label->gameObject().SetActive(false);
+  app.RunFrames(1);
+  EXPECT_FALSE(dash->drewScreen);
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < b.x + b.width &&
+         b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+std::string Describe(const Rect& r) {
+  return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) +
+         " x " + std::to_string(r.height) + ")";
+}
+
+// The real driving screen and a real tractor's dashboard on a wide phone, a
+// 16:9 screen, a small window and a 4:3 tablet: with keys or a pad nothing of
+// the dashboard lies under the pull screen's gauges, panels or buttons; with the
+// touch pedals up the dashboard gives way to them.
+TEST(DashBoardTest, TheVehiclesDashboardAndTheDrivingScreenDoNotCollide) {
+  struct Size {
+    int width, height;
+  };
+  for (const Size size :
+       {Size{1920, 1080}, Size{2340, 1080}, Size{1280, 720}, Size{1440, 1080}, Size{1024, 768}}) {
+    const std::string screen = std::to_string(size.width) + "x" + std::to_string(size.height);
+    SCOPED_TRACE(screen);
+    Screen::width = size.width;
+    Screen::height = size.height;
+    Resources::Reset();
+    DefineGameLayers();
+    RegisterVehicles();
+    Controller* pull = nullptr;
+    DashBoard* dash = nullptr;
+    test::HeadlessApp app([&](Scene& scene) {
+      GameObject* object = scene.CreateGameObject("Controller");
+      object->SetTag("Controller");
+      pull = object->AddComponent<Controller>();
+      pull->SetEnabled(false);
+      BuildPullScreens(*object, *pull);
+      GameObject* car = Instantiate(Resources::Load("Tractors/super_farm/IH1066"));
+      ASSERT_NE(car, nullptr);
+      dash = car->GetComponentInChildren<DashBoard>();
+    });
+    ASSERT_TRUE(pull && dash);
+    pull->track_conditions_menu->SetActive(false);
+    pull->pulling_interface->SetActive(true);
+    app.RunFrames(2);
+    ASSERT_TRUE(dash->drewScreen);
+
+    std::vector<std::pair<const char*, Rect>> parts = {
+        {"tachometer", dash->tachoMeterRect}, {"speedometer", dash->speedoMeterRect},
+        {"gear box", dash->gearRect},         {"speed box", dash->speedoRect},
+        {"TCS lamp", dash->lightRects[0]},    {"ABS lamp", dash->lightRects[1]},
+        {"ESP lamp", dash->lightRects[2]}};
+    // The pedal bars at full travel.
+    for (const auto& [name, image, rect] :
+         {std::tuple{"throttle bar", dash->throttleMonitor, dash->throttleRect},
+          std::tuple{"brake bar", dash->brakeMonitor, dash->brakeRect},
+          std::tuple{"clutch bar", dash->clutchMonitor, dash->clutchRect}}) {
+      ASSERT_TRUE(image);
+      const auto h = static_cast<float>(image->height());
+      parts.emplace_back(name, Rect{rect.x, rect.y + rect.height - h, rect.width, h});
+    }
+    const auto on_screen = static_cast<float>(size.width);
+    for (const auto& [name, rect] : parts) {
+      EXPECT_GT(rect.width, 0) << name;
+      EXPECT_GE(rect.x, 0) << name;
+      EXPECT_LE(rect.x + rect.width, on_screen) << name;
+      for (const UIWidget* widget : pull->pulling_interface->GetComponentsInChildren<UIWidget>()) {
+        if (&widget->gameObject() == pull->pulling_interface.get()) continue;  // the whole screen
+        const Rect r = widget->ScreenRect();
+        EXPECT_FALSE(Overlap(rect, r)) << name << " " << Describe(rect) << " under "
+                                       << widget->gameObject().name() << " " << Describe(r);
+      }
+    }
+
+    pull->clutch_slider->gameObject().SetActive(true);
+    pull->throttle_slider->gameObject().SetActive(true);
+    app.RunFrames(1);
+    EXPECT_FALSE(dash->drewScreen) << "the touch pedals take the dashboard's corners";
+  }
+  Resources::Reset();
+  Screen::width = 1280;
+  Screen::height = 720;
 }
 
 TEST(DialImagesTest, DialsAreRoundWithMarksOnATransparentCorner) {
