@@ -24,12 +24,9 @@
 #include "game/pull/controller.h"
 #include "server/server_store.h"
 
+#include "support/server_process.h"
 #include "support/test_app.h"
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,8 +41,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace fp {
 namespace {
 
@@ -54,83 +49,6 @@ constexpr int32_t kGardenPrice = 40000;             // $
 constexpr int32_t kGardenFirstUpgrade = 111;        // $, 40000 x 1 / 360
 constexpr int kOtherPlayers = 200;                  // already ranked when the player first starts
 constexpr char kNotRankedYet[] = "Not ranked yet";  // the rank table before any answer
-
-std::string ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The reference server as its operator runs it: the fullpull-server executable as a child
-// process on a loopback port the system picks, with a database of its own and the game's
-// settings file, so both share the cipher and the tag suffix. Stopped with SIGTERM.
-class ReferenceServer {
- public:
-  ReferenceServer(std::filesystem::path db, std::filesystem::path log)
-      : db_(std::move(db)), log_(std::move(log)) {}
-  ~ReferenceServer() { Stop(); }
-
-  bool Start() {
-    const std::string settings = (ContentDir() / "settings.toml").string();
-    const std::vector<std::string> arguments = {
-        FULLPULL_SERVER_EXE, "--bind",     "127.0.0.1", "--port", "0", "--db",
-        db_.string(),        "--settings", settings};
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int failed =
-        posix_spawn(&pid_, FULLPULL_SERVER_EXE, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) {
-      pid_ = -1;
-      return false;
-    }
-    // The first log line names the port: "... listening on 127.0.0.1:PORT, ...".
-    constexpr std::string_view kListening = "listening on 127.0.0.1:";
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < give_up) {
-      const std::string text = ReadFile(log_);
-      const size_t at = text.find(kListening);
-      if (at != std::string::npos && text.find(',', at) != std::string::npos) {
-        port_ = std::atoi(text.c_str() + at + kListening.size());
-        return port_ > 0;
-      }
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-  }
-
-  // The exit status (0 for a clean stop), or -1.
-  int Stop() {
-    if (pid_ < 0) return exit_status_;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    const pid_t waited = waitpid(pid_, &status, 0);
-    pid_ = -1;
-    exit_status_ = waited > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return exit_status_;
-  }
-
-  std::string BaseAddress() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-  std::string Log() const { return ReadFile(log_); }
-
- private:
-  std::filesystem::path db_, log_;
-  pid_t pid_ = -1;
-  int exit_status_ = -1;
-  int port_ = 0;
-};
 
 // The game of this run talks to `base_address`, as `--server` would make it.
 void UseServer(const std::string& base_address) {
@@ -250,8 +168,9 @@ TEST(WholeGame, NewPlayerBuysUpgradesPullsWithTheBotIsRankedQuitsAndComesBack) {
     ASSERT_TRUE(store) << error;
     ASSERT_EQ(store->SeedPlayers(kOtherPlayers, 7), kOtherPlayers);
   }
-  ReferenceServer server(db, server_dir / "server.log");
-  ASSERT_TRUE(server.Start()) << server.Log();
+  test::ServerProcess server;
+  ASSERT_TRUE(server.Start(db, ContentDir() / "settings.toml", server_dir / "server.log"))
+      << server.log();
 
   int32_t money_left = 0, points_left = 0;
   std::vector<float> distances;  // ft, of every pull, pull-offs included
@@ -355,7 +274,7 @@ TEST(WholeGame, NewPlayerBuysUpgradesPullsWithTheBotIsRankedQuitsAndComesBack) {
 
     // The return is a garage start of an installation with an identity: the career goes to
     // the server and its places come back into the rank table.
-    ASSERT_TRUE(player.UntilAnswered(RankTableFilled)) << server.Log();
+    ASSERT_TRUE(player.UntilAnswered(RankTableFilled)) << server.log();
     ASSERT_TRUE(player.UntilNetworkQuiet());
     const CareerTotals totals = TotalsAfter(distances);
     player.Click("LevelBackButton");
@@ -426,7 +345,7 @@ TEST(WholeGame, NewPlayerBuysUpgradesPullsWithTheBotIsRankedQuitsAndComesBack) {
     EXPECT_EQ(gc->vehicle_on_display->name(), "garden_blue");
 
     // This start submits again, and the table of the new garage fills with the answer.
-    ASSERT_TRUE(player.UntilAnswered(RankTableFilled)) << server.Log();
+    ASSERT_TRUE(player.UntilAnswered(RankTableFilled)) << server.log();
     ASSERT_TRUE(player.UntilNetworkQuiet());
     player.Click("RanksButton");
     second_run_ranks = ReadRankTable();
@@ -444,12 +363,12 @@ TEST(WholeGame, NewPlayerBuysUpgradesPullsWithTheBotIsRankedQuitsAndComesBack) {
   Http::Reset();  // no kept-alive connection holds the server's stop up
 
   // What the server stored, and the places it counts for the device, are what the player saw.
-  ASSERT_EQ(server.Stop(), 0) << "the server stops cleanly\n" << server.Log();
+  ASSERT_EQ(server.Stop(), 0) << "the server stops cleanly\n" << server.log();
   std::string error;
   auto store = server::ServerStore::Open(db, {}, &error);
   ASSERT_TRUE(store) << error;
   const auto player = store->FindPlayer(device_id);
-  ASSERT_TRUE(player) << "the device is stored under its id\n" << server.Log();
+  ASSERT_TRUE(player) << "the device is stored under its id\n" << server.log();
   EXPECT_EQ(player->submissions, 2)
       << "the return from the pull and the second start; the very first start has no identity "
          "yet and stays offline";
