@@ -2,6 +2,8 @@
 // the results, as pullsim runs it. Counters give the game time simulated per wall second
 // ("x_real_time", the target is 1000 for an expert County pull on one core) and the wall time
 // of one contest.
+#include "engine/core/component.h"
+#include "engine/core/scene.h"
 #include "tools/pull_sim.h"
 
 #include <benchmark/benchmark.h>
@@ -62,6 +64,41 @@ void BM_WholePullExpertGrandNationalLongFrames(benchmark::State& state) {
 BENCHMARK(BM_WholePullExpertGrandNationalLongFrames)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
+
+// One frame's component passes over a layout the size of the County track scene: 1,634
+// pieces with no frame callbacks (meshes, colliders), 400 that tick, a quarter of those
+// under a deactivated parent. The passes walk only what may have something to do.
+void BM_FramePassesOverTrackLayout(benchmark::State& state) {
+  struct Piece : Component {};
+  struct Ticking : Component {
+    int ticks = 0;
+    void FixedUpdate() override { ++ticks; }
+    void Update() override { ++ticks; }
+    void LateUpdate() override { ++ticks; }
+  };
+  SceneManager::Reset();
+  World& world = World::Get();
+  for (int i = 0; i < 1634; ++i) world.Create("Piece")->AddComponent<Piece>();
+  GameObject* hidden = world.Create("Hidden");
+  hidden->SetActive(false);
+  for (int i = 0; i < 400; ++i) {
+    GameObject* object = world.Create("Ticking");
+    if (i % 4 == 0) object->transform().SetParent(&hidden->transform());
+    object->AddComponent<Ticking>();
+  }
+  for (auto _ : state) {
+    world.RunStarts();
+    world.FixedUpdate();
+    world.FixedUpdate();
+    world.Update();
+    world.ResumeRoutines();
+    world.LateUpdate();
+    world.OnGUI();
+  }
+  state.counters["components"] = static_cast<double>(world.componentCount());
+  SceneManager::Reset();
+}
+BENCHMARK(BM_FramePassesOverTrackLayout)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace fp

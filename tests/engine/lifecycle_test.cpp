@@ -5,6 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/log.h"
+#include "engine/core/routine.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "support/test_app.h"
@@ -122,6 +123,83 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateJoinsLaterPassesAfterStart) {
       << "the Update pass that created it does not run it; its Start comes before anything else";
   app.RunFrame(1.0f / 30);
   EXPECT_EQ(spawner->spawned->updates, 1);
+}
+
+// The passes skip components that do not override their callback; that must not move
+// a Start (it comes in the first pass that meets the component, as before) nor lose
+// a callback declared further down a class tree or privately.
+TEST_F(LifecycleTest, PassesSkipOnlyWhatHasNothingToRun) {
+  struct StartOnly : Component {
+    void Start() override { events.push_back("late.Start"); }
+  };
+  struct Spawner : Component {
+    bool spawned = false;
+    void Update() override {
+      if (!spawned) gameObject().AddComponent<StartOnly>();
+      spawned = true;
+    }
+  };
+  struct Updating : Component {
+    int updates = 0;
+    void Update() override { ++updates; }
+  };
+  struct Inherited : Updating {};
+  class Private : public Component {
+   public:
+    int guis = 0;
+
+   private:
+    void OnGUI() override { ++guis; }
+  };
+  Inherited* inherited = nullptr;
+  Private* hidden = nullptr;
+  test::HeadlessApp app([&](Scene& scene) {
+    scene.CreateGameObject("S")->AddComponent<Spawner>();
+    scene.CreateGameObject("R")->AddComponent<Recorder>("r");
+    inherited = scene.CreateGameObject("I")->AddComponent<Inherited>();
+    hidden = scene.CreateGameObject("P")->AddComponent<Private>();
+  });
+  events.clear();
+  app.RunFrame(0.02f);
+  EXPECT_EQ(events, (std::vector<std::string>{"r.Start", "r.FixedUpdate", "r.Update",
+                                              "r.LateUpdate", "late.Start", "r.OnGUI"}))
+      << "a component made in Update without LateUpdate still starts in the LateUpdate pass";
+  app.RunFrames(2);
+  EXPECT_EQ(inherited->updates, 3) << "an Update from a base class runs";
+  EXPECT_EQ(hidden->guis, 3) << "a private OnGUI runs";
+}
+
+// Routines resume in the order their components were made, whenever they started.
+TEST_F(LifecycleTest, RoutinesResumeInCreationOrder) {
+  std::vector<std::string> resumed;
+  struct Host : Component {};
+  auto routine = [&resumed](std::string name, int frames) -> Routine {
+    for (int i = 0; i < frames; ++i) {
+      co_await NextFrame();
+      resumed.push_back(name);
+    }
+  };
+  Host *first = nullptr, *second = nullptr, *third = nullptr;
+  test::HeadlessApp app([&](Scene& scene) {
+    first = scene.CreateGameObject("1")->AddComponent<Host>();
+    second = scene.CreateGameObject("2")->AddComponent<Host>();
+    third = scene.CreateGameObject("3")->AddComponent<Host>();
+  });
+  third->StartRoutine(routine("third", 1));
+  second->StartRoutine(routine("second", 2));
+  first->StartRoutine(routine("first", 1));
+  app.RunFrame(1.0f / 30);
+  EXPECT_EQ(resumed, (std::vector<std::string>{"first", "second", "third"}));
+  resumed.clear();
+  // The first and third have nothing left; a new routine on the third rejoins its place.
+  third->StartRoutine(routine("third again", 1));
+  app.RunFrame(1.0f / 30);
+  EXPECT_EQ(resumed, (std::vector<std::string>{"second", "third again"}));
+  resumed.clear();
+  third->gameObject().SetActive(false);  // its routines end
+  first->StartRoutine(routine("first again", 1));
+  app.RunFrame(1.0f / 30);
+  EXPECT_EQ(resumed, (std::vector<std::string>{"first again"}));
 }
 
 TEST_F(LifecycleTest, ActivationDrivesAwakeEnableAndDisable) {

@@ -1,3 +1,6 @@
+#include <functional>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/component.h"
@@ -59,6 +62,120 @@ TEST_F(SceneTest, ReloadKeepsSurvivorAndEmptiesRefsToTheRest) {
   app.RunFrames(2);
   EXPECT_EQ(keeper->updates, 6) << "the kept object runs on through the load";
   EXPECT_NE(GameObject::Find("Prop"), nullptr) << "the reloaded scene has its own Prop";
+}
+
+// activeInHierarchy is remembered between changes; every change of an activeSelf or
+// of a parent link must be seen by the objects below it, whose answer is already
+// remembered when the change comes (each step reads it first).
+TEST_F(SceneTest, ActivityFollowsEveryChangeOfActiveOrParent) {
+  GameObject *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
+  Counter* counter = nullptr;
+  test::HeadlessApp app([&](Scene& scene) {
+    a = scene.CreateGameObject("A");
+    b = scene.CreateGameObject("B", &a->transform());
+    c = scene.CreateGameObject("C", &b->transform());
+    counter = c->AddComponent<Counter>();
+    d = scene.CreateGameObject("D");
+    d->SetActive(false);
+  });
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool active;
+  };
+  const Step steps[] = {
+      {"the root deactivated", [&] { a->SetActive(false); }, false},
+      {"the root activated again", [&] { a->SetActive(true); }, true},
+      {"the middle moved under an inactive root",
+       [&] { b->transform().SetParent(&d->transform()); }, false},
+      {"the inactive root activated", [&] { d->SetActive(true); }, true},
+      {"the inactive root deactivated", [&] { d->SetActive(false); }, false},
+      {"the middle taken out to the root", [&] { b->transform().SetParent(nullptr); }, true},
+      {"a root moved under an inactive root", [&] { b->transform().SetParent(&d->transform()); },
+       false},
+      {"and taken out again", [&] { b->transform().SetParent(nullptr); }, true},
+      {"the middle deactivated", [&] { b->SetActive(false); }, false},
+      {"the object itself moved out under an active root",
+       [&] { c->transform().SetParent(&a->transform()); }, true},
+      {"the object moved under the inactive middle",
+       [&] { c->transform().SetParent(&b->transform(), false); }, false},
+      {"the inactive middle destroyed with it", [&] { Destroy(b); }, false},
+  };
+  for (const Step& step : steps) {
+    (void)c->activeInHierarchy();  // remembered from here
+    const int before = counter->updates;
+    step.change();
+    EXPECT_EQ(c->activeInHierarchy(), step.active) << step.what;
+    EXPECT_EQ(counter->isActiveAndEnabled(), step.active) << step.what;
+    EXPECT_EQ(GameObject::Find("C") != nullptr, step.active) << step.what;
+    if (std::string_view(step.what).find("destroyed") != std::string_view::npos) break;
+    app.RunFrame(1.0f / 30);
+    EXPECT_EQ(counter->updates - before, step.active ? 1 : 0) << step.what;
+  }
+  app.RunFrame(1.0f / 30);
+  EXPECT_EQ(GameObject::Find("C"), nullptr);
+  EXPECT_NE(GameObject::Find("A"), nullptr) << "A lost its child, not its activity";
+}
+
+// A scene load frees every object it does not keep and builds new ones (often in the
+// same memory); neither the kept objects nor the new ones may answer from before.
+TEST_F(SceneTest, ActivityAfterASceneLoadIsTheNewScenes) {
+  int builds = 0;
+  GameObject* kept = nullptr;
+  GameObject* kept_child = nullptr;
+  test::HeadlessApp app([&](Scene& scene) {
+    ++builds;
+    GameObject* holder = scene.CreateGameObject("Holder");
+    GameObject* prop = scene.CreateGameObject("Prop", &holder->transform());
+    prop->AddComponent<Counter>();
+    if (builds == 1) {
+      holder->SetActive(false);  // the first build hides its prop, the second does not
+      kept = scene.CreateGameObject("Kept");
+      kept_child = scene.CreateGameObject("KeptChild", &kept->transform());
+      kept_child->AddComponent<Counter>();
+      DontDestroyOnLoad(kept_child);  // keeps its root, Kept
+    }
+  });
+  EXPECT_EQ(GameObject::Find("Prop"), nullptr) << "hidden in the first build";
+  EXPECT_TRUE(kept_child->activeInHierarchy());
+  kept->SetActive(false);
+  EXPECT_FALSE(kept_child->activeInHierarchy());
+
+  SceneManager::ReloadScene();
+  app.RunFrame(1.0f / 30);
+  ASSERT_EQ(builds, 2);
+  GameObject* prop = GameObject::Find("Prop");
+  ASSERT_NE(prop, nullptr) << "the new scene's prop is active";
+  EXPECT_TRUE(prop->activeInHierarchy());
+  EXPECT_FALSE(kept_child->activeInHierarchy()) << "the kept object stays as it was";
+  kept->SetActive(true);
+  EXPECT_TRUE(kept_child->activeInHierarchy());
+  app.RunFrame(1.0f / 30);
+  EXPECT_EQ(prop->GetComponent<Counter>()->updates, 1);
+  EXPECT_EQ(kept_child->GetComponent<Counter>()->updates, 1);
+}
+
+// GetComponent remembers its answers; adding and destroying must show at once.
+TEST_F(SceneTest, GetComponentSeesAddsAndDestroysAtOnce) {
+  struct Other : Component {};
+  GameObject* object = nullptr;
+  test::HeadlessApp app([&](Scene& scene) { object = scene.CreateGameObject("O"); });
+  EXPECT_EQ(object->GetComponent<Counter>(), nullptr);
+  Other* other = object->AddComponent<Other>();
+  EXPECT_EQ(object->GetComponent<Counter>(), nullptr);
+  Counter* first = object->AddComponent<Counter>();
+  EXPECT_EQ(object->GetComponent<Counter>(), first) << "an added component is found";
+  EXPECT_EQ(object->GetComponent<Component>(), other) << "the first match, in order";
+  Counter* second = object->AddComponent<Counter>();
+  EXPECT_EQ(object->GetComponent<Counter>(), first);
+  Destroy(first);
+  EXPECT_EQ(object->GetComponent<Counter>(), second) << "one marked for destruction is passed over";
+  app.RunFrame(1.0f / 30);
+  EXPECT_EQ(object->GetComponent<Counter>(), second);
+  EXPECT_EQ(other->GetComponent<Counter>(), second);
+  Destroy(object);
+  EXPECT_EQ(object->GetComponent<Counter>(), nullptr) << "its object marked for destruction";
+  EXPECT_EQ(object->GetComponent<Other>(), nullptr);
 }
 
 TEST_F(SceneTest, DestroyHappensAtTheEndOfTheFrameWithChildren) {

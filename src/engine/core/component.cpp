@@ -36,6 +36,7 @@ RoutineId Component::StartRoutine(Routine routine) {
       !game_object_->activeInHierarchy())
     return id;
   routines_.push_back({id, std::move(routine)});
+  if (!routine_holder_) World::Get().NoteRoutines(*this);
   return id;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -57,6 +59,14 @@ class Component : public Object {
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 
+  // The per-frame callbacks a component type overrides; the frame passes skip the
+  // others (their calls would do nothing). A type whose callback cannot be named
+  // from here (a private or overloaded one) counts as overriding it.
+  enum Callback : uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kOnGUI = 8 };
+  static constexpr uint8_t kAllCallbacks = kFixedUpdate | kUpdate | kLateUpdate | kOnGUI;
+  template <typename T>
+  static constexpr uint8_t CallbacksOf();
+
  private:
   friend class GameObject;
   friend class World;
@@ -74,7 +84,26 @@ class Component : public Object {
   std::vector<Running> routines_;
   RoutineId next_routine_id_ = 1;
   uint32_t stop_epoch_ = 0;
+  // Set by AddComponent<T>; a component attached any other way gets every pass.
+  uint8_t callbacks_ = kAllCallbacks;
+  bool routine_holder_ = false;  // in the World's list of components with routines
+  uint64_t seq_ = 0;             // creation order in the World
 };
+
+template <typename T>
+constexpr uint8_t Component::CallbacksOf() {
+  // &T::Update has the type void (Component::*)() only when no class between T and
+  // Component declares an Update.
+  using Own = void (Component::*)();
+  uint8_t bits = 0;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::FixedUpdate), Own>; })
+    bits |= kFixedUpdate;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::Update), Own>; }) bits |= kUpdate;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::LateUpdate), Own>; })
+    bits |= kLateUpdate;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::OnGUI), Own>; }) bits |= kOnGUI;
+  return bits;
+}
 
 }  // namespace fp
 

@@ -15,15 +15,23 @@ void GameObject::SetLayerRecursively(int layer) {
   for (Transform* child : transform_.children()) child->gameObject().SetLayerRecursively(layer);
 }
 
-bool GameObject::activeInHierarchy() const {
-  for (const Transform* t = &transform_; t; t = t->parent())
-    if (!t->gameObject().active_self_) return false;
-  return true;
+bool GameObject::ComputeActiveInHierarchy() const {
+  bool active = true;
+  for (const Transform* t = &transform_; t; t = t->parent()) {
+    if (!t->gameObject().active_self_) {
+      active = false;
+      break;
+    }
+  }
+  active_cached_ = active;
+  active_epoch_ = activity_epoch_;
+  return active;
 }
 
 void GameObject::SetActive(bool active) {
   if (active_self_ == active) return;
   active_self_ = active;
+  InvalidateActivity();
   World::Get().RefreshTree(*this);
 }
 
@@ -80,6 +88,9 @@ void DontDestroyOnLoad(GameObject* object) {
   if (object->transform().parent())
     Log::Warning("DontDestroyOnLoad: '" + object->name() + "' is not a root; keeping its root");
   object->transform().root()->gameObject().survives_load_ = true;
+  // Activity does not depend on it, but nothing remembered may outlive a change of
+  // which objects a load keeps.
+  GameObject::InvalidateActivity();
 }
 
 }  // namespace fp

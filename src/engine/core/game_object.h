@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -36,7 +38,11 @@ class GameObject : public Object {
   const Transform& transform() const { return transform_; }
 
   bool activeSelf() const { return active_self_; }
-  bool activeInHierarchy() const;
+  // Remembered until anything changes the activity or the shape of any hierarchy
+  // (SetActive, a new parent, a destruction, a scene load); see InvalidateActivity.
+  bool activeInHierarchy() const {
+    return active_epoch_ == activity_epoch_ ? active_cached_ : ComputeActiveInHierarchy();
+  }
   void SetActive(bool active);
 
   // True while the object lives outside any one scene (kept across loads).
@@ -69,6 +75,13 @@ class GameObject : public Object {
   friend void DontDestroyOnLoad(GameObject* object);
   Component* AttachComponent(std::unique_ptr<Component> component);
   void OnParentChanged();
+  bool ComputeActiveInHierarchy() const;
+  // Forgets every object's remembered activeInHierarchy. Called by everything that
+  // changes an activeSelf or a parent link, before anyone can ask again.
+  static void InvalidateActivity() { ++activity_epoch_; }
+  // Forgets the remembered GetComponent answers; the World calls it whenever this
+  // object's components change (one added, one marked for destruction).
+  void ForgetLookups() { lookups_.clear(); }
   template <typename T>
   void CollectInChildren(std::vector<T*>& out, bool include_inactive, bool first_only) const;
 
@@ -77,8 +90,18 @@ class GameObject : public Object {
   int layer_ = 0;
   bool active_self_ = true;
   bool survives_load_ = false;
+  // activeInHierarchy as of activity_epoch_ == active_epoch_; a new object's 0
+  // never matches, the epoch starts at 1 and only grows.
+  mutable bool active_cached_ = false;
+  mutable uint64_t active_epoch_ = 0;
+  static inline uint64_t activity_epoch_ = 1;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
+  struct Lookup {
+    const std::type_info* type;
+    void* found;  // the T* GetComponent<T> gave, or null
+  };
+  mutable std::vector<Lookup> lookups_;
 };
 
 // Schedules destruction at the end of the frame; children go with their parent.
@@ -90,14 +113,26 @@ void DontDestroyOnLoad(GameObject* object);
 template <typename T, typename... Args>
 T* GameObject::AddComponent(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>, "components derive from fp::Component");
-  return static_cast<T*>(AttachComponent(std::make_unique<T>(std::forward<Args>(args)...)));
+  auto component = std::make_unique<T>(std::forward<Args>(args)...);
+  component->callbacks_ = Component::CallbacksOf<T>();
+  return static_cast<T*>(AttachComponent(std::move(component)));
 }
 
 template <typename T>
 T* GameObject::GetComponent() const {
-  for (const auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending()) return t;
-  return nullptr;
+  // The answer stands until a component is added or one is marked for destruction.
+  const std::type_info* const type = &typeid(T);
+  for (const Lookup& l : lookups_)
+    if (l.type == type) return static_cast<T*>(l.found);
+  T* found = nullptr;
+  for (const auto& c : components_) {
+    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending()) {
+      found = t;
+      break;
+    }
+  }
+  lookups_.push_back({type, found});
+  return found;
 }
 
 template <typename T>

@@ -73,8 +73,12 @@ GameObject* World::Create(std::string name) {
 Component* World::Attach(GameObject& object, std::unique_ptr<Component> component) {
   Component* raw = component.get();
   raw->game_object_ = &object;
+  raw->seq_ = next_seq_++;
   object.components_.push_back(std::move(component));
+  object.ForgetLookups();
   components_.push_back(raw);
+  for (auto& pass : passes_) pass.push_back(raw);
+  unstarted_.push_back(raw);
   Refresh(*raw);
   return raw;
 }
@@ -135,12 +139,14 @@ void World::RequestDestroy(GameObject& object) {
   object.destroy_pending_ = true;
   any_destroy_pending_ = true;
   for (auto& c : object.components_) c->destroy_pending_ = true;
+  object.ForgetLookups();
   for (Transform* child : object.transform().children()) RequestDestroy(child->gameObject());
 }
 
 void World::RequestDestroy(Component& component) {
   component.destroy_pending_ = true;
   any_destroy_pending_ = true;
+  if (component.game_object_) component.game_object_->ForgetLookups();
 }
 
 bool World::Runs(const Component& c) const {
@@ -154,46 +160,91 @@ void World::EnsureStarted(Component& c) {
 }
 
 template <typename Fn>
-void World::ForEachRunning(const char* what, Fn&& fn) {
-  // Components created during the pass join from the next pass on.
-  const size_t count = components_.size();
+void World::ForEachRunning(const char* what, int pass, Fn&& fn) {
+  // Components created during the pass join from the next pass on. One that does
+  // not override this pass's callback is still started here, as it would be if the
+  // pass called its empty callback; once started it has nothing left to do here.
+  std::vector<Component*>& list = passes_[pass];
+  const uint8_t callback = static_cast<uint8_t>(1u << pass);
+  const uint64_t flushes = flushes_;
+  const size_t count = list.size();
+  size_t kept = 0;
   for (size_t i = 0; i < count; ++i) {
-    Component& c = *components_[i];
-    if (!Runs(c)) continue;
-    EnsureStarted(c);
-    if (Runs(c)) Call(c, what, fn);
+    Component* const c = list[i];
+    if (Runs(*c)) {
+      EnsureStarted(*c);
+      if ((c->callbacks_ & callback) && Runs(*c)) Call(*c, what, fn);
+      if (flushes_ != flushes) return;  // the lists were rebuilt under us
+    }
+    if (c->started_ && !(c->callbacks_ & callback)) continue;
+    list[kept++] = c;
   }
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept),
+             list.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 void World::RunStarts() {
-  const size_t count = components_.size();
-  for (size_t i = 0; i < count; ++i)
-    if (Runs(*components_[i])) EnsureStarted(*components_[i]);
+  const uint64_t flushes = flushes_;
+  const size_t count = unstarted_.size();
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    Component* const c = unstarted_[i];
+    if (!c->started_ && Runs(*c)) {
+      EnsureStarted(*c);
+      if (flushes_ != flushes) return;
+    }
+    if (!c->started_) unstarted_[kept++] = c;
+  }
+  unstarted_.erase(unstarted_.begin() + static_cast<std::ptrdiff_t>(kept),
+                   unstarted_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 void World::FixedUpdate() {
-  ForEachRunning("FixedUpdate", [](Component& c) { c.FixedUpdate(); });
+  ForEachRunning("FixedUpdate", 0, [](Component& c) { c.FixedUpdate(); });
 }
 
 void World::Update() {
-  ForEachRunning("Update", [](Component& c) { c.Update(); });
+  ForEachRunning("Update", 1, [](Component& c) { c.Update(); });
+}
+
+void World::NoteRoutines(Component& c) {
+  c.routine_holder_ = true;
+  const auto at = std::lower_bound(routine_holders_.begin(), routine_holders_.end(), c.seq_,
+                                   [](const Component* x, uint64_t seq) { return x->seq_ < seq; });
+  routine_holders_.insert(at, &c);
 }
 
 void World::ResumeRoutines() {
-  const size_t count = components_.size();
-  for (size_t i = 0; i < count; ++i) {
-    Component& c = *components_[i];
+  // In creation order, as far as the components that existed when the pass began.
+  // A routine may start routines in other components (joining the list where they
+  // belong) or end its own, so the place is kept by creation number, not index.
+  const uint64_t flushes = flushes_;
+  const uint64_t limit = next_seq_;
+  uint64_t next = 0;
+  for (;;) {
+    const auto at =
+        std::lower_bound(routine_holders_.begin(), routine_holders_.end(), next,
+                         [](const Component* x, uint64_t seq) { return x->seq_ < seq; });
+    if (at == routine_holders_.end() || (*at)->seq_ >= limit) break;
+    Component& c = **at;
+    next = c.seq_ + 1;
     if (!c.destroy_pending_ && !c.routines_.empty() && c.gameObject().activeInHierarchy())
       c.ResumeRoutines();
+    if (flushes_ != flushes) return;
   }
+  std::erase_if(routine_holders_, [](Component* c) {
+    if (!c->routines_.empty()) return false;
+    c->routine_holder_ = false;
+    return true;
+  });
 }
 
 void World::LateUpdate() {
-  ForEachRunning("LateUpdate", [](Component& c) { c.LateUpdate(); });
+  ForEachRunning("LateUpdate", 2, [](Component& c) { c.LateUpdate(); });
 }
 
 void World::OnGUI() {
-  ForEachRunning("OnGUI", [](Component& c) { c.OnGUI(); });
+  ForEachRunning("OnGUI", 3, [](Component& c) { c.OnGUI(); });
 }
 
 void World::FlushDestroyed() {
@@ -211,7 +262,12 @@ void World::FlushDestroyed() {
       if (c->awoken_) Call(*c, "OnDestroy", [](Component& x) { x.OnDestroy(); });
       c->StopAllRoutines();
     }
-    std::erase_if(components_, [](Component* c) { return c->destroy_pending_; });
+    ++flushes_;
+    const auto dead = [](const Component* c) { return c->destroy_pending_; };
+    std::erase_if(components_, dead);
+    for (auto& pass : passes_) std::erase_if(pass, dead);
+    std::erase_if(unstarted_, dead);
+    std::erase_if(routine_holders_, dead);
     // Components destroyed on their own leave their object now.
     for (auto& object : objects_) {
       if (object->destroy_pending_) continue;
@@ -224,6 +280,7 @@ void World::FlushDestroyed() {
       if (parent && !parent->gameObject().destroy_pending_) parent->DetachChild(&object->transform());
     }
     std::erase_if(objects_, [](const auto& object) { return object->destroy_pending_; });
+    GameObject::InvalidateActivity();
   }
 }
 

@@ -99,10 +99,22 @@ class World {
   template <typename Fn>
   void Call(Component& c, const char* what, Fn&& fn);
   template <typename Fn>
-  void ForEachRunning(const char* what, Fn&& fn);
+  void ForEachRunning(const char* what, int pass, Fn&& fn);
+  friend class Component;
+  void NoteRoutines(Component& c);
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;
+  // For each frame pass (FixedUpdate, Update, LateUpdate, OnGUI), the components it
+  // may still have to call, in creation order: every one not yet started, and every
+  // one that overrides the pass's callback. A started component without the
+  // callback leaves the list; the pass would have done nothing with it.
+  std::vector<Component*> passes_[4];
+  std::vector<Component*> unstarted_;  // RunStarts' list, the same way
+  // Components that may hold routines, in creation (seq_) order.
+  std::vector<Component*> routine_holders_;
+  uint64_t next_seq_ = 1;
+  uint64_t flushes_ = 0;  // FlushDestroyed rounds so far; a pass stops if one runs inside it
   std::vector<Component*> awaiting_batch_;
   int batch_depth_ = 0;
   bool any_destroy_pending_ = false;

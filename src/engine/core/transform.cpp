@@ -176,7 +176,10 @@ Transform* Transform::root() {
   return t;
 }
 
-void Transform::DetachChild(Transform* child) { std::erase(children_, child); }
+void Transform::DetachChild(Transform* child) {
+  std::erase(children_, child);
+  GameObject::InvalidateActivity();
+}
 
 void Transform::SetParent(Transform* new_parent, bool world_position_stays) {
   if (new_parent == parent_) return;
@@ -186,6 +189,7 @@ void Transform::SetParent(Transform* new_parent, bool world_position_stays) {
   const Vector3 world_scale = lossyScale();
   if (parent_) parent_->DetachChild(this);
   parent_ = new_parent;
+  GameObject::InvalidateActivity();
   if (parent_) parent_->children_.push_back(this);
   if (world_position_stays) {
     SetPosition(world_pos);

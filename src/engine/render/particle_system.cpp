@@ -84,6 +84,7 @@ void ParticleSystem::Stop(bool clear) {
 void ParticleSystem::Clear() {
   particles_.clear();
   bounds_ = Bounds::Empty();
+  bounds_stale_ = false;
 }
 
 void ParticleSystem::Emit(int count) {
@@ -133,10 +134,9 @@ void ParticleSystem::Spawn(Vector3 emitter_position, Quaternion emitter_rotation
   }
 }
 
-void ParticleSystem::Age(float dt) {
+void ParticleSystem::Age(float dt, Quaternion emitter_rotation) {
   Vector3 gravity(0, -kGravity * gravityModifier, 0);
-  if (simulationSpace == ParticleSpace::local)
-    gravity = glm::inverse(transform().rotation()) * gravity;
+  if (simulationSpace == ParticleSpace::local) gravity = glm::inverse(emitter_rotation) * gravity;
   const float keep = std::max(0.0f, 1 - drag * dt);
   for (Particle& p : particles_) {
     p.velocity = (p.velocity + gravity * dt) * keep;
@@ -165,7 +165,7 @@ void ParticleSystem::Simulate(float dt) {
   }
   const Vector3 velocity = (pos - last_position_) / dt;
 
-  Age(dt);
+  Age(dt, rot);
 
   if (isEmitting()) {
     float emit_dt = dt;
@@ -190,13 +190,13 @@ void ParticleSystem::Simulate(float dt) {
   if (!emitting_ && particles_.empty() && !loop) playing_ = false;
   last_position_ = pos;
 
-  bounds_ = Bounds::Empty();
-  for (const Particle& p : particles_) {
-    const Vector3 w = WorldPosition(p);
-    const float half = SizeAt(p) * 0.75f;  // a rotated quad's corner reaches 0.71 of the size
-    bounds_.Encapsulate(w - Vector3(half));
-    bounds_.Encapsulate(w + Vector3(half));
-  }
+  // Nothing in a step moves the emitter, so pos and rot are where it stands now.
+  bounds_stale_ = true;
+  bounds_position_ = pos;
+  bounds_rotation_ = rot;
+  bounds_end_size_ = endSize;
+  bounds_space_ = simulationSpace;
+  bounds_count_ = particles_.size();
 }
 
 Vector3 ParticleSystem::WorldPosition(const Particle& p) const {
@@ -218,6 +218,22 @@ Color ParticleSystem::ColorAt(const Particle& p) const {
 }
 
 Bounds ParticleSystem::worldBounds() const {
+  if (!bounds_stale_) return bounds_;
+  bounds_stale_ = false;
+  bounds_ = Bounds::Empty();
+  const size_t count = std::min(bounds_count_, particles_.size());
+  for (size_t i = 0; i < count; ++i) {
+    const Particle& p = particles_[i];
+    // WorldPosition and SizeAt as they stood at the end of the step.
+    const Vector3 w = bounds_space_ == ParticleSpace::world
+                          ? p.position
+                          : bounds_position_ + bounds_rotation_ * p.position;
+    const float t = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
+    const float size = p.size * (1 + (bounds_end_size_ - 1) * t);
+    const float half = size * 0.75f;  // a rotated quad's corner reaches 0.71 of the size
+    bounds_.Encapsulate(w - Vector3(half));
+    bounds_.Encapsulate(w + Vector3(half));
+  }
   return bounds_;
 }
 

@@ -111,7 +111,7 @@ class ParticleSystem : public Component {
   float Draw(MinMax range);
   void Spawn(Vector3 emitter_position, Quaternion emitter_rotation, Vector3 emitter_velocity,
              float pre_age);
-  void Age(float dt);
+  void Age(float dt, Quaternion emitter_rotation);
 
   std::vector<Particle> particles_;
   std::mt19937 rng_;
@@ -122,7 +122,17 @@ class ParticleSystem : public Component {
   float emit_carry_ = 0;  // fraction of a particle owed to the next step
   bool have_last_position_ = false;
   Vector3 last_position_{0};
-  Bounds bounds_ = Bounds::Empty();  // of live particles, in the world
+  // The box round the live particles, in the world, as of the last Simulate. Only
+  // the renderer asks for it, so it is worked out when asked, from what Simulate
+  // left: the emitter's place, the end size and how many particles there were
+  // (Emit may add more before the next step; they are not in the box till then).
+  mutable Bounds bounds_ = Bounds::Empty();
+  mutable bool bounds_stale_ = false;
+  Vector3 bounds_position_{0};
+  Quaternion bounds_rotation_{1, 0, 0, 0};
+  float bounds_end_size_ = 1;
+  ParticleSpace bounds_space_ = ParticleSpace::local;
+  size_t bounds_count_ = 0;
 };
 
 // The default particle material: alpha-blended soft puffs.

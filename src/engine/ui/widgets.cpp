@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 
 namespace fp {
@@ -332,6 +333,20 @@ void UIDial::OnGUI() {
   GUI::Arc(c, scale_radius, zeroAngle, zeroAngle + sweep * std::min(redFrom, 1.0f),
            std::max(1.0f, radius * 0.015f), Faded(ticks));
   const int divisions = std::max(majorTicks, 1) * std::max(minorPerMajor, 1);
+  if (numbers_.divisions != divisions || numbers_.minorPerMajor != minorPerMajor ||
+      std::memcmp(&numbers_.fullScale, &fullScale, sizeof fullScale) != 0 ||
+      std::memcmp(&numbers_.numberDivisor, &numberDivisor, sizeof numberDivisor) != 0) {
+    numbers_ = {fullScale, numberDivisor, divisions, minorPerMajor, {}};
+    for (int i = 0; i <= divisions; ++i) {
+      if (i % std::max(minorPerMajor, 1) != 0) continue;
+      const float share = static_cast<float>(i) / static_cast<float>(divisions);
+      const float number = fullScale * share / (numberDivisor != 0 ? numberDivisor : 1);
+      char text[16];
+      std::snprintf(text, sizeof text, "%.0f", number);
+      numbers_.texts.emplace_back(text);
+    }
+  }
+  size_t next_number = 0;
   TextStyle numbers;
   numbers.size = radius * 0.17f;
   numbers.bold = true;
@@ -347,12 +362,9 @@ void UIDial::OnGUI() {
     GUI::Line(c + dir * inner, c + dir * scale_radius, major ? radius * 0.035f : radius * 0.018f,
               Faded(tick));
     if (!major) continue;
-    const float number = fullScale * share / (numberDivisor != 0 ? numberDivisor : 1);
     const Vector2 at = c + dir * (scale_radius - radius * 0.3f);
     const float box = radius * 0.3f;
-    char text[16];
-    std::snprintf(text, sizeof text, "%.0f", number);
-    GUI::Label({at.x - box, at.y - box / 2, box * 2, box}, text, numbers);
+    GUI::Label({at.x - box, at.y - box / 2, box * 2, box}, numbers_.texts[next_number++], numbers);
   }
   TextStyle caption_style;
   caption_style.size = radius * 0.18f;

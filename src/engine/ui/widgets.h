@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace fp {
@@ -202,6 +203,16 @@ class UIDial : public UIWidget {
   Color red{0.9f, 0.16f, 0.12f, 1};
   Color accent{0.98f, 0.72f, 0.12f, 1};
   void OnGUI() override;
+
+ private:
+  // The scale's numbers as text, made again only when the scale changes; a dial is
+  // drawn every frame and its numbers almost never change.
+  struct Numbers {
+    float fullScale = 0, numberDivisor = 0;
+    int divisions = -1, minorPerMajor = 0;
+    std::vector<std::string> texts;  // one per major tick, in order
+  };
+  Numbers numbers_;
 };
 
 // A needle over a dial. It turns with its object's local rotation about z, as a needle object

@@ -17,7 +17,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace fp {
 namespace {
@@ -171,10 +174,30 @@ void Wheel::SetTireStiffness() {
 }
 
 // The slip of peak force at each load from 0 to 20 kN, found by walking the
-// curves once; the step looks them up by load.
+// curves once; the step looks them up by load. The walk depends on nothing but
+// the two curves, and most wheels share theirs (every wheel of a vehicle, and the
+// same vehicle again after each scene load), so each pair of curves is walked once
+// a process and the tables copied from there. Curves are told apart bit by bit.
 void Wheel::BuildIdealSlipTables() {
   if (tables_built_) return;
   tables_built_ = true;
+  struct Walked {
+    std::array<float, 11> b;
+    std::array<float, 15> a;
+    std::array<float, 21> ratio;
+    std::array<float, 21> angle;
+  };
+  static std::mutex mutex;
+  static std::vector<Walked> walked;
+  const std::lock_guard<std::mutex> lock(mutex);
+  for (const Walked& w : walked) {
+    if (std::memcmp(w.b.data(), b.data(), sizeof(w.b)) == 0 &&
+        std::memcmp(w.a.data(), a.data(), sizeof(w.a)) == 0) {
+      ideal_slip_ratio_table_ = w.ratio;
+      ideal_slip_angle_table_ = w.angle;
+      return;
+    }
+  }
   for (size_t i = 1; i < ideal_slip_ratio_table_.size(); ++i) {
     const float Fz = static_cast<float>(i);
     float best = 0, best_slip = 10;
@@ -193,6 +216,10 @@ void Wheel::BuildIdealSlipTables() {
   }
   ideal_slip_ratio_table_[0] = ideal_slip_ratio_table_[1];
   ideal_slip_angle_table_[0] = ideal_slip_angle_table_[1];
+  // Vehicle data holds a few dozen tyres; a tuning tool that makes endless new
+  // curves must not grow this for ever.
+  if (walked.size() >= 256) walked.erase(walked.begin());
+  walked.push_back({b, a, ideal_slip_ratio_table_, ideal_slip_angle_table_});
 }
 
 // The peak moves out with the grip (the curves keep their slope at zero slip).
