@@ -32,11 +32,11 @@ namespace {
 // ---- Cameras
 
 GameObject* MakeCamera(Scene& scene, GameObject& car, const char* name, Vector3 local_position,
-                       float field_of_view, float near_clip) {
+                       float field_of_view, float near_clip, Vector3 local_look_at = {0, 1, 2}) {
   GameObject* camera = scene.CreateGameObject(name, &car.transform());
   camera->SetTag("MainCamera");
   camera->transform().SetLocalPosition(local_position);
-  camera->transform().LookAt(car.transform().TransformPoint({0, 1, 2}));
+  camera->transform().LookAt(car.transform().TransformPoint(local_look_at));
   camera->AddComponent<AudioListener>();
   auto* view = camera->AddComponent<Camera>();
   view->fieldOfView = field_of_view;
@@ -75,8 +75,13 @@ void AddCameras(Scene& scene, GameObject& car, VehicleController& vc, const Vehi
   s->rotationDamping = 4;
   s->heightDamping = 3;
 
-  // Out of the driver's eyes, swaying with the launch.
-  GameObject* eye = MakeCamera(scene, car, kDriverCameraName, spec.driver_eye, 65, 0.08f);
+  // Out of the driver's eyes, swaying with the launch: straight down the lane, a
+  // little below the horizon, wherever the seat is (a cab-over's driver sits ahead
+  // of the point the other cameras look at). A truck's cab is drawn solid, windows
+  // and all, so its driver's view starts beyond the windscreen, not on dark glass.
+  const float eye_near_clip = spec.is_truck ? 1.1f : 0.08f;
+  GameObject* eye = MakeCamera(scene, car, kDriverCameraName, spec.driver_eye, 65, eye_near_clip,
+                               spec.driver_eye + Vector3{0, -1.2f, 10});
   auto* d = eye->AddComponent<CarCameras>();
   d->mycamera = CarCameras::Cameras::FixedTo;
   d->dampFixedCamera = true;

@@ -1,4 +1,9 @@
+#include "content/game_layers.h"
+#include "content/vehicle_builder.h"
 #include "content/vehicle_rig.h"
+#include "engine/core/resources.h"
+#include "engine/render/camera.h"
+#include "game/career/scene_controller.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -372,6 +377,37 @@ TEST(VehicleCamerasTest, APressReleasedBeforeTheNextFrameIsLost) {
   v.switcher->OnPress(true);
   v.app->RunFrames(3);
   EXPECT_EQ(v.Active(), "SideCamera");
+}
+
+}  // namespace
+}  // namespace fp
+
+namespace fp {
+namespace {
+
+// Every vehicle's driver looks down the lane from his seat, cab-overs included
+// (their seat is ahead of where the other cameras aim), and a truck's view
+// starts beyond its solid windscreen.
+TEST(DriverCamera, EveryVehicleLooksAheadFromItsSeat) {
+  test::HeadlessApp app([](Scene&) {
+    DefineGameLayers();
+    RegisterVehicles();
+  });
+  int checked = 0;
+  for (const CatalogueVehicle& v : kVehicleCatalogue) {
+    const std::string path = std::string(v.folder) + std::string(v.id);
+    if (v.folder.empty() || !Resources::Exists(path)) continue;
+    SCOPED_TRACE(path);
+    GameObject* car = Instantiate(Resources::Load(path));
+    Transform* eye = car->transform().Find(kDriverCameraName);
+    ASSERT_NE(eye, nullptr);
+    const Vector3 ahead = car->transform().InverseTransformDirection(eye->forward());
+    EXPECT_GT(ahead.z, 0.95f) << "looks along the vehicle, not back or down";
+    const bool truck = car->GetComponent<VehicleController>()->is_truck;
+    EXPECT_EQ(eye->gameObject().GetComponent<Camera>()->nearClipPlane > 1, truck);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 38);
 }
 
 }  // namespace
