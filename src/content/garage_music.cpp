@@ -192,4 +192,11 @@ AudioClipPtr SynthesizeGarageMusic() {
   return synth::MakeClip("music/garage", std::move(band), kRate);
 }
 
+// The same tune with its samples rendered the first time they are read: the
+// garage scene holds it from the start, but only a player with sound hears it.
+AudioClipPtr LazyGarageMusic() {
+  return std::make_shared<AudioClip>("music/garage", synth::SamplesFor(kSeconds, kRate), kRate,
+                                     [] { return SynthesizeGarageMusic()->floatData(); });
+}
+
 }  // namespace fp

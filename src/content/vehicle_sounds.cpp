@@ -8,6 +8,9 @@
 #include <cmath>
 
 namespace fp {
+
+AudioClipPtr LazyGarageMusic();  // garage_music.cpp
+
 namespace {
 
 using synth::Biquad;
@@ -399,8 +402,12 @@ Buffer Render(const EngineRecipe& r, const EngineRun& run, uint32_t salt) {
 
 // ---- Effects
 
+constexpr float kExplosionSeconds = 3.5f;
+constexpr float kWhistleSeconds = 2.0f;  // one seamless loop
+constexpr float kBlowOffSeconds = 0.8f;
+
 Buffer RenderExplosion() {
-  constexpr float kSeconds = 3.5f;
+  constexpr float kSeconds = kExplosionSeconds;
   const int n = synth::SamplesFor(kSeconds, kRate);
   synth::Noise noise(0xB00Bu);
   Buffer out(n);
@@ -433,7 +440,7 @@ Buffer RenderExplosion() {
 }
 
 Buffer RenderTurboWhistle() {
-  constexpr float kSeconds = 2.0f;
+  constexpr float kSeconds = kWhistleSeconds;
   const int n = synth::SamplesFor(kSeconds, kRate);
   const float tone_hz = LoopHz(2900, kSeconds);
   const float vibrato_hz = LoopHz(5, kSeconds);
@@ -457,7 +464,7 @@ Buffer RenderTurboWhistle() {
 }
 
 Buffer RenderBlowOff() {
-  constexpr float kSeconds = 0.8f;
+  constexpr float kSeconds = kBlowOffSeconds;
   const int n = synth::SamplesFor(kSeconds, kRate);
   synth::Noise noise(0x5u);
   Buffer out(n);
@@ -527,22 +534,77 @@ std::string EngineClipName(EngineSoundKind kind, std::string_view part) {
   return "engine/" + std::string(EngineSoundKindName(kind)) + "/" + std::string(part);
 }
 
-std::vector<AudioClipPtr> SynthesizeEngineSounds(EngineSoundKind kind) {
-  const EngineRecipe r = Recipe(kind);
-  Buffer loop = Render(r, r.loop, 1);
-  Buffer launch = Render(r, r.launch, 2);
-  Buffer pull = Render(r, r.pull, 3);
-  Buffer rundown = Render(r, r.rundown, 4);
-  synth::FadeIn(launch, synth::SamplesFor(0.03f, kRate));
-  // The launch is still heard, fading, when it ends; the run-down leads into the loop.
-  synth::FadeOut(launch, synth::SamplesFor(0.4f, kRate));
-  synth::FadeIn(rundown, synth::SamplesFor(0.03f, kRate));
-  synth::FadeOut(rundown, synth::SamplesFor(0.3f, kRate));
-  return {synth::MakeClip(EngineClipName(kind, "loop"), std::move(loop), kRate),
-          synth::MakeClip(EngineClipName(kind, "launch"), std::move(launch), kRate),
-          synth::MakeClip(EngineClipName(kind, "pull"), std::move(pull), kRate),
-          synth::MakeClip(EngineClipName(kind, "rundown"), std::move(rundown), kRate)};
+namespace {
+
+// The four parts of an engine's sound, in the order SynthesizeEngineSounds gives them.
+constexpr std::string_view kEngineParts[] = {"loop", "launch", "pull", "rundown"};
+
+const EngineRun& RunOf(const EngineRecipe& r, int part) {
+  switch (part) {
+    case 0:
+      return r.loop;
+    case 1:
+      return r.launch;
+    case 2:
+      return r.pull;
+    default:
+      return r.rundown;
+  }
 }
+
+// One part of an engine's sound; each part has a seed of its own, so a part
+// comes out the same whether it is made alone or with the others.
+Buffer RenderEnginePart(EngineSoundKind kind, int part) {
+  const EngineRecipe r = Recipe(kind);
+  Buffer out = Render(r, RunOf(r, part), static_cast<uint32_t>(part + 1));
+  if (part == 1) {
+    synth::FadeIn(out, synth::SamplesFor(0.03f, kRate));
+    // The launch is still heard, fading, when it ends; the run-down leads into the loop.
+    synth::FadeOut(out, synth::SamplesFor(0.4f, kRate));
+  } else if (part == 3) {
+    synth::FadeIn(out, synth::SamplesFor(0.03f, kRate));
+    synth::FadeOut(out, synth::SamplesFor(0.3f, kRate));
+  }
+  return out;
+}
+
+// The engine's clips with their samples made the first time they are read:
+// a headless pull asks only for their lengths.
+std::vector<AudioClipPtr> LazyEngineSounds(EngineSoundKind kind) {
+  const EngineRecipe r = Recipe(kind);
+  std::vector<AudioClipPtr> clips;
+  for (int part = 0; part < 4; ++part) {
+    const int frames = synth::SamplesFor(RunOf(r, part).seconds, kRate);
+    clips.push_back(
+        std::make_shared<AudioClip>(EngineClipName(kind, kEngineParts[part]), frames, kRate,
+                                    [kind, part] { return RenderEnginePart(kind, part); }));
+  }
+  return clips;
+}
+
+}  // namespace
+
+std::vector<AudioClipPtr> SynthesizeEngineSounds(EngineSoundKind kind) {
+  std::vector<AudioClipPtr> clips;
+  for (int part = 0; part < 4; ++part)
+    clips.push_back(synth::MakeClip(EngineClipName(kind, kEngineParts[part]),
+                                    RenderEnginePart(kind, part), kRate));
+  return clips;
+}
+
+namespace {
+
+// The effects with their samples rendered the first time they are read.
+std::vector<AudioClipPtr> LazyEffectSounds() {
+  const auto lazy = [](const char* name, float seconds, Buffer (*render)()) -> AudioClipPtr {
+    return std::make_shared<AudioClip>(name, synth::SamplesFor(seconds, kRate), kRate, render);
+  };
+  return {lazy("effects/explosion", kExplosionSeconds, &RenderExplosion),
+          lazy("engine/turbo/whistle", kWhistleSeconds, &RenderTurboWhistle),
+          lazy("engine/turbo/blow_off", kBlowOffSeconds, &RenderBlowOff)};
+}
+
+}  // namespace
 
 std::vector<AudioClipPtr> SynthesizeEffectSounds() {
   return {synth::MakeClip("effects/explosion", RenderExplosion(), kRate),
@@ -565,15 +627,15 @@ std::vector<AudioClipPtr> SynthesizeAllGameSounds() {
 void RegisterGameSounds() {
   AudioClips::SetProvider("vehicle_sounds", [](std::string_view name) {
     if (std::optional<EngineSoundKind> kind = KindOfClipName(name)) {
-      RegisterAll(SynthesizeEngineSounds(*kind));
+      RegisterAll(LazyEngineSounds(*kind));
       return true;
     }
     if (name == "effects/explosion" || name.starts_with("engine/turbo/")) {
-      RegisterAll(SynthesizeEffectSounds());
+      RegisterAll(LazyEffectSounds());
       return true;
     }
     if (name == "music/garage") {
-      AudioClips::Register(SynthesizeGarageMusic());
+      AudioClips::Register(LazyGarageMusic());
       return true;
     }
     return false;

@@ -155,6 +155,25 @@ TEST(RegisterGameSounds, AFamilyIsMadeWhenFirstAskedFor) {
   AudioClips::Reset();
 }
 
+// A clip the game makes on first use sounds exactly like the one made at once.
+TEST(RegisterGameSounds, AClipMadeOnFirstUseEqualsTheOneMadeAtOnce) {
+  AudioClips::Reset();
+  RegisterGameSounds();
+  for (EngineSoundKind kind : {EngineSoundKind::turbo_diesel, EngineSoundKind::allison_v12}) {
+    for (const AudioClipPtr& made : SynthesizeEngineSounds(kind)) {
+      SCOPED_TRACE(made->name());
+      const AudioClipPtr lazy = AudioClips::Get(made->name());
+      ASSERT_TRUE(lazy);
+      EXPECT_EQ(lazy->samples(), made->samples()) << "the length is known before the samples";
+      EXPECT_EQ(lazy->floatData(), made->floatData());
+    }
+  }
+  const AudioClipPtr music = AudioClips::Get("music/garage");
+  ASSERT_TRUE(music);
+  EXPECT_EQ(music->floatData(), SynthesizeGarageMusic()->floatData());
+  AudioClips::Reset();
+}
+
 TEST(EngineSoundKinds, NamesGoBothWays) {
   for (EngineSoundKind kind : kAllEngineSoundKinds)
     EXPECT_EQ(ParseEngineSoundKind(EngineSoundKindName(kind)), kind);

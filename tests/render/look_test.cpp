@@ -259,3 +259,29 @@ TEST(PostProcessProfiles, FoundByNameAndAttachedToACamera) {
 
 }  // namespace
 }  // namespace fp
+
+namespace fp {
+namespace {
+
+// The game's textures are painted the first time their pixels are used, and
+// then hold exactly what painting them at once gives.
+TEST(Textures, ABuiltInTexturePaintedOnFirstUseEqualsTheOnePaintedAtOnce) {
+  Textures::Reset();
+  const std::pair<const char*, std::shared_ptr<Texture>> cases[] = {
+      {"Tracks/dirt_wet", MakeDirtTexture(DirtMoisture::wet, 512)},
+      {"Tracks/grass", MakeGrassTexture(256)},
+      {"Materials/wood", MakeWoodTexture(256)},
+  };
+  for (const auto& [name, made] : cases) {
+    SCOPED_TRACE(name);
+    const TextureRef lazy = Textures::Find(name);
+    ASSERT_TRUE(lazy);
+    EXPECT_EQ(lazy->width(), made->width());
+    EXPECT_EQ(lazy->height(), made->height());
+    EXPECT_EQ(lazy->pixels(), made->pixels());
+  }
+  Textures::Reset();
+}
+
+}  // namespace
+}  // namespace fp

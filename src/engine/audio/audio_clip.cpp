@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <set>
@@ -58,7 +59,27 @@ AudioClip::AudioClip(std::string name, std::vector<int16_t> samples, int frequen
       is_float_(false),
       id_(NextClipId()) {}
 
+AudioClip::AudioClip(std::string name, int frames, int frequency, Maker make)
+    : name_(std::move(name)),
+      make_(std::move(make)),
+      make_pending_(true),
+      frames_(std::max(frames, 0)),
+      frequency_(frequency > 0 ? frequency : 1),
+      is_float_(true),
+      id_(NextClipId()) {}
+
+void AudioClip::Make() const {
+  if (make_) float_data_ = make_();
+  make_ = nullptr;
+  if (float_data_.size() != static_cast<size_t>(frames_)) {
+    Log::Warning("AudioClip '" + name_ + "': rendered " + std::to_string(float_data_.size()) +
+                 " samples, not " + std::to_string(frames_));
+    float_data_.resize(static_cast<size_t>(frames_), 0.0f);
+  }
+}
+
 int AudioClip::samples() const {
+  if (make_pending_) return frames_;
   return static_cast<int>(isFloat() ? float_data_.size() : pcm16_data_.size());
 }
 
@@ -68,7 +89,7 @@ float AudioClip::length() const {
 
 float AudioClip::Sample(int index) const {
   if (index < 0 || index >= samples()) return 0;
-  if (isFloat()) return float_data_[index];
+  if (isFloat()) return floatData()[index];
   return pcm16_data_[index] / 32768.0f;
 }
 

@@ -168,6 +168,8 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<PhysicsShape>> shapes;
   bool refile_all = false;          // the layer collision matrix changed
   std::vector<PhysicsBody*> order;  // scratch: bodies, parents first
+  // Scratch of Sync: the objects that hold a body of this world, for FindOwner.
+  std::vector<const GameObject*> body_objects;
 };
 
 namespace {
@@ -412,12 +414,19 @@ void PhysicsWorld::Impl::Build(PhysicsShape& s, const ColliderShapeKey& key, Vec
   if (s.shape) s.shape->setUserPointer(&s);
 }
 
+// The body of the first Rigidbody of this world on the collider's object or the
+// nearest parent that has one. A Rigidbody is of this world exactly while it is in
+// `bodies` (Add puts it there, Remove and its destruction take it out), so only
+// the objects in `body_objects` need their components read.
 PhysicsBody* PhysicsWorld::Impl::FindOwner(const Collider& collider) const {
   if (collider.staticOnly()) return nullptr;
-  for (const Transform* t = &collider.transform(); t; t = t->parent())
-    for (const auto& component : t->gameObject().components())
-      if (auto* rb = dynamic_cast<Rigidbody*>(component.get()); rb && rb->world_ == &owner)
-        return rb->body_;
+  for (const Transform* t = &collider.transform(); t; t = t->parent()) {
+    const GameObject* object = &t->gameObject();
+    if (std::find(body_objects.begin(), body_objects.end(), object) == body_objects.end()) continue;
+    for (const auto& component : object->components())
+      for (const auto& b : bodies)
+        if (static_cast<const Component*>(b->rigidbody) == component.get()) return b.get();
+  }
   return nullptr;
 }
 
@@ -635,6 +644,8 @@ void PhysicsWorld::Impl::Sync() {
       if (s->object) Detach(*s);
     for (auto& b : bodies) UnfileBody(*b);
   }
+  body_objects.clear();
+  for (const auto& b : bodies) body_objects.push_back(&b->rigidbody->gameObject());
   for (auto& s : shapes) SyncShape(*s);
   for (auto& b : bodies) {
     Rigidbody& rb = *b->rigidbody;

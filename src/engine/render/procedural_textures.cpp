@@ -1,5 +1,6 @@
-// The game's textures, painted by code at start. Every generator tiles in both
-// directions (noise lattices wrap at whole periods) and uses a fixed seed.
+// The game's textures, painted by code the first time their pixels are used.
+// Every generator tiles in both directions (noise lattices wrap at whole
+// periods) and uses a fixed seed.
 #include "engine/render/texture.h"
 
 #include <algorithm>
@@ -318,19 +319,44 @@ std::shared_ptr<Texture> MakeParticleTexture(int size, ParticleLook look) {
   return tex;
 }
 
+namespace {
+
+// A texture of `size` square whose pixels `make` paints the first time they are
+// used; the name and sampling settings are those `make` gives, known up front.
+template <typename Make>
+void RegisterLazy(const char* name, int size, TextureWrap wrap, Make make) {
+  auto tex = std::make_shared<Texture>(size, size, [make] {
+    std::shared_ptr<Texture> painted = make();
+    return std::move(painted->pixels());
+  });
+  tex->name = name;
+  tex->wrap = wrap;
+  Textures::Register(name, std::move(tex));
+}
+
+}  // namespace
+
 void RegisterBuiltInTextures() {
-  Textures::Register("Tracks/dirt_dry", MakeDirtTexture(DirtMoisture::dry, 512));
-  Textures::Register("Tracks/dirt_damp", MakeDirtTexture(DirtMoisture::damp, 512));
-  Textures::Register("Tracks/dirt_wet", MakeDirtTexture(DirtMoisture::wet, 512));
-  Textures::Register("Tracks/dirt_plain", MakeDirtTexture(DirtMoisture::dry, 512, false));
-  Textures::Register("Tracks/grass", MakeGrassTexture(256));
-  Textures::Register("Materials/wood", MakeWoodTexture(256));
-  Textures::Register("Materials/metal", MakeMetalTexture(256));
-  Textures::Register("Materials/concrete", MakeConcreteTexture(256));
-  Textures::Register("Materials/crowd", MakeCrowdTexture(512));
-  Textures::Register("Particles/soft", MakeParticleTexture(64, ParticleLook::soft));
-  Textures::Register("Particles/smoke", MakeParticleTexture(128, ParticleLook::smoke));
-  Textures::Register("Particles/dirt", MakeParticleTexture(64, ParticleLook::clumps));
+  constexpr TextureWrap kRepeat = TextureWrap::repeat, kClamp = TextureWrap::clamp;
+  RegisterLazy("Tracks/dirt_dry", 512, kRepeat,
+               [] { return MakeDirtTexture(DirtMoisture::dry, 512); });
+  RegisterLazy("Tracks/dirt_damp", 512, kRepeat,
+               [] { return MakeDirtTexture(DirtMoisture::damp, 512); });
+  RegisterLazy("Tracks/dirt_wet", 512, kRepeat,
+               [] { return MakeDirtTexture(DirtMoisture::wet, 512); });
+  RegisterLazy("Tracks/dirt_plain", 512, kRepeat,
+               [] { return MakeDirtTexture(DirtMoisture::dry, 512, false); });
+  RegisterLazy("Tracks/grass", 256, kRepeat, [] { return MakeGrassTexture(256); });
+  RegisterLazy("Materials/wood", 256, kRepeat, [] { return MakeWoodTexture(256); });
+  RegisterLazy("Materials/metal", 256, kRepeat, [] { return MakeMetalTexture(256); });
+  RegisterLazy("Materials/concrete", 256, kRepeat, [] { return MakeConcreteTexture(256); });
+  RegisterLazy("Materials/crowd", 512, kRepeat, [] { return MakeCrowdTexture(512); });
+  RegisterLazy("Particles/soft", 64, kClamp,
+               [] { return MakeParticleTexture(64, ParticleLook::soft); });
+  RegisterLazy("Particles/smoke", 128, kClamp,
+               [] { return MakeParticleTexture(128, ParticleLook::smoke); });
+  RegisterLazy("Particles/dirt", 64, kClamp,
+               [] { return MakeParticleTexture(64, ParticleLook::clumps); });
 }
 
 }  // namespace fp

@@ -46,7 +46,30 @@ Texture::Texture(int width, int height)
       pixels_(static_cast<size_t>(width_) * height_ * 4, 255),
       id_(NextTextureId()) {}
 
+Texture::Texture(int width, int height, Painter paint)
+    : width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
+      paint_(std::move(paint)),
+      paint_pending_(true),
+      id_(NextTextureId()) {}
+
+void Texture::Paint() const {
+  const size_t size = static_cast<size_t>(width_) * height_ * 4;
+  if (paint_) {
+    std::vector<uint8_t> painted = paint_();
+    paint_ = nullptr;
+    if (painted.size() == size) {
+      pixels_ = std::move(painted);
+      return;
+    }
+    Log::Warning("texture '" + name + "' painted " + std::to_string(painted.size()) +
+                 " bytes, not " + std::to_string(size));
+  }
+  if (pixels_.size() != size) pixels_.assign(size, 255);
+}
+
 Color Texture::GetPixel(int x, int y) const {
+  EnsurePixels();
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
   const uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
@@ -54,6 +77,7 @@ Color Texture::GetPixel(int x, int y) const {
 }
 
 void Texture::SetPixel(int x, int y, Color c) {
+  EnsurePixels();
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
   const auto byte = [](float v) {
@@ -66,6 +90,7 @@ void Texture::SetPixel(int x, int y, Color c) {
 }
 
 Color Texture::Average() const {
+  EnsurePixels();
   double sum[4] = {0, 0, 0, 0};
   for (size_t i = 0; i < pixels_.size(); i += 4)
     for (int k = 0; k < 4; ++k) sum[k] += pixels_[i + static_cast<size_t>(k)];

@@ -3,7 +3,9 @@
 #include "engine/core/math.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,11 @@ enum class TextureWrap { repeat, clamp };
 class Texture {
  public:
   Texture(int width, int height);
+  // A texture whose pixels `paint` makes the first time anything reads or writes
+  // them (an upload, a test, GetPixel): headless runs never pay for them. `paint`
+  // returns width * height RGBA8 pixels; anything else leaves the image white.
+  using Painter = std::function<std::vector<uint8_t>()>;
+  Texture(int width, int height, Painter paint);
   std::string name;
   bool srgb = true;
   TextureWrap wrap = TextureWrap::repeat;
@@ -24,8 +31,14 @@ class Texture {
 
   int width() const { return width_; }
   int height() const { return height_; }
-  std::vector<uint8_t>& pixels() { return pixels_; }
-  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  std::vector<uint8_t>& pixels() {
+    EnsurePixels();
+    return pixels_;
+  }
+  const std::vector<uint8_t>& pixels() const {
+    EnsurePixels();
+    return pixels_;
+  }
   Color GetPixel(int x, int y) const;
   void SetPixel(int x, int y, Color c);
   // Mean colour of the whole image; tests and tools read it.
@@ -37,8 +50,17 @@ class Texture {
   void Apply() { ++version_; }
 
  private:
+  void EnsurePixels() const {
+    if (paint_pending_) std::call_once(painted_, [this] { Paint(); });
+  }
+  void Paint() const;
+
   int width_, height_;
-  std::vector<uint8_t> pixels_;
+  // Made on first use when a painter is given; mutable so const readers can make them.
+  mutable std::vector<uint8_t> pixels_;
+  mutable Painter paint_;
+  mutable std::once_flag painted_;
+  bool paint_pending_ = false;  // set once, in the constructor
   uint64_t id_;
   uint32_t version_ = 1;
 };
@@ -46,7 +68,8 @@ class Texture {
 using TextureRef = std::shared_ptr<const Texture>;
 
 // Textures by name ("Tracks/dirt_dry", "Materials/wood"). The game's own
-// procedural textures are made the first time any name is looked up.
+// procedural textures are registered the first time any name is looked up and
+// painted the first time their pixels are used.
 class Textures {
  public:
   // The texture of that name, or nullptr (logged once per name) when there is none.
@@ -70,7 +93,8 @@ std::shared_ptr<Texture> MakeCrowdTexture(int size);
 std::shared_ptr<Texture> MakeConcreteTexture(int size);
 enum class ParticleLook { soft, smoke, clumps };
 std::shared_ptr<Texture> MakeParticleTexture(int size, ParticleLook look);
-// Registers all of the above under their names; Textures::Find calls it when needed.
+// Registers all of the above under their names, each painted on first use of its
+// pixels; Textures::Find calls it when needed.
 void RegisterBuiltInTextures();
 
 }  // namespace fp
