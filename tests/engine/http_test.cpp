@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../support/fake_http_server.h"
+#include "../support/run_frames_until.h"
 #include "engine/core/component.h"
 #include "engine/core/scene.h"
 #include "engine/platform/app.h"
@@ -242,13 +243,7 @@ class HttpRoutineTest : public HttpTest {
   }
 
   bool RunFramesUntil(const std::function<bool()>& done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > give_up) return false;
-      app_->RunFrames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test::RunFramesUntil(*app_, done);
   }
 
   std::filesystem::path dir_;

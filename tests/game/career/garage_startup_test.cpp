@@ -16,6 +16,7 @@
 #include "game/career/scene_controller.h"
 
 #include "../../support/fake_http_server.h"
+#include "../../support/run_frames_until.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -196,15 +197,8 @@ class GarageStartupTest : public ::testing::Test {
     return count;
   }
 
-  // The bound keeps a broken build from hanging the suite; no result depends on time.
   bool RunFramesUntil(const std::function<bool()>& done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > give_up) return false;
-      app_->RunFrames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test::RunFramesUntil(*app_, done);
   }
 
   std::filesystem::path dir_;

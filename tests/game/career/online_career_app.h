@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../../support/fake_http_server.h"
+#include "../../support/run_frames_until.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/platform/app.h"
@@ -108,15 +109,8 @@ class OnlineCareerApp : public ::testing::Test {
     sc_->gc = garage_;
   }
 
-  // The bound only keeps a broken build from hanging the suite; no result depends on time.
   bool RunFramesUntil(const std::function<bool()>& done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > give_up) return false;
-      app_->RunFrames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test::RunFramesUntil(*app_, done);
   }
 
   // Starts `routine` on `owner` and waits until it, and every routine it started on the
