@@ -2,35 +2,17 @@
 // driver input, drivetrain, four wheels with their ray casts, the dynamics)
 // and one Bullet step. Also counts heap allocations made inside the step,
 // which should be none.
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.h"
 #include "content/game_layers.h"
 #include "content/vehicle_factory.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/app.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-// GCC cannot see that these pair with the malloc above.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace fp {
 namespace {
@@ -59,7 +41,7 @@ void BM_VehiclePhysicsStep(benchmark::State& state) {
   Time::inFixedTimeStep = true;
   Time::deltaTime = Time::fixedDeltaTime;
   long steps = 0;
-  const long before = allocations.load();
+  const long before = AllocationCount();
   for (auto _ : state) {
     world.FixedUpdate();
     scene.PhysicsStep(Time::fixedDeltaTime);
@@ -68,7 +50,7 @@ void BM_VehiclePhysicsStep(benchmark::State& state) {
     ++steps;
   }
   state.counters["allocs_per_step"] =
-      static_cast<double>(allocations.load() - before) / static_cast<double>(steps ? steps : 1);
+      static_cast<double>(AllocationCount() - before) / static_cast<double>(steps ? steps : 1);
   Time::inFixedTimeStep = false;
 }
 BENCHMARK(BM_VehiclePhysicsStep);

@@ -22,6 +22,7 @@
 #include "engine/render/gl/gl_resources.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/particle_overdraw.h"
 #include "engine/render/post_process.h"
 #include "engine/render/quality.h"
 #include "engine/render/render_settings.h"
@@ -101,6 +102,10 @@ class GlRenderer final : public Renderer {
   const RenderStats& lastFrame() const override { return stats_; }
 
   void RenderFrame(Scene& scene, int width, int height) override;
+  void Finish() override { glFinish(); }
+  ParticleOverdraw LastParticleOverdraw() const override {
+    return MeasureParticleOverdraw(list_, last_view_);
+  }
 
  private:
   void MakeParticleQuad();
@@ -122,6 +127,7 @@ class GlRenderer final : public Renderer {
   gl::PostChain post_;
   gl::RenderTarget shadow_, scaled_;
   DrawList list_;
+  ViewSetup last_view_;  // the camera of list_
   RenderStats stats_;
   gl::DrawCounter counter_;
   int64_t frame_ = 0;
@@ -365,6 +371,7 @@ void GlRenderer::RenderFrame(Scene& scene, int width, int height) {
   stats_.sceneHeight = rh;
 
   const ViewSetup view = MakeViewSetup(*camera, rw, rh);
+  last_view_ = view;
   const Light* light = Light::Main();
   ShadowSetup shadow;
   if (q.shadows && light && light->shadows != LightShadows::none && light->intensity > 0)

@@ -1,0 +1,63 @@
+#include "pull_scene.h"
+
+#include "content/scenes.h"
+#include "content/track_scene.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "game/pull/controller.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fp {
+
+void BenchPull::Frame() {
+  bot->Tick();
+  app->RunFrame(1.0f / 30);
+  if (!controller) {
+    GameObject* object = GameObject::FindWithTag("Controller");
+    controller = object ? object->GetComponent<Controller>() : nullptr;
+  }
+}
+
+bool BenchPull::pulling() const {
+  return controller && controller->pulling_status == Pull_Statuses::pulling;
+}
+
+BenchPull StartBenchPull(bool headless, const char* level, int quality, const char* vehicle) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 0);
+  setenv("MESA_GLSL_VERSION_OVERRIDE", "330", 0);
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  const auto dir = std::filesystem::temp_directory_path() / "fullpull-pull-bench";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  SceneManager::Reset();
+  RegisterContent();
+  DirectPull direct;
+  direct.vehicle_id = vehicle;
+  direct.level = level;
+  direct.quality = quality;
+  SetDirectPull(direct);
+  AppOptions options;
+  options.headless = headless;
+  options.seed = 1;
+  options.data_dir = dir;
+  options.first_scene = "Track2";
+  options.log_to_stderr = false;
+  BenchPull pull;
+  pull.app = std::make_unique<App>(options);
+  if (!pull.app->Init()) {
+    pull.app.reset();
+    return pull;
+  }
+  pull.bot = std::make_unique<DriverBot>(DriverBotOptions{});
+  return pull;
+}
+
+bool DriveUntilPulling(BenchPull& pull, int limit) {
+  for (int i = 0; i < limit && !pull.pulling(); ++i) pull.Frame();
+  return pull.pulling();
+}
+
+}  // namespace fp

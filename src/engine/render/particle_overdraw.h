@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/render/draw_list.h"
+
+namespace fp {
+
+// How much of the screen a frame's particle quads cover, counted as the renderer draws them:
+// blended quads are what a software rasteriser pays for, pixel by pixel and layer by layer.
+struct ParticleOverdraw {
+  float screens = 0;       // the quads' on-screen area summed, in whole screens
+  int peak_layers = 0;     // most quads over one cell of a 64 x 36 grid
+  float largest_quad = 0;  // the largest single quad's share of the screen
+  int quads = 0;           // quads in front of the camera
+};
+
+// Each quad counts as the square it is before its turn about the view direction (the same
+// area), cut to the screen.
+ParticleOverdraw MeasureParticleOverdraw(const DrawList& list, const ViewSetup& view);
+
+}  // namespace fp
