@@ -491,6 +491,15 @@ TEST(Raycast, SeesWhatChangedSinceTheLastStep) {
   ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
   EXPECT_NEAR(hit.distance, 19, 1e-3f) << "static collider moved by game code";
 
+  Transform& stand = SceneManager::GetActiveScene().CreateGameObject("Stand")->transform();
+  Box(SceneManager::GetActiveScene(), "Sign", {0, 0, 8}, Vector3(2), &stand);
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
+  EXPECT_EQ(hit.collider->gameObject().name(), "Sign");
+  stand.SetPosition({0, 0, 4});
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
+  EXPECT_NEAR(hit.distance, 11, 1e-3f) << "a static collider whose parent moved";
+  stand.gameObject().SetActive(false);
+
   GameObject::Find("Crate")->transform().SetPosition({5, 0, 30});
   ASSERT_TRUE(Physics::Raycast({5, 0, 0}, {0, 0, 1}, 100, hit));
   EXPECT_NEAR(hit.distance, 29, 1e-3f) << "body teleported by game code";

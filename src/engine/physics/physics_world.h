@@ -29,8 +29,12 @@ class Rigidbody;
 //   5. every dynamic body, and every kinematic body that was moved, writes its
 //      pose to its Transform (parents before children); velocities are read
 //      back and the added forces cleared.
-// Ray casts do 1 and 2 first, so they see objects created or moved since the
-// last step.
+// A sync looks again only at what changed: a collider or body whose Transform (or a
+// parent's) has not moved since the last sync, with the same shape values, layer and
+// material and no body joining or leaving the world, is skipped.
+// Ray casts do 1 and 2 first when anything they could meet changed since the last sync (a
+// move, a collider or body joining or leaving, a collider's shape values, layer or material),
+// so they see objects created or moved since the last step.
 class PhysicsWorld : public SceneService {
  public:
   PhysicsWorld();
