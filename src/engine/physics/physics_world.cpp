@@ -80,6 +80,21 @@ void RelativePlacement(const Transform& collider, const Transform& body, Vector3
   position = body.lossyScale() * position;
 }
 
+// Layers decide which objects may touch, as Bullet's own test does; and two objects that
+// neither move nor answer a push (static colliders, kinematic bodies) never make a pair at
+// all. A track's barriers stand end to end, and without this every step would run the
+// box-box test between each two of them and between each and the ground, for nothing.
+struct MovingPairsOnly : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+    if ((a->m_collisionFilterGroup & b->m_collisionFilterMask) == 0 ||
+        (b->m_collisionFilterGroup & a->m_collisionFilterMask) == 0)
+      return false;
+    const auto* object_a = static_cast<const btCollisionObject*>(a->m_clientObject);
+    const auto* object_b = static_cast<const btCollisionObject*>(b->m_clientObject);
+    return !(object_a->isStaticOrKinematicObject() && object_b->isStaticOrKinematicObject());
+  }
+};
+
 }  // namespace
 
 // One registered collider and the Bullet shape built for it.
@@ -170,6 +185,7 @@ struct PhysicsWorld::Impl {
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  MovingPairsOnly pair_filter;
   std::vector<std::unique_ptr<PhysicsBody>> bodies;
   std::vector<std::unique_ptr<PhysicsShape>> shapes;
   bool refile_all = false;          // the layer collision matrix changed
@@ -192,6 +208,7 @@ bool OnContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* a, i
 PhysicsWorld::Impl::Impl(PhysicsWorld& world_owner) : owner(world_owner) {
   world.setGravity(ToBt(owner.gravity_));
   world.setInternalTickCallback(&Impl::OnTick, &owner);
+  world.getPairCache()->setOverlapFilterCallback(&pair_filter);
   gContactAddedCallback = &OnContactAdded;
 }
 
@@ -314,6 +331,10 @@ int PhysicsWorld::bodyCount() const {
 
 int PhysicsWorld::colliderCount() const {
   return static_cast<int>(impl_->shapes.size());
+}
+
+int PhysicsWorld::overlappingPairCount() const {
+  return impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
 }
 
 // -------------------------------------------------------------- shapes ----

@@ -62,6 +62,9 @@ class PhysicsWorld : public SceneService {
   int64_t simulationStepCount() const { return step_count_; }
   int bodyCount() const;
   int colliderCount() const;
+  // Pairs of objects whose bounds overlap, as the last step found them: only pairs in which
+  // something can move count (two static colliders or kinematic bodies never pair).
+  int overlappingPairCount() const;
 
  private:
   struct Impl;
