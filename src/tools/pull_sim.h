@@ -37,6 +37,7 @@ struct PullSimOptions {
   float start_limit_s = 45;
   bool steer = true;    // the bot brake-steers to keep in the lane
   bool pulloff = true;  // runs the pull-off when one is called
+  bool particles = false;  // simulates the smoke and dirt, which nothing headless reads
   // Called once in every track scene, after the pull's start-up, before the bot drives: tests
   // change the pull's scene data here (a drift, an armed failure).
   std::function<void(Controller&)> on_scene_start;

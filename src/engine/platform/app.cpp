@@ -22,6 +22,7 @@
 #include "engine/platform/prefs.h"
 #include "engine/platform/settings.h"
 #include "engine/platform/window.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/gui.h"
 
@@ -105,6 +106,7 @@ bool App::Init() {
     Input::SetScript(std::move(loaded.script));
   }
 
+  ParticleSystem::SetSimulated(options_.simulate_particles.value_or(!options_.headless));
   if (options_.headless) {
     renderer_ = MakeNullRenderer();
   } else {

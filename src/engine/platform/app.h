@@ -29,6 +29,9 @@ struct AppOptions {
   int window_height = 720;
   float headless_frame_time = 1.0f / 30.0f;
   bool log_to_stderr = true;
+  // Particle systems simulate where they can be seen: by default only with a window. Tests
+  // that count particles headless turn them on; nothing of the game reads them.
+  std::optional<bool> simulate_particles;
   // Game server base address replacing the settings' (and FULLPULL_SERVER_URL's); empty keeps it.
   std::string server_url;
 };

@@ -6,7 +6,6 @@
 #include "engine/render/mesh.h"
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace fp {
@@ -35,8 +34,10 @@ struct Particle {
 };
 
 // An emitter of camera-facing particles. It simulates in LateUpdate with the
-// frame time, with or without a renderer, so emission and lifetimes can be
-// tested headless. New particles leave in a cone round the emitter's +z.
+// frame time while particle systems are simulated at all (SetSimulated): the app
+// turns that on where a window shows them, and tests turn it on to count them
+// headless; nothing of the game reads particles, so a run does not depend on it.
+// New particles leave in a cone round the emitter's +z.
 class ParticleSystem : public Component {
  public:
   ParticleSystem();
@@ -105,16 +106,21 @@ class ParticleSystem : public Component {
   void LateUpdate() override;
 
   static const std::vector<ParticleSystem*>& all();
+  // Whether LateUpdate simulates; Simulate and Emit work either way.
+  static void SetSimulated(bool simulated) { simulated_ = simulated; }
+  static bool simulated() { return simulated_; }
 
  private:
   void Seed();
+  uint32_t NextBits();  // 32 random bits of the system's own sequence
   float Draw(MinMax range);
   void Spawn(Vector3 emitter_position, Quaternion emitter_rotation, Vector3 emitter_velocity,
              float pre_age);
   void Age(float dt, Quaternion emitter_rotation);
 
+  static inline bool simulated_ = true;
   std::vector<Particle> particles_;
-  std::mt19937 rng_;
+  uint64_t rng_state_ = 0;  // a PCG32 generator: a few instructions a draw, 8 bytes of state
   bool seeded_ = false;
   bool playing_ = false;
   bool emitting_ = false;
