@@ -118,10 +118,12 @@ void BM_TrackGuiPass(benchmark::State& state) {
     state.SkipWithError("no window here (needs SDL's offscreen driver or a display)");
     return;
   }
+  GUI::MeasurePassCpu(true);
   for (auto _ : state) {
     app->RunFrame(1.0f / 30);
     state.SetIterationTime(GUI::LastPassCpuSeconds());
   }
+  GUI::MeasurePassCpu(false);
   state.counters["gui_records"] = GUI::RecordedThisFrame();
 }
 BENCHMARK(BM_TrackGuiPass)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);

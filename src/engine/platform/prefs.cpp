@@ -381,7 +381,8 @@ void Put(std::string_view key, Value value) {
     s.values.emplace(std::string(key), std::move(value));
   else
     it->second = std::move(value);
-  s.dirty.emplace(key);
+  // A set's emplace makes its node before it looks; a key already waiting costs nothing.
+  if (s.dirty.find(key) == s.dirty.end()) s.dirty.emplace(key);
 }
 
 }  // namespace
