@@ -309,6 +309,7 @@ PullSimResult RunContest(const PullSimOptions& o) {
   app_options.first_scene = "Garage";
   app_options.log_to_stderr = false;
   app_options.simulate_particles = o.particles;
+  app_options.throwaway_data = true;  // removed after the contest
   app_options.headless_frame_time = o.frame_steps > 0 ? o.frame_steps * kPhysicsStep : 1.0f / 30;
   const float frame_time = app_options.headless_frame_time;
 

@@ -93,7 +93,7 @@ bool App::Init() {
   for (const std::string& problem : settings.problems()) Log::Error(problem);
   Settings::SetCurrent(std::move(settings));
 
-  Prefs::Open(paths_.prefs());
+  Prefs::Open(paths_.prefs(), !options_.throwaway_data);
 
   Input::Reset();
   Screen::ResetResolution();  // each run draws at the window's own size until a scene asks
