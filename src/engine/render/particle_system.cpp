@@ -26,10 +26,10 @@ uint32_t Mix32(uint64_t a, uint64_t b) {
 }  // namespace
 
 ParticleSystem::ParticleSystem() {
-  RenderRegistry<ParticleSystem>::Add(this);
+  RenderRegistry<ParticleSystem>::Add(this, render_slot_);
 }
 ParticleSystem::~ParticleSystem() {
-  RenderRegistry<ParticleSystem>::Remove(this);
+  RenderRegistry<ParticleSystem>::Remove(this, render_slot_);
 }
 
 const std::vector<ParticleSystem*>& ParticleSystem::all() {

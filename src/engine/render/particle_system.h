@@ -4,6 +4,7 @@
 #include "engine/core/math.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/registry.h"
 
 #include <cstdint>
 #include <vector>
@@ -119,6 +120,7 @@ class ParticleSystem : public Component {
   void Age(float dt, Quaternion emitter_rotation);
 
   static inline bool simulated_ = true;
+  RenderSlot render_slot_;
   std::vector<Particle> particles_;
   uint64_t rng_state_ = 0;  // a PCG32 generator: a few instructions a draw, 8 bytes of state
   bool seeded_ = false;
