@@ -6,14 +6,25 @@
 //                                     stepped in the same run (x_bullet is the ratio);
 //   BM_PullFrameAllocations           heap allocations of a whole frame while pulling;
 //   BM_SceneTeardownGrandNational     leaving the largest track scene (every renderer,
-//                                     collider and body of it destroyed).
+//                                     collider and body of it destroyed);
+//   BM_SmokeOverdraw/L                the particle quads' cover of a 1280x720 screen in every
+//                                     frame of a whole pull at level L (0 County, 1 County
+//                                     with the engine exploding at 30 m and burning, 4 Grand
+//                                     National), as the renderer would draw them through
+//                                     any of the scene's cameras: the peak
+//                                     in screens, the most layers over one spot and the
+//                                     largest single quad's share.
 #include "alloc_counter.h"
 #include "bullet_vehicle_rig.h"
 #include "pull_scene.h"
 
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
+#include "engine/render/camera.h"
+#include "engine/render/draw_list.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_overdraw.h"
+#include "game/pull/controller.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,6 +119,51 @@ void BM_SceneTeardownGrandNational(benchmark::State& state) {
   state.counters["renderers"] = renderers;
 }
 BENCHMARK(BM_SceneTeardownGrandNational)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_SmokeOverdraw(benchmark::State& state) {
+  const bool grand_national = state.range(0) == 4;
+  ParticleOverdraw peak;
+  int frames = 0;
+  for (auto _ : state) {
+    BenchPull pull = StartBenchPull(true, grand_national ? "Grand National" : "County", 2,
+                                    grand_national ? "KenworthK100" : "IH1066", true);
+    if (!pull.app) {
+      state.SkipWithError("the app did not start");
+      return;
+    }
+    DrawList list;
+    bool armed = state.range(0) != 1;
+    // The whole pull and 5 s of the results after it, as far as 60 s into the scene.
+    int after = 150;
+    for (int i = 0; i < 1800 && after > 0; ++i) {
+      if (pull.controller && pull.controller->results_produced) --after;
+      pull.Frame();
+      if (!armed && pull.controller) {
+        armed = true;
+        pull.controller->cause_explosion = true;
+        pull.controller->break_distance = 30;
+      }
+      // Through every camera the player can switch to, not only the one showing.
+      for (const Camera* camera : Camera::all()) {
+        if (camera->destroyPending()) continue;
+        const ViewSetup view = MakeViewSetup(*camera, 1280, 720);
+        BuildDrawList(view, nullptr, list);
+        const ParticleOverdraw o = MeasureParticleOverdraw(list, view);
+        peak.screens = std::max(peak.screens, o.screens);
+        peak.peak_layers = std::max(peak.peak_layers, o.peak_layers);
+        peak.largest_quad = std::max(peak.largest_quad, o.largest_quad);
+        peak.quads = std::max(peak.quads, o.quads);
+      }
+      ++frames;
+    }
+  }
+  state.counters["frames"] = frames;
+  state.counters["overdraw_screens"] = peak.screens;
+  state.counters["peak_layers"] = peak.peak_layers;
+  state.counters["largest_quad"] = peak.largest_quad;
+  state.counters["most_quads"] = peak.quads;
+}
+BENCHMARK(BM_SmokeOverdraw)->Arg(0)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace fp

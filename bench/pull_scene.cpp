@@ -24,7 +24,8 @@ bool BenchPull::pulling() const {
   return controller && controller->pulling_status == Pull_Statuses::pulling;
 }
 
-BenchPull StartBenchPull(bool headless, const char* level, int quality, const char* vehicle) {
+BenchPull StartBenchPull(bool headless, const char* level, int quality, const char* vehicle,
+                         bool particles) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 0);
   setenv("MESA_GLSL_VERSION_OVERRIDE", "330", 0);
@@ -45,6 +46,7 @@ BenchPull StartBenchPull(bool headless, const char* level, int quality, const ch
   options.data_dir = dir;
   options.first_scene = "Track2";
   options.log_to_stderr = false;
+  if (particles) options.simulate_particles = true;
   BenchPull pull;
   pull.app = std::make_unique<App>(options);
   if (!pull.app->Init()) {

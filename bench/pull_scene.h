@@ -22,9 +22,10 @@ struct BenchPull {
 };
 
 // The track scene up and its pull screen showing, or an empty app when no window opens.
-// `quality` is the graphics quality stored as the player's choice.
+// `quality` is the graphics quality stored as the player's choice; `particles` simulates the
+// smoke and dirt headless too (a window always does).
 BenchPull StartBenchPull(bool headless, const char* level, int quality,
-                         const char* vehicle = "IH1066");
+                         const char* vehicle = "IH1066", bool particles = false);
 
 // Frames until the pull is under way (the clutch out and the vehicle rolling), at most
 // `limit` frames; false when it never got there.

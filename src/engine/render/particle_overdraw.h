@@ -17,4 +17,12 @@ struct ParticleOverdraw {
 // area), cut to the screen.
 ParticleOverdraw MeasureParticleOverdraw(const DrawList& list, const ViewSetup& view);
 
+// The share of the screen one such square covers, and its bounds in pixels; 0 when it is
+// off the screen or behind the camera.
+struct QuadCover {
+  float share = 0;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+QuadCover QuadScreenCover(const ViewSetup& view, Vector3 world, float size, float depth);
+
 }  // namespace fp

@@ -134,6 +134,9 @@ void ParticleSystem::Spawn(Vector3 emitter_position, Quaternion emitter_rotation
   p.rotation = Draw(startRotation);
   p.spin = Draw(rotationSpeed);
   p.age = 0;
+  // From a count, not the random sequence, so that what is drawn above stays as it was.
+  p.pick = static_cast<float>(Mix32(++spawned_, reinterpret_cast<uintptr_t>(this)) >> 8) *
+           (1.0f / 16777216.0f);
   particles_.push_back(p);
   // A particle born part-way through the step has already moved for the rest of it.
   if (pre_age > 0) {

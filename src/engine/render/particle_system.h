@@ -32,6 +32,9 @@ struct Particle {
   float age = 0;        // s
   float rotation = 0;   // degrees, about the view direction
   float spin = 0;       // degrees per second
+  // The same number in every frame of the particle's life, evenly spread over [0, 1): which
+  // particles a frame over its overdraw budget leaves out.
+  float pick = 0;
 };
 
 // An emitter of camera-facing particles. It simulates in LateUpdate with the
@@ -68,6 +71,14 @@ class ParticleSystem : public Component {
   float endSize = 1;          // size at death as a multiple of the start size
   float fadeIn = 0.05f;       // fraction of life spent fading in
   float fadeOut = 0.5f;       // fraction of life spent fading out
+
+  // As drawn. A quad never takes more than this share of the screen's height, and it fades
+  // out over the last `nearFade` of its own sizes before the camera comes within half a size
+  // of it, where it is gone: a puff the camera drives through would otherwise fill the
+  // screen layer on layer, which costs a software rasteriser seconds a frame and shows the
+  // player only a grey wall.
+  float maxScreenSize = 0.3f;
+  float nearFade = 2;
 
   ParticleSpace simulationSpace = ParticleSpace::local;
   // World space only: how much of the emitter's own velocity a new particle takes.
@@ -127,6 +138,7 @@ class ParticleSystem : public Component {
   bool playing_ = false;
   bool emitting_ = false;
   float cycle_time_ = 0;  // s since the cycle began
+  uint32_t spawned_ = 0;  // particles made so far, for their picks
   float emit_carry_ = 0;  // fraction of a particle owed to the next step
   bool have_last_position_ = false;
   Vector3 last_position_{0};

@@ -113,7 +113,7 @@ class GlRenderer final : public Renderer {
                    const ShadowSetup& shadow, const QualityLevel& q, bool direct, float exposure);
   void ShadowPass(const ShadowSetup& shadow);
   void DrawMeshBatch(const DrawBatch& b, const QualityLevel& q);
-  void DrawParticleBatch(const DrawBatch& b, const QualityLevel& q);
+  void DrawParticleBatch(const DrawBatch& b);
   void DrawSky(const ViewSetup& view, const RenderSettings& rs, const Light* light,
                const QualityLevel& q);
   void SetBlend(BlendMode blend);
@@ -295,7 +295,7 @@ void GlRenderer::DrawMeshBatch(const DrawBatch& b, const QualityLevel& q) {
   Draw(GL_TRIANGLES, mesh.index_count, static_cast<GLsizei>(b.count), true);
 }
 
-void GlRenderer::DrawParticleBatch(const DrawBatch& b, const QualityLevel& q) {
+void GlRenderer::DrawParticleBatch(const DrawBatch& b) {
   const Material& m = *b.material;
   const gl::ProgramHandle& p = gl::Get(programs_, Program::particles);
   glUseProgram(p.id);
@@ -303,7 +303,9 @@ void GlRenderer::DrawParticleBatch(const DrawBatch& b, const QualityLevel& q) {
   glUniform4f(p.color, color.r, color.g, color.b, m.color.a);
   glUniform4f(p.flags, m.blend == BlendMode::additive ? 1.0f : 0.0f, 0, 0, 0);
   glActiveTexture(GL_TEXTURE0 + gl::kUnitMain);
-  glBindTexture(GL_TEXTURE_2D, cache_->Texture(m.mainTexture.get(), q.anisotropy));
+  // Never anisotropic: a sprite faces the camera, so there is no slant for it to sharpen,
+  // and on large blended quads it only multiplies the samples.
+  glBindTexture(GL_TEXTURE_2D, cache_->Texture(m.mainTexture.get(), 1));
   glDisable(GL_CULL_FACE);
   SetBlend(m.blend == BlendMode::opaque ? BlendMode::alpha : m.blend);
   glBindVertexArray(particle_vao_);
@@ -416,7 +418,7 @@ void GlRenderer::RenderFrame(Scene& scene, int width, int height) {
   glDepthMask(GL_FALSE);
   for (const DrawBatch& b : list_.transparent) {
     if (b.particles)
-      DrawParticleBatch(b, q);
+      DrawParticleBatch(b);
     else
       DrawMeshBatch(b, q);
   }
