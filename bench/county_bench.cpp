@@ -41,22 +41,9 @@ void BM_VehiclePhysicsStepCountyScene(benchmark::State& state) {
   }
   for (int i = 0; i < 30; ++i) pull.Frame();  // well under way, the sled's load rising
 
+  TimePhysicsSteps(state);
   World& world = World::Get();
   Scene& scene = SceneManager::GetActiveScene();
-  Time::inFixedTimeStep = true;
-  Time::deltaTime = Time::fixedDeltaTime;
-  long steps = 0;
-  const long before = AllocationCount();
-  for (auto _ : state) {
-    world.FixedUpdate();
-    scene.PhysicsStep(Time::fixedDeltaTime);
-    Time::fixedTimeAsDouble += Time::fixedDeltaTime;
-    Time::fixedTime = static_cast<float>(Time::fixedTimeAsDouble);
-    ++steps;
-  }
-  state.counters["allocs_per_step"] =
-      static_cast<double>(AllocationCount() - before) / static_cast<double>(steps ? steps : 1);
-  Time::inFixedTimeStep = false;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 200; ++i) {
     world.FixedUpdate();

@@ -1,9 +1,12 @@
 #include "pull_scene.h"
 
+#include "alloc_counter.h"
+
 #include "content/scenes.h"
 #include "content/track_scene.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/core/time.h"
 #include "game/pull/controller.h"
 
 #include <cstdlib>
@@ -24,15 +27,39 @@ bool BenchPull::pulling() const {
   return controller && controller->pulling_status == Pull_Statuses::pulling;
 }
 
-BenchPull StartBenchPull(bool headless, const char* level, int quality, const char* vehicle,
-                         bool particles) {
+std::filesystem::path PrepareBenchApp(const char* folder) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 0);
   setenv("MESA_GLSL_VERSION_OVERRIDE", "330", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);
-  const auto dir = std::filesystem::temp_directory_path() / "fullpull-pull-bench";
+  const auto dir = std::filesystem::temp_directory_path() / folder;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  return dir;
+}
+
+void TimePhysicsSteps(benchmark::State& state) {
+  World& world = World::Get();
+  Scene& scene = SceneManager::GetActiveScene();
+  Time::inFixedTimeStep = true;
+  Time::deltaTime = Time::fixedDeltaTime;
+  long steps = 0;
+  const long before = AllocationCount();
+  for (auto _ : state) {
+    world.FixedUpdate();
+    scene.PhysicsStep(Time::fixedDeltaTime);
+    Time::fixedTimeAsDouble += Time::fixedDeltaTime;
+    Time::fixedTime = static_cast<float>(Time::fixedTimeAsDouble);
+    ++steps;
+  }
+  state.counters["allocs_per_step"] =
+      static_cast<double>(AllocationCount() - before) / static_cast<double>(steps ? steps : 1);
+  Time::inFixedTimeStep = false;
+}
+
+BenchPull StartBenchPull(bool headless, const char* level, int quality, const char* vehicle,
+                         bool particles) {
+  const auto dir = PrepareBenchApp("fullpull-pull-bench");
   SceneManager::Reset();
   RegisterContent();
   DirectPull direct;

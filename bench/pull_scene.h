@@ -5,9 +5,20 @@
 #include "engine/platform/app.h"
 #include "game/bot/driver_bot.h"
 
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
 #include <memory>
 
 namespace fp {
+
+// SDL's offscreen video, OpenGL 3.3 and silent audio for the benchmark's apps, and a fresh
+// data folder of the given name under the temporary folder.
+std::filesystem::path PrepareBenchApp(const char* folder);
+
+// Times the loop's iterations as physics steps of the active scene: every FixedUpdate and
+// one Bullet step of 0.02 s, and counts the heap allocations made in them.
+void TimePhysicsSteps(benchmark::State& state);
 
 class Controller;
 

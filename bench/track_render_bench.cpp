@@ -51,13 +51,7 @@ constexpr Track kTracks[] = {{"County", false},   {"State", false},          {"R
 
 // A windowed (or headless) app mid-pull on a track, or nothing when no window opens here.
 std::unique_ptr<App> StartPull(bool headless, int quality, const Track& track = kTracks[0]) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 0);
-  setenv("MESA_GLSL_VERSION_OVERRIDE", "330", 0);
-  setenv("ALSOFT_DRIVERS", "null", 0);
-  const auto dir = std::filesystem::temp_directory_path() / "fullpull-track-render-bench";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const auto dir = PrepareBenchApp("fullpull-track-render-bench");
   SceneManager::Reset();
   RegisterContent();
   DirectPull pull;

@@ -6,7 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "alloc_counter.h"
+#include "pull_scene.h"
+
 #include "content/game_layers.h"
 #include "content/vehicle_factory.h"
 #include "engine/core/scene.h"
@@ -36,22 +37,7 @@ void BM_VehiclePhysicsStep(benchmark::State& state) {
   Input::SetScript(InputScript().Press(0.2, "ShiftUp", 0.1).Axis(0.5, "Throttle", 1).Axis(1.0, "Clutch", 1));
   app.RunFrames(90);
 
-  World& world = World::Get();
-  Scene& scene = SceneManager::GetActiveScene();
-  Time::inFixedTimeStep = true;
-  Time::deltaTime = Time::fixedDeltaTime;
-  long steps = 0;
-  const long before = AllocationCount();
-  for (auto _ : state) {
-    world.FixedUpdate();
-    scene.PhysicsStep(Time::fixedDeltaTime);
-    Time::fixedTimeAsDouble += Time::fixedDeltaTime;
-    Time::fixedTime = static_cast<float>(Time::fixedTimeAsDouble);
-    ++steps;
-  }
-  state.counters["allocs_per_step"] =
-      static_cast<double>(AllocationCount() - before) / static_cast<double>(steps ? steps : 1);
-  Time::inFixedTimeStep = false;
+  TimePhysicsSteps(state);
 }
 BENCHMARK(BM_VehiclePhysicsStep);
 
