@@ -15,8 +15,8 @@ html{background:#0b0e13;color:#f5f7fa;font:16px/1.45 "DejaVu Sans",Verdana,Arial
 -webkit-text-size-adjust:100%}
 body{margin:0;min-height:100vh;display:flex;flex-direction:column}
 a{color:#fab81f}
-.bar{background:#0e1218;border-bottom:3px solid #fab81f;padding:12px 16px}
-.bar div{max-width:960px;margin:0 auto;display:flex;flex-wrap:wrap;gap:6px 18px;align-items:baseline}
+.bar{background:#0e1218;border-bottom:3px solid #fab81f;padding:12px 0}
+.bar div{max-width:960px;margin:0 auto;padding:0 16px;display:flex;flex-wrap:wrap;gap:6px 18px;align-items:baseline}
 .brand{font-weight:bold;letter-spacing:.14em;color:#fab81f;font-size:20px;text-decoration:none}
 .bar a.link{color:#adb8c7;text-decoration:none}
 main{width:100%;max-width:960px;margin:0 auto;padding:16px;flex:1}
@@ -45,6 +45,7 @@ tr:nth-child(even) td{background:rgba(255,255,255,.03)}
 .pager a{padding:8px 14px;border-radius:8px;background:#38424f;color:#f5f7fa;text-decoration:none}
 footer{color:#6d7785;font-size:13px;text-align:center;padding:18px 16px}
 @media (min-width:720px){html{font-size:18px}h1{font-size:34px}main{padding:24px}
+.bar div{padding:0 24px}
 section{padding:18px 20px 12px}}
 )css";
 
