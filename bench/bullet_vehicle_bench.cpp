@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 
 namespace fp {
 namespace {
@@ -21,12 +21,18 @@ void Step(BulletVehicleRig& rig) {
 
 }  // namespace
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double BulletVehicleStepSeconds(int steps) {
   BulletVehicleRig rig;
   Settle(rig);
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadCpuSeconds();
   for (int i = 0; i < steps; ++i) Step(rig);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / steps;
+  return (ThreadCpuSeconds() - start) / steps;
 }
 
 namespace {

@@ -55,7 +55,9 @@ struct BulletVehicleRig {
   }
 };
 
-// Mean wall time of one 0.02 s step of a settled rig under engine force, in seconds.
+// Mean CPU time of this thread for one 0.02 s step of a settled rig under engine force, s.
 double BulletVehicleStepSeconds(int steps);
+// This thread's CPU time, s: steadier than the wall clock on a shared machine.
+double ThreadCpuSeconds();
 
 }  // namespace fp

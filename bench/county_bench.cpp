@@ -28,7 +28,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 
 namespace fp {
 namespace {
@@ -44,14 +43,14 @@ void BM_VehiclePhysicsStepCountyScene(benchmark::State& state) {
   TimePhysicsSteps(state);
   World& world = World::Get();
   Scene& scene = SceneManager::GetActiveScene();
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 200; ++i) {
+  // Both on this thread's CPU clock, one after the other, so a loaded machine weighs on both.
+  const double start = ThreadCpuSeconds();
+  for (int i = 0; i < 500; ++i) {
     world.FixedUpdate();
     scene.PhysicsStep(Time::fixedDeltaTime);
   }
-  const double ours =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 200;
-  const double bullet = BulletVehicleStepSeconds(2000);
+  const double ours = (ThreadCpuSeconds() - start) / 500;
+  const double bullet = BulletVehicleStepSeconds(5000);
   state.counters["bullet_us"] = bullet * 1e6;
   state.counters["x_bullet"] = ours / bullet;
 }
