@@ -247,6 +247,10 @@ int Run(int argc, char** argv) {
                      "physics steps of 0.02 s per frame; 0 runs 30 frames a second as the game "
                      "does (the default, but 5 for --table)")
           ->check(CLI::Range(0, 25));
+  cli.add_option("--physics-dt", o.physics_dt,
+                 "physics step length, s; the game's is 0.02 (a frame is still 1/30 s)")
+      ->check(CLI::Range(0.001f, 0.04f))
+      ->capture_default_str();
   cli.add_flag("--after-reload", o.reload_first,
                "drive each pull once, reload the track scene and report the pull after it");
   cli.add_flag("--table", table, "every vehicle at every level with 0, 30 and 60 upgrades");
@@ -292,7 +296,9 @@ int Run(int argc, char** argv) {
                                      "--seeds",
                                      std::to_string(seeds),
                                      "--frame-steps",
-                                     std::to_string(o.frame_steps)};
+                                     std::to_string(o.frame_steps),
+                                     "--physics-dt",
+                                     std::to_string(o.physics_dt)};
     if (o.optimal_sliders) args.push_back("--optimal-sliders");
     if (psi) args.insert(args.end(), {"--psi", std::to_string(*psi)});
     if (weight) args.insert(args.end(), {"--weight", std::to_string(*weight)});

@@ -92,6 +92,20 @@ TEST(PullSim, ReportsAWholePullAndItsCost) {
   EXPECT_GT(r.physics_steps, 0);
   EXPECT_NEAR(r.sim_s / r.physics_steps, 0.02, 0.002) << "one physics step each 0.02 s";
   EXPECT_GT(r.wall_s, 0);
+  EXPECT_GT(r.peak_power_cv, 0);
+  EXPECT_LE(r.peak_power_cv, r.rated_power_cv * 1.05f) << "net power stays near the rating";
+}
+
+TEST(PullSim, RunsAnotherPhysicsStep) {
+  PullSimOptions o = Expert(1);
+  o.physics_dt = 0.01f;
+  const PullSimResult result = RunContest(o);
+  ASSERT_TRUE(result.ok()) << result.error;
+  const PullReport& r = result.pulls.front();
+  EXPECT_NEAR(r.sim_s / r.physics_steps, 0.01, 0.001) << "two physics steps each 0.02 s";
+  EXPECT_GT(r.distance_ft, 0);
+  o.physics_dt = 0;
+  EXPECT_NE(RunContest(o).error.find("physics step"), std::string::npos);
 }
 
 TEST(PullSim, TracesEveryPhysicsStep) {
@@ -105,7 +119,7 @@ TEST(PullSim, TracesEveryPhysicsStep) {
   ASSERT_TRUE(std::getline(in, line));
   EXPECT_EQ(line,
             "t,vehicle_z,sled_z,speed_mps,rpm,engine_temp,turbo_psi,clutch_input,throttle,"
-            "sled_load_n");
+            "sled_load_n,engine_power_cv");
   // One run of rows per track scene (a pull-off adds a second), its time from 0.
   int64_t rows = 0;
   double last_t = -1;
@@ -117,7 +131,7 @@ TEST(PullSim, TracesEveryPhysicsStep) {
     for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
       v.push_back(std::stod(line.substr(start, comma - start)));
     v.push_back(std::stod(line.substr(start)));
-    ASSERT_EQ(v.size(), 10u) << line;
+    ASSERT_EQ(v.size(), 11u) << line;
     if (last_t < 0 || v[0] < last_t) {
       last_sled.push_back(0);
     } else {
@@ -176,6 +190,7 @@ TEST(PullSimReport, JsonLinesHoldTheKeysInOrderAndReadBack) {
   r.skill = "novice";
   r.seed = 18446744073709551615ull;
   r.distance_ft = 301.25f;
+  r.finish_ft = 300.5f;
   r.end = std::string(kEndNoBoost);
   r.message = "No Boost Built\n\nSlowly Raise \"Clutch\" Pedal\\";
   r.duration_s = 12.5;
@@ -185,9 +200,10 @@ TEST(PullSimReport, JsonLinesHoldTheKeysInOrderAndReadBack) {
   r.pulloff = true;
   const std::string line = ReportJson(r);
   EXPECT_EQ(line.find('\n'), std::string::npos) << "one line";
-  const char* keys[] = {"vehicle",     "class", "level",   "upgrades",   "skill",    "seed",
-                        "distance_ft", "end",   "message", "duration_s", "peak_rpm", "peak_temp",
-                        "peak_psi",    "place", "prize",   "points",     "pulloff"};
+  const char* keys[] = {"vehicle",    "class",     "level",     "upgrades", "skill",
+                        "seed",       "distance_ft", "finish_ft", "end",    "message",
+                        "duration_s", "peak_rpm",  "peak_temp", "peak_psi", "peak_power_cv",
+                        "place",      "prize",     "points",    "pulloff"};
   size_t at = 0;
   for (const char* key : keys) {
     const size_t found = line.find("\"" + std::string(key) + "\":", at);
@@ -208,6 +224,7 @@ TEST(PullSimReport, JsonLinesHoldTheKeysInOrderAndReadBack) {
   EXPECT_EQ(back.upgrades, 30);
   EXPECT_EQ(back.seed, r.seed);
   EXPECT_EQ(Bits(back.distance_ft), Bits(r.distance_ft));
+  EXPECT_EQ(Bits(back.finish_ft), Bits(r.finish_ft));
   EXPECT_EQ(back.end, r.end);
   EXPECT_EQ(back.message, r.message);
   EXPECT_EQ(back.place, 2);
