@@ -91,6 +91,12 @@ float DamperForce(float u, float bumpRate, float reboundRate, float fastBumpFact
   return u > -t ? u * reboundRate : (u + t) * reboundRate * fastReboundFactor - t * reboundRate;
 }
 
+float DamperRate(float u, float bumpRate, float reboundRate, float fastBumpFactor,
+                 float fastReboundFactor, float t) {
+  if (u > 0) return u < t ? bumpRate : bumpRate * fastBumpFactor;
+  return u > -t ? reboundRate : reboundRate * fastReboundFactor;
+}
+
 float RearSlipDivisor(float previous_slip_angle, float ideal_slip_angle, float factor) {
   const float h = 0.5f * ideal_slip_angle;
   const float prev = std::fabs(previous_slip_angle);
@@ -398,7 +404,6 @@ void Wheel::WheelLoad(const RaycastHit& hit, float dt) {
     radiusLoaded = radius;
   }
 
-  const float inv = InvFixedScalar();
   const float t = cd ? cd->transitionDamperVelo : 0.3f;
   springForce = suspensionRate * compression;
   normalVelocity -= deflectionVelocity;
@@ -407,17 +412,31 @@ void Wheel::WheelLoad(const RaycastHit& hit, float dt) {
   suspensionForce = std::max(springForce + damperForce + antiRollBarForce, 0.0f);
   if (tire_model) {
     // The tyre and the spring meet at the hub, a mass of its own moved by their
-    // difference; at 0.02 s and longer steps its speed does not carry over.
-    const float m = std::max(mass, 150 * inv);
-    deflectionVelocity += dt * (suspensionForce - tireForce) / m;
-    springLength += (deflectionVelocity - normalVelocity) * dt;
+    // difference. With the stiff springs and tyres of a heavy axle an explicit step of
+    // that mass would swing past its rest on every step (dt^2 (k_spring + k_tyre) / m
+    // above 2), so the hub's new speed is taken implicitly: the forces it sees at the end
+    // of the step, both stiffnesses and both dampers included. Stable at any step, and
+    // at 0.02 s the hub settles at the point where spring and tyre carry the same load.
+    const float m = std::max(mass, 1.0f);
+    const float k = suspensionRate + verticalTireStiffness;
+    const float c = DamperRate(normalVelocity, bumpRate, reboundRate, fastBumpFactor,
+                               fastReboundFactor, t) +
+                    tireDampingRate;
+    // Net force on the hub at the start of the step, and what the body's own closing
+    // (normalVelocity now holds the closing relative to the hub) adds to the spring by
+    // the end of it.
+    const float old_hub_velocity = deflectionVelocity;
+    const float body_closing = normalVelocity + old_hub_velocity;
+    const float residual = suspensionForce - tireForce + suspensionRate * body_closing * dt;
+    deflectionVelocity = (m * old_hub_velocity / dt + residual + c * old_hub_velocity) /
+                         (m / dt + k * dt + c);
+    springLength += (deflectionVelocity - body_closing) * dt;
     if (springLength <= 0) {
       springLength = 0;
       suspensionForce += std::max(damperForce + tireForce - suspensionForce, 0.0f);
     } else if (springLength > suspensionTravel) {
       springLength = suspensionTravel;
     }
-    if (inv >= 1) deflectionVelocity = 0;
   }
 
   bumpStopForce = 0;

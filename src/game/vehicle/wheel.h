@@ -53,6 +53,10 @@ float SidewaysForce(float v, float brake_left, float brake_right, float steering
 float DamperForce(float u, float bumpRate, float reboundRate, float fastBumpFactor,
                   float fastReboundFactor, float t);
 
+// The damper's rate, N s/m, at closing speed u: the slope of DamperForce there.
+float DamperRate(float u, float bumpRate, float reboundRate, float fastBumpFactor,
+                 float fastReboundFactor, float t);
+
 // Divisor of a rear wheel's new slip angle: between `factor` (previous slip angle
 // 0) and 1 (previous slip angle at half the ideal slip angle and beyond).
 float RearSlipDivisor(float previous_slip_angle, float ideal_slip_angle, float factor);

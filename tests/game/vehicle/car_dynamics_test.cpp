@@ -76,6 +76,9 @@ struct VehicleSetup {
   float front_mount_lift = 0;  // m; raises the front wheels' mounts out of reach
   bool front_wheels = true;
   float yaw = 0;  // deg
+  // The stiffest axle in the vehicle data: a semi's drive tandem of dual tyres at 690 kPa
+  // on 350 kN/m springs.
+  bool stiff_axles = false;
 };
 
 // A 2 t body on four wheels on a dirt plane, with the pull's controller in the scene.
@@ -131,6 +134,20 @@ class VehicleTest : public ::testing::Test {
         (i % 2 == 0 ? axle.leftWheel : axle.rightWheel) = wheels[i];
       }
       for (Axle* axle : {&axles->frontAxle, &axles->rearAxle}) axle->suspensionRate = 60000;
+      if (setup.stiff_axles) {
+        for (Axle* axle : {&axles->frontAxle, &axles->rearAxle}) {
+          axle->suspensionRate = 350000;
+          axle->bumpRate = axle->reboundRate = 25000;
+          axle->tiresPressure = axle->optimalTiresPressure = 690;
+        }
+        for (Wheel* w : wheels) {
+          if (!w) continue;
+          w->radius = 0.52f;
+          w->rimRadius = 0.29f;
+          w->width = 0.6f;
+          w->mass = 160;
+        }
+      }
     });
     step = setup.step;
   }
@@ -177,6 +194,28 @@ TEST_F(VehicleTest, SettlesOnFlatGroundWithoutDriftingOrCreeping) {
   EXPECT_NEAR(load, kMass * kG, 0.02f * kMass * kG);
   EXPECT_NEAR(cd->factor, 1, 0.02f);
   EXPECT_FLOAT_EQ(cd->frontRearWeightRepartition, 0.5f);
+}
+
+TEST_F(VehicleTest, TheStiffestAxleCarriesItsLoadWithoutSwingingFromStepToStep) {
+  // dt^2 (k_spring + k_tyre) / m_hub is about 2.9 here: an explicit hub would flip
+  // between a full and an empty tyre on every step.
+  Build({.stiff_axles = true});
+  Run(2);
+  for (Wheel* w : {wheels[2], wheels[3]}) w->lockingTorqueImpulse = 3000 * step;
+  Run(0.5f);
+  std::array<float, 4> last{};
+  for (int i = 0; i < 50; ++i) {
+    app->RunFrame(step);
+    for (size_t k = 0; k < 4; ++k) {
+      const Wheel& w = *wheels[k];
+      EXPECT_GT(w.normalForce, 2500) << w.name() << " carries its quarter of 19.6 kN";
+      if (i > 0) {
+        EXPECT_LT(std::fabs(w.normalForce - last[k]), 0.02f * w.normalForce)
+            << w.name() << " at step " << i;
+      }
+      last[k] = w.normalForce;
+    }
+  }
 }
 
 TEST_F(VehicleTest, ParkedWithBrakesOnAGentleSlopeDoesNotCreep) {
