@@ -326,7 +326,7 @@ void Wheel::Step(float dt) {
                                                     -friction_impulse, friction_impulse));
   }
 
-  Spin();
+  Spin(dt);
   ApplyPullForce();
   StandstillHold(dt);
 
@@ -479,10 +479,13 @@ void Wheel::TireStep(float dt) {
   const float Bt = std::max(100 * (tire_model ? lateralRelaxation : 0), 0.5f * inv) * lengthen;
 
   const float v = std::max(absRoadVelo, cd ? cd->dampAbsRoadVelo : 8.0f);
-  differentialSlipRatio =
-      Finite(differentialSlipRatio +
-             ((wheelTireVelo - wheelRoadVelo) - v * differentialSlipRatio) / Bl * dt);
+  // The slip ratio relaxes towards the tread's slip over the relaxation length. Taken
+  // implicitly, so no relaxation length or speed makes it overshoot.
+  const float relax = dt / Bl;
+  differentialSlipRatio = Finite((differentialSlipRatio + (wheelTireVelo - wheelRoadVelo) * relax) /
+                                 (1 + v * relax));
   slipRatio = std::clamp(differentialSlipRatio, -1.5f, 1.5f);
+  slip_per_spin_ = radiusLoaded * relax / (1 + v * relax);
 
   const float previous_slip_angle = slipAngle;
   tanSlipAngle = Finite(tanSlipAngle + (wheelRoadVeloLat - v * tanSlipAngle) / Bt * dt);
@@ -490,26 +493,84 @@ void Wheel::TireStep(float dt) {
   if (cd && (wheelPos == WheelPos::REAR_LEFT || wheelPos == WheelPos::REAR_RIGHT))
     d = RearSlipDivisor(previous_slip_angle, idealSlipAngle, cd->factor);
   slipAngle = std::clamp(-kRadToDeg * PA(tanSlipAngle) / d, -45.0f, 45.0f);
-
-  longitudinalSlip = slipRatio / idealSlipRatio;
   lateralSlip = slipAngle / idealSlipAngle;
+
+  forward_grip_ = forward_grip;
+  curve_load_ = Fz;
+  Fx = CombinedFx(slipRatio);
+  longitudinalSlip = slipRatio / idealSlipRatio;
   const float rho =
       std::max(std::sqrt(longitudinalSlip * longitudinalSlip + lateralSlip * lateralSlip), 0.0001f);
-  Fx = Finite((longitudinalSlip / rho) *
-              LongitudinalTireForce(b, Fz, rho * idealSlipRatio * 100, forward_grip));
   Fy = Finite((lateralSlip / rho) *
               LateralTireForce(a, Fz, rho * idealSlipAngle, camber, sideways_grip));
+  // How much the force grows with slip here, for the spin's implicit step: a stiff tyre
+  // on a light wheel would otherwise swing the spin past the road speed and back.
+  const float h = 0.01f * idealSlipRatio;
+  fx_per_slip_ = std::fabs(differentialSlipRatio) < 1.5f
+                     ? std::max((CombinedFx(slipRatio + h) - Fx) / h, 0.0f)
+                     : 0.0f;
+  tireSpinInertia = fx_per_slip_ * slip_per_spin_ * radiusLoaded * dt;
 }
 
-void Wheel::Spin() {
-  const float old = angularVelocity;
-  angularVelocity += (lockingTorqueImpulse - roadTorqueImpulse) / totalRotationalInertia;
-  if (std::fabs(angularVelocity) > frictionAngularDelta)
-    angularVelocity -= frictionAngularDelta * Sign(angularVelocity);
-  else
-    angularVelocity = 0;
-  angularVelocity -= 0.85f * (angularVelocity - old) * Clamp01(InvFixedScalar());
+// The combined-slip longitudinal force at a slip ratio, with this step's slip angle,
+// load and grip.
+float Wheel::CombinedFx(float slip_ratio) const {
+  const float long_slip = slip_ratio / idealSlipRatio;
+  const float rho = std::max(std::sqrt(long_slip * long_slip + lateralSlip * lateralSlip), 0.0001f);
+  return Finite((long_slip / rho) *
+                LongitudinalTireForce(b, curve_load_, rho * idealSlipRatio * 100, forward_grip_));
+}
+
+void Wheel::TireResponse(float spin_change, float dt, bool push_body) {
+  if (!onGroundDown || spin_change == 0) return;
+  const float slip_change = slip_per_spin_ * spin_change;
+  const float force_change = fx_per_slip_ * slip_change;
+  differentialSlipRatio += slip_change;
+  slipRatio = std::clamp(differentialSlipRatio, -1.5f, 1.5f);
+  longitudinalSlip = slipRatio / idealSlipRatio;
+  Fx += force_change;
+  roadTorqueImpulse = Fx * radiusLoaded * dt;
+  if (push_body && body) {
+    const Vector3 push(0, 0, (force_change * heading_).z);
+    roadForce += push;
+    body->AddForceAtPosition(push, hitPoint);
+  }
+}
+
+// The tyre answers a change of spin within the same step (tireSpinInertia), so the
+// force that slows the wheel is the force that pushes the body: a freed wheel gives the
+// body no more than its spin loses. A driven wheel's road torque and friction reach it
+// through the drive side (Drivetrain), here only the differential's pull.
+void Wheel::Spin(float dt) {
+  const Drivetrain* d = drivetrain.get();
+  const bool coupled = d && d->ratio != 0 && d->clutch && d->clutch->GetClutchPosition() != 0 &&
+                       isPowered;
+  const float inertia = totalRotationalInertia;
+  const float start = angularVelocity;
+  const float torque_impulse = lockingTorqueImpulse - (coupled ? 0 : roadTorqueImpulse);
+  const float change = torque_impulse / (inertia + tireSpinInertia);
+  angularVelocity += change;
+  TireResponse(change, dt, false);
+  if (!coupled && radiusLoaded > 0) {
+    // A free wheel's tyre pushes only while its tread slips, and at most until the
+    // tread runs at the ground's speed: the force that lags behind in the slip's
+    // relaxation never drives the spin past rolling.
+    const float rolling = wheelRoadVelo / radiusLoaded;
+    const float free_slip = start + lockingTorqueImpulse / inertia - rolling;
+    const float limit = inertia * free_slip / (radiusLoaded * dt);
+    const float clamped = std::clamp(Fx, std::min(0.0f, limit), std::max(0.0f, limit));
+    if (clamped != Fx) {
+      Fx = clamped;
+      roadTorqueImpulse = Fx * radiusLoaded * dt;
+      angularVelocity = start + (lockingTorqueImpulse - roadTorqueImpulse) / inertia;
+    }
+    const float friction = totalFrictionTorque * dt / (inertia + tireSpinInertia);
+    const float before = angularVelocity;
+    angularVelocity = MoveTowards(angularVelocity, 0, friction);
+    TireResponse(angularVelocity - before, dt, false);
+  }
   angularVelocity = Finite(angularVelocity);
+  wheelTireVelo = angularVelocity * radiusLoaded;
 }
 
 // The tyre pushes the body along the lane only; across it, brake-steering and

@@ -218,6 +218,40 @@ TEST_F(VehicleTest, TheStiffestAxleCarriesItsLoadWithoutSwingingFromStepToStep) 
   }
 }
 
+// A freed wheel spinning on the ground: its tyre may give the body at most what the
+// spin loses, in energy and in momentum; the rest goes in slip and friction.
+TEST_F(VehicleTest, AFreedSpinningWheelGivesTheBodyNoMoreThanItsSpinLoses) {
+  for (float step_length : {0.02f, 0.01f}) {
+    Build({.step = step_length});
+    Run(2);
+    auto spin_energy = [&] {
+      float e = 0;
+      for (const Wheel* w : wheels)
+        e += 0.5f * w->totalRotationalInertia * w->angularVelocity * w->angularVelocity;
+      return e;
+    };
+    constexpr float kSpin = 40;  // rad/s, 18 m/s of tread
+    for (Wheel* w : {wheels[2], wheels[3]}) w->angularVelocity = kSpin;
+    const float spin_before = spin_energy();
+    // Until the spin has come down to the road speed: later, rolling resistance takes
+    // the body's speed back.
+    for (int i = 0; i < static_cast<int>(3 / step); ++i) {
+      app->RunFrame(step);
+      if (wheels[2]->wheelTireVelo - wheels[2]->wheelRoadVelo < 0.05f) break;
+    }
+    const float spin_lost = spin_before - spin_energy();
+    const float body_gained = 0.5f * kMass * glm::dot(body->velocity(), body->velocity());
+    float angular_impulse = 0;  // what the spin lost, as a push at the tread, N s
+    for (const Wheel* w : {wheels[2], wheels[3]})
+      angular_impulse += w->totalRotationalInertia * (kSpin - w->angularVelocity) / w->radiusLoaded;
+    EXPECT_GT(body_gained, 0.02f * spin_lost) << step_length << " s: the spin pushes the body on";
+    EXPECT_LE(body_gained, spin_lost) << step_length << " s";
+    EXPECT_LE(kMass * body->velocity().z, 1.05f * angular_impulse) << step_length << " s";
+    for (const Wheel* w : {wheels[2], wheels[3]})
+      EXPECT_NEAR(w->wheelTireVelo, w->wheelRoadVelo, 0.1f) << "the freed wheel rolls";
+  }
+}
+
 TEST_F(VehicleTest, ParkedWithBrakesOnAGentleSlopeDoesNotCreep) {
   Build({.slope = 3});
   for (Wheel* w : wheels) w->brake = 1;
