@@ -145,9 +145,13 @@ TEST(PullSim, TracesEveryPhysicsStep) {
   for (const PullReport& r : result.pulls) steps += r.physics_steps;
   EXPECT_EQ(rows, steps);
   ASSERT_EQ(last_sled.size(), result.pulls.size());
-  for (size_t i = 0; i < last_sled.size(); ++i)
-    EXPECT_NEAR(last_sled[i] * 3.2808f, result.pulls[i].distance_ft, 0.05f)
-        << "the distance is the sled's z in feet";
+  for (size_t i = 0; i < last_sled.size(); ++i) {
+    EXPECT_EQ(result.pulls[i].distance_ft, result.pulls[i].finish_ft)
+        << "the distance scored is the pull's";
+    EXPECT_GE(last_sled[i] * 3.2808f, result.pulls[i].distance_ft - 0.05f);
+    EXPECT_LE(last_sled[i] * 3.2808f, result.pulls[i].distance_ft + 1)
+        << "the braked vehicle takes the sled at most a foot further";
+  }
 }
 
 TEST(PullSim, RefusesWhatCannotBePulled) {
