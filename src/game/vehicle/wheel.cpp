@@ -30,6 +30,8 @@ constexpr float kRadToDeg = 57.29578f;
 constexpr float kDefaultSteeringMultiplier = 500;  // VehicleController's own default
 // Above this load (kN) the tyre curves stop growing and the grip is scaled instead.
 constexpr float kMaxCurveLoad = 20;
+// Slip speeds are taken relative to at least this, m/s (CarDynamics.dampAbsRoadVelo).
+constexpr float kSlipFloorSpeed = 1;
 // Standstill hold: a tyre whose tread moves slower than this counts as standing.
 constexpr float kHeldTreadSpeed = 0.05f;  // m/s
 constexpr float kHoldBodySpeed = 2;       // m/s
@@ -57,7 +59,9 @@ float LongitudinalTireForce(const std::array<float, 11>& b, float Fz, float slip
   const float C = b[0];
   if (!(std::fabs(C * D) > 1e-6f)) return 0;
   const float B = (b[3] * Fz * Fz + b[4] * Fz) * std::exp(-b[5] * Fz) / (C * D);
-  const float E = b[6] * Fz * Fz + b[7] * Fz + b[8];
+  // The formula holds only for a curvature up to 1: beyond, the force falls after its
+  // peak and turns against the slip.
+  const float E = std::min(b[6] * Fz * Fz + b[7] * Fz + b[8], 1.0f);
   const float Bx = B * slip_percent;
   return Finite(D * std::sin(C * PA(Bx - E * (Bx - PA(Bx)))));
 }
@@ -478,7 +482,11 @@ void Wheel::TireStep(float dt) {
       std::max(100 * (tire_model ? longitudinalRelaxation : 0), 0.35f * inv) * lengthen;
   const float Bt = std::max(100 * (tire_model ? lateralRelaxation : 0), 0.5f * inv) * lengthen;
 
-  const float v = std::max(absRoadVelo, cd ? cd->dampAbsRoadVelo : 8.0f);
+  // Slip is taken against the faster of ground and tread (a tyre spinning on the spot
+  // slips by 1), with a small floor at a standstill, so a slow tyre finds its peak
+  // with the slip speed that a fast one needs.
+  const float v = std::max({absRoadVelo, std::fabs(wheelTireVelo),
+                            cd ? cd->dampAbsRoadVelo : kSlipFloorSpeed});
   // The slip ratio relaxes towards the tread's slip over the relaxation length. Taken
   // implicitly, so no relaxation length or speed makes it overshoot.
   const float relax = dt / Bl;
