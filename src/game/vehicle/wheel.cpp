@@ -166,7 +166,9 @@ void Wheel::ApplyMinimums() {
   minimums_applied_ = true;
   if (rimRadius == 0) rimRadius = 0.735f * radius;
   sidewallHeight = radius - rimRadius;
-  mass = std::max(mass, 50 * InvFixedScalar());
+  // The floors are those of the game's 0.02 s step at every step length, so that a
+  // shorter step changes how exactly the wheel is integrated, not what it is.
+  mass = std::max(mass, 50.0f);
   rotationalInertia = std::max(rotationalInertia, 0.5f * radius * radius * mass);
   if (radiusLoaded <= 0) radiusLoaded = radius;
 }
@@ -445,7 +447,7 @@ void Wheel::WheelLoad(const RaycastHit& hit, float dt) {
 
   bumpStopForce = 0;
   if (overTravel >= 0 || nextCompression >= suspensionTravel) {
-    const float fixed = FixedScalar();
+    const float fixed = 1;  // the stop's stiffness and damping of the 0.02 s step
     const float per_axle = static_cast<float>(std::max(axleWheelsNumber, 1));
     const float mw = rb.mass() / static_cast<float>(std::max(axlesNumber, 1)) / per_axle;
     const float k = std::max(-32 * Physics::gravity().y * mw * Clamp01(2 * fixed) * per_axle, 0.0f);
@@ -476,11 +478,10 @@ void Wheel::TireStep(float dt) {
   absRoadVelo = std::fabs(wheelRoadVelo);
 
   const bool tire_model = pressure != 0 && (!cd || cd->tirePressureEnabled) && !tirePuncture;
-  const float inv = InvFixedScalar();
   const float lengthen = std::max(velo * 0.02f, 1.0f);
   const float Bl =
-      std::max(100 * (tire_model ? longitudinalRelaxation : 0), 0.35f * inv) * lengthen;
-  const float Bt = std::max(100 * (tire_model ? lateralRelaxation : 0), 0.5f * inv) * lengthen;
+      std::max(100 * (tire_model ? longitudinalRelaxation : 0), 0.35f) * lengthen;
+  const float Bt = std::max(100 * (tire_model ? lateralRelaxation : 0), 0.5f) * lengthen;
 
   // Slip is taken against the faster of ground and tread (a tyre spinning on the spot
   // slips by 1), with a small floor at a standstill, so a slow tyre finds its peak
