@@ -213,9 +213,19 @@ void Wheel::BuildIdealSlipTables() {
   for (size_t i = 1; i < ideal_slip_ratio_table_.size(); ++i) {
     const float Fz = static_cast<float>(i);
     float best = 0, best_slip = 10;
+    std::array<float, 1001> force{};
     for (int k = 1; k <= 1000; ++k) {  // slip ratio in percent, 0.1 .. 100
-      const float f = LongitudinalTireForce(b, Fz, 0.1f * k, 1);
-      if (f > best) best = f, best_slip = 0.1f * k;
+      force[static_cast<size_t>(k)] = LongitudinalTireForce(b, Fz, 0.1f * k, 1);
+      if (force[static_cast<size_t>(k)] > best) best = force[static_cast<size_t>(k)], best_slip = 0.1f * k;
+    }
+    // A pulling tyre's force only levels off as it spins (no peak before 100 %): its
+    // working slip is where it reaches 95 % of that, not the far end of the curve.
+    if (best_slip >= 99) {
+      for (int k = 1; k <= 1000; ++k)
+        if (force[static_cast<size_t>(k)] >= 0.95f * best) {
+          best_slip = 0.1f * k;
+          break;
+        }
     }
     ideal_slip_ratio_table_[i] = best_slip / 100;
     best = 0;
