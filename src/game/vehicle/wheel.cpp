@@ -422,38 +422,44 @@ void Wheel::WheelLoad(const RaycastHit& hit, float dt) {
 
   const float t = cd ? cd->transitionDamperVelo : 0.3f;
   springForce = suspensionRate * compression;
-  normalVelocity -= deflectionVelocity;
-  damperForce =
-      DamperForce(normalVelocity, bumpRate, reboundRate, fastBumpFactor, fastReboundFactor, t);
-  suspensionForce = std::max(springForce + damperForce + antiRollBarForce, 0.0f);
   if (tire_model) {
     // The tyre and the spring meet at the hub, a mass of its own moved by their
     // difference. With the stiff springs and tyres of a heavy axle an explicit step of
     // that mass would swing past its rest on every step (dt^2 (k_spring + k_tyre) / m
-    // above 2), so the hub's new speed is taken implicitly: the forces it sees at the end
-    // of the step, both stiffnesses and both dampers included. Stable at any step, and
-    // at 0.02 s the hub settles at the point where spring and tyre carry the same load.
+    // above 2), so the hub's new speed is taken implicitly, from the forces it sees at
+    // the end of the step (both stiffnesses and both dampers), and the body then feels
+    // spring and damper as the hub leaves them: a damper working on the hub's speed of
+    // the step before would feed a swing of the body instead of damping it.
+    const float body_closing = normalVelocity;
+    const float old_hub_velocity = deflectionVelocity;
+    const float damper_rate =
+        DamperRate(body_closing - old_hub_velocity, bumpRate, reboundRate, fastBumpFactor,
+                   fastReboundFactor, t);
     const float m = std::max(mass, 1.0f);
     const float k = suspensionRate + verticalTireStiffness;
-    const float c = DamperRate(normalVelocity, bumpRate, reboundRate, fastBumpFactor,
-                               fastReboundFactor, t) +
-                    tireDampingRate;
-    // Net force on the hub at the start of the step, and what the body's own closing
-    // (normalVelocity now holds the closing relative to the hub) adds to the spring by
-    // the end of it.
-    const float old_hub_velocity = deflectionVelocity;
-    const float body_closing = normalVelocity + old_hub_velocity;
-    const float residual = suspensionForce - tireForce + suspensionRate * body_closing * dt;
+    const float c = damper_rate + tireDampingRate;
+    const float damper_now = DamperForce(body_closing - old_hub_velocity, bumpRate, reboundRate,
+                                         fastBumpFactor, fastReboundFactor, t);
+    const float residual = std::max(springForce + damper_now + antiRollBarForce, 0.0f) -
+                           tireForce + suspensionRate * body_closing * dt;
     deflectionVelocity = (m * old_hub_velocity / dt + residual + c * old_hub_velocity) /
                          (m / dt + k * dt + c);
     springLength += (deflectionVelocity - body_closing) * dt;
-    if (springLength <= 0) {
-      springLength = 0;
-      suspensionForce += std::max(damperForce + tireForce - suspensionForce, 0.0f);
-    } else if (springLength > suspensionTravel) {
-      springLength = suspensionTravel;
-    }
+    springLength = std::clamp(springLength, 0.0f, suspensionTravel);
+    compression = suspensionTravel - springLength;
+    springForce = suspensionRate * compression;
+    radiusLoaded = std::clamp(roadDistance - springLength, radius - sidewallHeight, radius);
+    tireDeflection = std::clamp(radius - radiusLoaded, 0.0f, sidewallHeight);
+    tireForce = std::max(
+        tireDeflection * verticalTireStiffness + deflectionVelocity * tireDampingRate, 0.0f);
   }
+  normalVelocity -= deflectionVelocity;
+  damperForce =
+      DamperForce(normalVelocity, bumpRate, reboundRate, fastBumpFactor, fastReboundFactor, t);
+  suspensionForce = std::max(springForce + damperForce + antiRollBarForce, 0.0f);
+  // Spring fully home: the body stands on the tyre itself.
+  if (tire_model && springLength <= 0)
+    suspensionForce += std::max(damperForce + tireForce - suspensionForce, 0.0f);
 
   bumpStopForce = 0;
   if (overTravel >= 0 || nextCompression >= suspensionTravel) {
