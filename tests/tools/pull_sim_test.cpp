@@ -2,6 +2,14 @@
 // the report lines and the errors for what cannot be pulled.
 #include "tools/pull_sim.h"
 
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/physics/rigidbody.h"
+#include "game/pull/controller.h"
+#include "game/pull/sled_controller.h"
+#include "game/vehicle/drivetrain.h"
+#include "game/vehicle/wheel.h"
 #include "support/test_app.h"
 #include <gtest/gtest.h>
 
@@ -215,6 +223,62 @@ TEST(PullPhysics, EveryClassPullsSmoothlyAndHalfTheStepLandsWithinFivePercent) {
     ASSERT_TRUE(half_step.ok()) << half_step.error;
     EXPECT_NEAR(half_step.pulls.front().distance_ft, a.distance_ft, 0.05f * a.distance_ft)
         << k.vehicle;
+  }
+}
+
+// The energy of a pull, step by step, from the engine to the sled: what the engine's net
+// torque does, what the driven treads do on the ground, what the tyres do on the body, and
+// what the body does against the sled's load.
+struct Energy {
+  double engine = 0, tread = 0, body = 0, sled = 0;  // J
+  double engine_spin_at_start = -1;                   // J, the engine's own kinetic energy
+};
+
+class EnergyLedger : public Component {
+ public:
+  Controller* controller = nullptr;
+  Energy* e = nullptr;  // outlives the scene
+
+  void FixedUpdate() override {
+    Drivetrain* d = controller->dt.get();
+    Rigidbody* rb = gameObject().GetComponent<Rigidbody>();
+    if (!d || !rb || controller->results_produced > 0) return;
+    const double dt = Time::fixedDeltaTime;
+    const double w = d->engineAngularVelo;
+    if (e->engine_spin_at_start < 0) e->engine_spin_at_start = 0.5 * d->engineInertia * w * w;
+    e->engine += d->netTorqueImpulse * w;
+    for (Wheel* wheel : d->poweredWheels)
+      e->tread += wheel->roadTorqueImpulse * wheel->angularVelocity;
+    for (Wheel* wheel : gameObject().GetComponentsInChildren<Wheel>())
+      e->body += wheel->roadForce.z * rb->GetPointVelocity(wheel->hitPoint).z * dt;
+    const float vz = rb->velocity().z;
+    if (controller->pulling_status != Pull_Statuses::finished && vz > 0.05f &&
+        controller->sled_controller)
+      e->sled += controller->sled_controller->mass * vz * dt;
+  }
+};
+
+// Nothing on the way gains energy: the sled takes no more than the tyres gave the body, the
+// tyres give the body no more than the treads did on the ground (the rest is slip), and the
+// treads no more than the engine made (and had stored in its own spin at the start).
+TEST(PullPhysics, EnergyFlowsFromTheEngineToTheSledAndNothingIsGainedOnTheWay) {
+  for (const char* vehicle : {"IH1066", "LM_allison", "KenworthK100", "DodgeRam"}) {
+    PullSimOptions o = Expert(1);
+    o.vehicle = vehicle;
+    o.pulloff = false;
+    Energy e;
+    o.on_scene_start = [&](Controller& c) {
+      auto* ledger = c.vehicle->AddComponent<EnergyLedger>();
+      ledger->controller = &c;
+      ledger->e = &e;
+    };
+    const PullSimResult result = RunContest(o);
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_GT(e.sled, 0) << vehicle;
+    // Sled and body are summed with the speed the step ended at; half a percent covers that.
+    EXPECT_LE(e.sled, e.body * 1.005) << vehicle;
+    EXPECT_LE(e.body, e.tread * 1.01) << vehicle;
+    EXPECT_LE(e.tread, e.engine + e.engine_spin_at_start) << vehicle;
   }
 }
 
