@@ -191,9 +191,9 @@ double Chatter(const std::filesystem::path& trace, float finish_ft) {
 }
 
 // One vehicle a class, at the game's step and at half of it: the body does not chatter
-// and the distance does not depend on the step. The Modifieds, the garden tractors and the
-// work stock trucks still move by 10 to 16 % at half the step and are left out of the
-// second check.
+// and the distance does not depend on the step. The Limited and Unlimited Modifieds and the
+// garden tractors still move by 10 to 16 % at half the step and are left out of the second
+// check.
 TEST(PullPhysics, EveryClassPullsSmoothlyAndHalfTheStepLandsWithinFivePercent) {
   struct Case {
     const char* vehicle;
@@ -202,7 +202,7 @@ TEST(PullPhysics, EveryClassPullsSmoothlyAndHalfTheStepLandsWithinFivePercent) {
   const Case cases[] = {{"IH1066", true},          {"PS_Rocky", true},
                         {"JD7280", true},          {"LM_allison", false},
                         {"UM_allison", false},     {"MM_v8", true},
-                        {"garden_red", false},     {"FordF350", false},
+                        {"garden_red", false},     {"FordF350", true},
                         {"DodgeRam_SS", true},     {"KenworthK100", true},
                         {"MidnightGambler", true}, {"Chevy1979FWD", true}};
   const auto dir = test::MakeTempDir("pullsim-physics");
