@@ -33,9 +33,26 @@ void Log::Info(std::string_view line) { Write(LogLevel::info, line); }
 void Log::Warning(std::string_view line) { Write(LogLevel::warning, line); }
 void Log::Error(std::string_view line) { Write(LogLevel::error, line); }
 
+std::string Log::Printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte >= 0x20 && byte < 0x7f) {
+      out += ch;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xf];
+    }
+  }
+  return out;
+}
+
 void Log::Write(LogLevel level, std::string_view line) {
   LogState& s = State();
-  std::string text = std::string(Prefix(level)) + std::string(line);
+  std::string text = std::string(Prefix(level)) + Printable(line);
   if (s.echo) std::cerr << text << '\n';
   if (s.file.is_open()) s.file << text << std::endl;
   for (LogCapture* capture : s.captures) capture->lines_.push_back(text);
