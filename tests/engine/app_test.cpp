@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -103,6 +106,29 @@ TEST(AppStartup, LogLinesArePrintableAscii) {
   const std::string text = ReadFile(dir / "fullpull.log");
   for (char ch : text)
     EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << static_cast<int>(ch);
+  std::filesystem::remove_all(dir);
+}
+
+// Problems found before the app opens its log (vehicle descriptions read at registration)
+// reach the log file too. A fresh process, so that no earlier test has opened a log.
+TEST(AppStartup, LinesLoggedBeforeTheLogFileOpensAreWrittenToIt) {
+  const auto dir = test::MakeTempDir("early-log");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    Log::SetEchoToStderr(false);
+    Log::OpenFile(dir / "earlier.log");  // takes whatever earlier tests left held
+    Log::CloseFile();
+    Log::Error("vehicles: DodgeRam.toml: 'mass' must be a number");
+    Log::OpenFile(dir / "fullpull.log");
+    Log::Info("after");
+    Log::CloseFile();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(ReadFile(dir / "fullpull.log"),
+            "error: vehicles: DodgeRam.toml: 'mass' must be a number\nafter\n");
   std::filesystem::remove_all(dir);
 }
 

@@ -7,10 +7,15 @@
 namespace fp {
 namespace {
 
+// Lines written while no log file is open (content read before the app starts, say) are held,
+// up to this many, and written at the top of the next file opened.
+constexpr size_t kMaxEarlyLines = 1000;
+
 struct LogState {
   std::ofstream file;
   bool echo = true;
   std::vector<LogCapture*> captures;
+  std::vector<std::string> early;
 };
 
 LogState& State() {
@@ -54,7 +59,10 @@ void Log::Write(LogLevel level, std::string_view line) {
   LogState& s = State();
   std::string text = std::string(Prefix(level)) + Printable(line);
   if (s.echo) std::cerr << text << '\n';
-  if (s.file.is_open()) s.file << text << std::endl;
+  if (s.file.is_open())
+    s.file << text << std::endl;
+  else if (s.early.size() < kMaxEarlyLines)
+    s.early.push_back(text);
   for (LogCapture* capture : s.captures) capture->lines_.push_back(text);
 }
 
@@ -63,7 +71,13 @@ void Log::OpenFile(const std::filesystem::path& path) {
   s.file.close();
   if (path.empty()) return;
   s.file.open(path, std::ios::app);
-  if (!s.file) Warning("cannot open the log file " + path.string());
+  if (!s.file) {
+    Warning("cannot open the log file " + path.string());
+    return;
+  }
+  for (const std::string& line : s.early) s.file << line << '\n';
+  s.file.flush();
+  s.early.clear();
 }
 
 void Log::CloseFile() { State().file.close(); }

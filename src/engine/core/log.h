@@ -20,7 +20,8 @@ class Log {
   static void Error(std::string_view line);
   static void Write(LogLevel level, std::string_view line);
 
-  // Lines are appended to this file from now on; an empty path closes it.
+  // Lines are appended to this file from now on; an empty path closes it. A file opened also
+  // gets the lines logged while none was open, so start-up problems are in the log too.
   static void OpenFile(const std::filesystem::path& path);
   static void CloseFile();
   static void SetEchoToStderr(bool echo);
