@@ -278,7 +278,14 @@ std::optional<std::string> LinkName(const std::string* text, bool (*is_name)(std
   return is_name(name) ? std::optional<std::string>(std::move(name)) : std::nullopt;
 }
 
-constexpr int64_t kMaxChallengeFeet = 10000;  // ft; no pull gets near this
+constexpr int64_t kMaxChallengeFeet = 1000;  // ft; no sled is pulled further, and the game
+                                             // takes no challenge past it
+// Career totals and usage counters a game could have reached: 0 to 10^12. A larger or negative
+// value is an edited or forged form, and would otherwise take rank 1 for good.
+constexpr int64_t kMaxTotal = 1'000'000'000'000;
+// Challenges one device may set; past them it is told so. Without a cap one device could fill
+// every other player's open list.
+constexpr int kMaxChallengesSetPerDevice = 10;
 constexpr size_t kMaxCompletedIds = 500;      // per update; more are ignored
 constexpr int kPageListLimit = 50;
 
@@ -406,7 +413,8 @@ Reply GameProtocol::SubmitRanking(std::string_view body) const {
                             std::pair{"total_sec_played", &submission.total_sec_played}}) {
     const std::string* text = FindField(*fields, name);
     const std::optional<int64_t> value = text ? ParseInteger(*text) : std::nullopt;
-    if (!value) return PlainError(400, kAction, std::string("bad ") + name);
+    if (!value || *value < 0 || *value > kMaxTotal)
+      return PlainError(400, kAction, std::string("bad ") + name);
     *slot = *value;
   }
 
@@ -426,6 +434,8 @@ Reply GameProtocol::SubmitRanking(std::string_view body) const {
       return PlainError(400, kAction, "bad " + std::string(name) + ": not marked real");
     slot = ParseInteger(std::string_view(*plain).substr(0, plain->size() - kReal.size()));
     if (!slot) return PlainError(400, kAction, "bad " + std::string(name) + ": not a number");
+    if (*slot < 0 || *slot > kMaxTotal)
+      return PlainError(400, kAction, "bad " + std::string(name) + ": outside 0 to 10^12");
   }
 
   if (!store_.SubmitPlayer(submission)) return PlainError(500, kAction, "storage error");
@@ -517,7 +527,19 @@ Reply GameProtocol::SubmitChallenge(std::string_view query) const {
   const std::string* feet_text = FindField(*fields, "feet_pulled");
   const std::optional<int64_t> feet = feet_text ? ParseInteger(*feet_text) : std::nullopt;
   if (!feet || *feet < 1 || *feet > kMaxChallengeFeet)
-    return HtmlError(400, kAction, "A challenge needs a distance of 1 to 10000 feet.");
+    return HtmlError(400, kAction, "A challenge needs a distance of 1 to 1000 feet.");
+
+  // The same challenge set again is answered as before; a new one past the cap is refused.
+  const auto set = store_.ChallengesSetBy(*device_id, kMaxChallengesSetPerDevice + 1);
+  if (!set) return HtmlError(500, kAction, "Please try again later.");
+  const bool repeat = std::any_of(set->begin(), set->end(), [&](const Challenge& c) {
+    return c.vehicle_class == *vehicle_class && c.comp_level == *comp_level &&
+           c.feet_pulled == *feet;
+  });
+  if (!repeat && set->size() >= static_cast<size_t>(kMaxChallengesSetPerDevice))
+    return HtmlError(429, kAction,
+                     "You have set " + std::to_string(kMaxChallengesSetPerDevice) +
+                         " challenges, the most one player may set.");
 
   bool already_there = false;
   const std::optional<int64_t> id = store_.AddChallenge({.vehicle_class = *vehicle_class,

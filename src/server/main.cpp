@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
       ->required();
   add->add_option("--feet", add_feet, "distance to reach, whole feet")
       ->required()
-      ->check(CLI::Range(int64_t{1}, int64_t{10000}));
+      ->check(CLI::Range(int64_t{1}, int64_t{1000}));
   add->add_option("--db", add_db, "SQLite database file")->required();
 
   CLI::App* seed = cli.add_subcommand("seed", "add made-up players for load tests");
