@@ -6,7 +6,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -18,6 +17,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -28,7 +28,7 @@
 //   reading  from that byte, the header within header_timeout_ms and the whole request
 //            within request_timeout_ms; the header within max_header_bytes (else 431) and
 //            the body within max_body_bytes (else 413)
-//   working  the handler runs on a worker thread; nothing is read meanwhile
+//   working  the handler runs; nothing is read meanwhile
 //   writing  the answer goes out within write_timeout_ms; then idle again, or the connection
 //            closes when the answer says so. Bytes already read past the request (a pipelined
 //            next request) are parsed at once.
@@ -80,9 +80,7 @@ struct HttpTransport::Impl {
   struct Session;
 
   Impl(Handler h, HttpLimits l, int workers)
-      : handler(std::move(h)),
-        limits(l),
-        pool(static_cast<size_t>(std::max(1, workers))),
+      : handler(std::move(h)), limits(l), threads(std::max(1, workers)), ioc(threads),
         acceptor(ioc) {}
 
   void Accept();
@@ -96,8 +94,8 @@ struct HttpTransport::Impl {
   std::atomic<bool> is_running{false};
   std::atomic<bool> stop_requested{false};
   int bound_port = 0;
-  net::io_context ioc{1};
-  net::thread_pool pool;  // declared after ioc: it is joined before ioc goes
+  int threads;
+  net::io_context ioc;
   tcp::acceptor acceptor;
 };
 
@@ -171,34 +169,27 @@ struct HttpTransport::Impl::Session : std::enable_shared_from_this<Session> {
     Write(std::move(reply), 11);
   }
 
+  // The handler runs here, on this connection's strand: a store call that blocks holds one of
+  // the loop's threads, while reads and writes of every connection go on on the others.
   void Dispatch() {
     SetState(State::working);
     stream.expires_never();
-    auto self = shared_from_this();
-    net::post(impl.pool, [self] {
-      const auto& request = self->parser->get();
-      const std::string_view target(request.target().data(), request.target().size());
-      const size_t question = target.find('?');
-      const std::string path = DecodePath(target.substr(0, question));
-      const std::string_view query =
-          question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
-      const std::string_view method(request.method_string().data(),
-                                    request.method_string().size());
-      Reply reply;
-      try {
-        reply = self->impl.handler(method, path, query, request.body());
-      } catch (const std::exception& error) {
-        LogLine(std::string("request failed: ") + error.what());
-        reply = Reply{.status = 500, .body = "internal error"};
-      }
-      const bool keep = request.keep_alive() && !reply.last_of_exchange;
-      const unsigned version = request.version();
-      net::post(self->stream.get_executor(), [self, reply = std::move(reply), keep, version] {
-        Reply answer = reply;
-        answer.last_of_exchange = !keep;
-        self->Write(std::move(answer), version);
-      });
-    });
+    const auto& request = parser->get();
+    const std::string_view target(request.target().data(), request.target().size());
+    const size_t question = target.find('?');
+    const std::string path = DecodePath(target.substr(0, question));
+    const std::string_view query =
+        question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
+    const std::string_view method(request.method_string().data(), request.method_string().size());
+    Reply reply;
+    try {
+      reply = impl.handler(method, path, query, request.body());
+    } catch (const std::exception& error) {
+      LogLine(std::string("request failed: ") + error.what());
+      reply = Reply{.status = 500, .body = "internal error"};
+    }
+    reply.last_of_exchange = reply.last_of_exchange || !request.keep_alive();
+    Write(std::move(reply), request.version());
   }
 
   void Write(Reply reply, unsigned version) {
@@ -325,7 +316,6 @@ HttpTransport::HttpTransport(Handler handler, HttpLimits limits, int worker_thre
 
 HttpTransport::~HttpTransport() {
   Stop();
-  impl_->pool.join();
 }
 
 bool HttpTransport::Bind(const std::string& address, int port, std::string* error) {
@@ -359,7 +349,12 @@ bool HttpTransport::Serve() {
   if (!impl_->acceptor.is_open()) return false;
   impl_->Accept();
   impl_->is_running = true;
-  if (!impl_->stop_requested) impl_->ioc.run();
+  std::vector<std::thread> helpers;
+  if (!impl_->stop_requested) {
+    for (int i = 1; i < impl_->threads; ++i) helpers.emplace_back([this] { impl_->ioc.run(); });
+    impl_->ioc.run();
+  }
+  for (std::thread& helper : helpers) helper.join();
   impl_->is_running = false;
   // The loop has stopped: no handler runs, so the sockets can be closed from here.
   beast::error_code ec;

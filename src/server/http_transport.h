@@ -24,9 +24,9 @@ struct HttpLimits {
   size_t max_connections = 4096;
 };
 
-// The HTTP/1.1 transport of the game server: an event-driven loop (Boost.Asio and Beast) on
-// the thread that calls Serve, and a pool of `worker_threads` that run the handler, so a store
-// that blocks for a moment delays that request only. Requests on a connection are answered in
+// The HTTP/1.1 transport of the game server: an event-driven loop (Boost.Asio and Beast) run by
+// `threads` threads, the one that calls Serve among them. The handler runs on the loop, one
+// request of a connection at a time; no thread ever waits for a client. Requests on a connection are answered in
 // order, pipelined ones too. Malformed requests (conflicting Content-Length, a bad request
 // line) get 400 and the connection is closed.
 class HttpTransport {
@@ -35,7 +35,7 @@ class HttpTransport {
   using Handler = std::function<Reply(std::string_view method, std::string_view path,
                                       std::string_view query, std::string_view body)>;
 
-  HttpTransport(Handler handler, HttpLimits limits, int worker_threads);
+  HttpTransport(Handler handler, HttpLimits limits, int threads);
   ~HttpTransport();
   HttpTransport(const HttpTransport&) = delete;
   HttpTransport& operator=(const HttpTransport&) = delete;

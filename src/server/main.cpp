@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
                  "the game's settings file with request_cipher_key, request_cipher_iv, tag_suffix")
       ->check(CLI::ExistingFile);
   cli.add_option("--threads", serve.server.worker_threads,
-                 "worker threads that run requests against the store")
+                 "threads that run the connections and the store calls")
       ->check(CLI::Range(1, 1024))
       ->capture_default_str();
   cli.add_option("--max-body", serve.server.max_body_bytes, "largest request body, bytes")
