@@ -15,6 +15,7 @@
 #include "engine/platform/app.h"
 #include "engine/platform/paths.h"
 #include "engine/platform/prefs.h"
+#include "engine/platform/settings.h"
 #include "support/test_app.h"
 
 namespace fp {
@@ -106,6 +107,16 @@ TEST(AppStartup, LogLinesArePrintableAscii) {
   const std::string text = ReadFile(dir / "fullpull.log");
   for (char ch : text)
     EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << static_cast<int>(ch);
+  std::filesystem::remove_all(dir);
+}
+
+// A run with a data folder of its own backs up to that folder, never the player's real cloud.
+TEST(AppStartup, TheCloudFolderFollowsTheDataFolder) {
+  const auto dir = test::MakeTempDir("cloud-follows");
+  {
+    test::HeadlessApp app([](Scene&) {}, 1, dir);
+    EXPECT_EQ(std::filesystem::path(Settings::Current().Text("cloud_folder")), dir / "cloud");
+  }
   std::filesystem::remove_all(dir);
 }
 
