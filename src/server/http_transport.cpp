@@ -197,7 +197,7 @@ struct HttpTransport::Impl::Session : std::enable_shared_from_this<Session> {
     response.emplace(static_cast<http::status>(reply.status), version);
     response->set(http::field::content_type, reply.content_type);
     if (reply.content_type.starts_with("text/html")) {
-      response->set("Content-Security-Policy", "default-src 'none'");
+      response->set("Content-Security-Policy", std::string(kPageSecurityPolicy));
       response->set("X-Content-Type-Options", "nosniff");
     }
     response->keep_alive(!reply.last_of_exchange);
