@@ -304,6 +304,17 @@ std::string Page(std::string_view title, std::string_view content) {
   return page;
 }
 
+// A store that cannot be reached right now is a passing state the device waits out (503); any
+// other failure is ours (500).
+int StoreErrorStatus(StoreFault fault) {
+  return fault == StoreFault::unavailable ? 503 : 500;
+}
+
+Reply StoreError(std::string_view action, StoreFault fault) {
+  return PlainError(StoreErrorStatus(fault), action,
+                    fault == StoreFault::unavailable ? "storage unavailable" : "storage error");
+}
+
 Reply HtmlReply(int status, std::string_view title, std::string_view content) {
   return Reply{.status = status,
                .content_type = "text/html; charset=utf-8",
@@ -428,7 +439,8 @@ Reply GameProtocol::SubmitRanking(std::string_view body) const {
     if (!slot) return PlainError(400, kAction, "bad " + std::string(name) + ": not a number");
   }
 
-  if (!store_.SubmitPlayer(submission)) return PlainError(500, kAction, "storage error");
+  if (const StoreStatus stored = store_.SubmitPlayer(submission); !stored)
+    return StoreError(kAction, stored.fault());
   return PlainReply("OK");
 }
 
@@ -438,7 +450,8 @@ Reply GameProtocol::GetRanking(std::string_view query) const {
   if (!fields) return PlainError(400, kAction, "malformed query");
   const std::string* device_id = FindField(*fields, "device_id");
   if (!device_id || !IsDeviceId(*device_id)) return PlainError(400, kAction, "bad device_id");
-  const std::optional<PlayerRanks> ranks = store_.Ranks(*device_id);
+  const StoreResult<PlayerRanks> ranks = store_.Ranks(*device_id);
+  if (!ranks && ranks.fault() != StoreFault::none) return StoreError(kAction, ranks.fault());
   if (!ranks) return PlainError(404, kAction, "unknown device_id");
   return PlainReply("total_players:" + std::to_string(ranks->total_players) +
                         ":total_points_rank:" + std::to_string(ranks->total_points_rank) +
@@ -467,7 +480,7 @@ Reply GameProtocol::UpdateChallenges(std::string_view body) const {
     }
   }
   const auto open = store_.UpdateChallenges(*device_id, completed);
-  if (!open) return PlainError(500, kAction, "storage error");
+  if (!open) return StoreError(kAction, open.fault());
   std::string answer;
   for (const Challenge& challenge : *open) {
     // The game compares these names with its own; a record with any other text (written
@@ -492,7 +505,9 @@ Reply GameProtocol::ViewChallenges(std::string_view query) const {
   const auto open = store_.OpenChallenges(*device_id);
   const auto beaten = store_.CompletedChallenges(*device_id, kPageListLimit);
   const auto set = store_.ChallengesSetBy(*device_id, kPageListLimit);
-  if (!open || !beaten || !set) return HtmlError(500, kAction, "Please try again later.");
+  for (StoreFault fault : {open.fault(), beaten.fault(), set.fault()})
+    if (fault != StoreFault::none)
+      return HtmlError(StoreErrorStatus(fault), kAction, "Please try again later.");
   const std::string content = "<p>Player " + HtmlEscape(*device_id) + "</p>\n<h2>Open</h2>\n" +
                               ChallengeTable(*open) + "<h2>Beaten</h2>\n" +
                               ChallengeTable(*beaten) + "<h2>Set by you</h2>\n" +
@@ -520,12 +535,12 @@ Reply GameProtocol::SubmitChallenge(std::string_view query) const {
     return HtmlError(400, kAction, "A challenge needs a distance of 1 to 10000 feet.");
 
   bool already_there = false;
-  const std::optional<int64_t> id = store_.AddChallenge({.vehicle_class = *vehicle_class,
-                                                         .comp_level = *comp_level,
-                                                         .feet_pulled = *feet,
-                                                         .created_by = *device_id},
-                                                        &already_there);
-  if (!id) return HtmlError(500, kAction, "Please try again later.");
+  const StoreResult<int64_t> id = store_.AddChallenge({.vehicle_class = *vehicle_class,
+                                                       .comp_level = *comp_level,
+                                                       .feet_pulled = *feet,
+                                                       .created_by = *device_id},
+                                                      &already_there);
+  if (!id) return HtmlError(StoreErrorStatus(id.fault()), kAction, "Please try again later.");
   const std::string what = HtmlEscape(*vehicle_class) + " at " + HtmlEscape(*comp_level) + ", " +
                            HtmlEscape(std::to_string(*feet)) + " ft";
   return HtmlReply(200, "Full Pull challenges",

@@ -1,7 +1,9 @@
 // The reference game server in-process: started on a free loopback port in a thread and spoken
-// to over HTTP, as the game and a browser would.
+// to over HTTP, as the game and a browser would. The protocol tests run once on each store:
+// a SQLite file and a real redis-server of their own.
 #include "server/game_server.h"
 #include "server/server_store.h"
+#include "support/redis_process.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -79,15 +81,35 @@ Form Submission(std::string device_id, Totals totals = {}) {
   return form;
 }
 
-// The server on a fresh database, running in a thread for the length of one test. Every log
+// The store a test runs on: a fresh SQLite file in `dir`, or a Redis (one per test program,
+// started on first use) emptied first.
+std::unique_ptr<ServerStore> FreshStore(std::string_view kind, const std::filesystem::path& dir,
+                                        StoreOptions options, std::string* error) {
+  if (kind == "sqlite") return ServerStore::Open(dir / "server.db", options, error);
+  static test::RedisProcess redis;
+  if (!redis.running() && !redis.Start()) {
+    *error = "cannot start redis-server (scripts/setup-deps.sh installs it)";
+    return nullptr;
+  }
+  const auto flushed = redis.Command({"FLUSHALL"});
+  if (!flushed || flushed->value().IsError()) {
+    *error = "cannot empty the test Redis";
+    return nullptr;
+  }
+  std::string problem;
+  const auto address = ParseStoreAddress(redis.Address(), &problem);
+  return ServerStore::Open(*address, options, error);
+}
+
+// The server on a fresh store, running in a thread for the length of one test. Every log
 // line is kept, and none may name a secret.
-class ServerTest : public ::testing::Test {
+class ServerTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     SetLogSink([this](std::string_view line) { log_lines_.emplace_back(line); });
     dir_ = MakeTempDir();
     std::string error;
-    store_ = ServerStore::Open(dir_ / "server.db", {.open_challenge_limit = 5}, &error);
+    store_ = FreshStore(GetParam(), dir_, {.open_challenge_limit = 5}, &error);
     ASSERT_TRUE(store_) << error;
     server_ = std::make_unique<GameServer>(
         *store_, kSecrets,
@@ -218,7 +240,7 @@ TEST(LoadServerSecretsTest, ReadsTheGameKeysAndNamesProblemsWithoutValues) {
 
 // --- ranking ------------------------------------------------------------------------------
 
-TEST_F(ServerTest, SubmissionIsStoredAndAnsweredOk) {
+TEST_P(ServerTest, SubmissionIsStoredAndAnsweredOk) {
   const Answer answer = Submit("0badcafe", {.points = 1234, .feet = 5012, .average = 251});
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.body, "OK");
@@ -244,7 +266,7 @@ TEST_F(ServerTest, SubmissionIsStoredAndAnsweredOk) {
   EXPECT_EQ(updated->submissions, 2);
 }
 
-TEST_F(ServerTest, MalformedSubmissionsGet400AndStoreNothing) {
+TEST_P(ServerTest, MalformedSubmissionsGet400AndStoreNothing) {
   ASSERT_EQ(Submit("0badcafe", {.points = 10, .feet = 20, .average = 5}).body, "OK");
   const std::string points_field = Tag("total_points", kSuffix);
 
@@ -310,7 +332,7 @@ TEST_F(ServerTest, MalformedSubmissionsGet400AndStoreNothing) {
   EXPECT_EQ(store_->PlayerCount(), 1);
 }
 
-TEST_F(ServerTest, OversizedBodyIsRefusedAndTheServerGoesOn) {
+TEST_P(ServerTest, OversizedBodyIsRefusedAndTheServerGoesOn) {
   const Answer answer =
       Post(kRankingPath, Encode(Submission("0badcafe")) + "&pad=" + std::string(8000, 'a'));
   EXPECT_EQ(answer.status, 413);
@@ -320,7 +342,7 @@ TEST_F(ServerTest, OversizedBodyIsRefusedAndTheServerGoesOn) {
   EXPECT_EQ(Get("/game_requests/other.php", {}).status, 404);
 }
 
-TEST_F(ServerTest, RanksShareAPlaceOnTiesAndCountFromOne) {
+TEST_P(ServerTest, RanksShareAPlaceOnTiesAndCountFromOne) {
   ASSERT_EQ(Submit("0000000a", {.points = 100, .feet = 900, .average = 300}).body, "OK");
   ASSERT_EQ(Submit("0000000b", {.points = 200, .feet = 900, .average = 100}).body, "OK");
   ASSERT_EQ(Submit("0000000c", {.points = 200, .feet = 500, .average = 200}).body, "OK");
@@ -420,7 +442,7 @@ TEST(ServerStoreTest, ARefusedFileIsReportedNotOpened) {
   std::filesystem::remove_all(dir);
 }
 
-TEST_F(ServerTest, ConcurrentSubmissionsAreAllStored) {
+TEST_P(ServerTest, ConcurrentSubmissionsAreAllStored) {
   std::vector<std::thread> threads;
   std::mutex failures_mutex;
   std::vector<std::string> failures;
@@ -449,7 +471,7 @@ TEST_F(ServerTest, ConcurrentSubmissionsAreAllStored) {
 
 // --- challenges ---------------------------------------------------------------------------
 
-TEST_F(ServerTest, UpdateListsOthersChallengesAndDropsReportedCompletions) {
+TEST_P(ServerTest, UpdateListsOthersChallengesAndDropsReportedCompletions) {
   ASSERT_TRUE(store_->AddChallenge(
       {.vehicle_class = "Super Farm", .comp_level = "State", .feet_pulled = 310}));
   ASSERT_TRUE(store_->AddChallenge({.vehicle_class = "Super Stock",
@@ -484,7 +506,7 @@ TEST_F(ServerTest, UpdateListsOthersChallengesAndDropsReportedCompletions) {
             400);
 }
 
-TEST_F(ServerTest, UpdateListsTheNewestChallengesOldestFirst) {
+TEST_P(ServerTest, UpdateListsTheNewestChallengesOldestFirst) {
   for (int feet = 101; feet <= 108; ++feet)
     ASSERT_TRUE(store_->AddChallenge(
         {.vehicle_class = "Pro Stock", .comp_level = "National", .feet_pulled = feet}));
@@ -497,7 +519,7 @@ TEST_F(ServerTest, UpdateListsTheNewestChallengesOldestFirst) {
             "5:Pro Stock:National:105|6:Pro Stock:National:106");
 }
 
-TEST_F(ServerTest, SubmitChallengeSetsAChallengeForOtherPlayers) {
+TEST_P(ServerTest, SubmitChallengeSetsAChallengeForOtherPlayers) {
   const Form link = {{"action", "SubmitChallenge"},
                      {"device_id", Cipher("0000000a")},
                      {"vehicle_class", "Super_Stock"},
@@ -540,7 +562,7 @@ TEST_F(ServerTest, SubmitChallengeSetsAChallengeForOtherPlayers) {
   EXPECT_EQ(Update("0000000b", "").body, "1:Super Stock:Grand National:98");
 }
 
-TEST_F(ServerTest, PagesEscapeEveryValue) {
+TEST_P(ServerTest, PagesEscapeEveryValue) {
   // The protocol only lets known names in; a record written past it must still be shown as
   // text, never as markup.
   ASSERT_TRUE(store_->AddChallenge({.vehicle_class = "<script>alert(1)</script>",
@@ -566,7 +588,7 @@ TEST_F(ServerTest, PagesEscapeEveryValue) {
 
 // Every field of every action carries an injection attempt; afterwards the tables are whole
 // and hold exactly what the valid requests put there.
-TEST_F(ServerTest, SqlInjectionInEveryFieldIsHarmless) {
+TEST_P(ServerTest, SqlInjectionInEveryFieldIsHarmless) {
   const std::string attack = "0'); DROP TABLE players; --";
   ASSERT_EQ(Submit("0000000a", {.points = 5}).body, "OK");
   ASSERT_TRUE(store_->AddChallenge(
@@ -615,6 +637,9 @@ TEST_F(ServerTest, SqlInjectionInEveryFieldIsHarmless) {
   // Records with names the game does not know are never listed to it.
   EXPECT_EQ(Update("0000000c", "").body, "1:Garden:County:100");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServerTest, ::testing::Values("sqlite", "redis"),
+                         [](const auto& store) { return std::string(store.param); });
 
 }  // namespace
 }  // namespace fp::server
