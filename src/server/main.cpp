@@ -185,7 +185,7 @@ struct ServeOptions {
   StoreChoice store;
   std::string settings;
   std::string ranks = "memory";
-  int redis_connections = 16;
+  int redis_connections = 0;  // 0: one per worker thread
 };
 
 int Serve(const ServeOptions& options) {
@@ -209,7 +209,9 @@ int Serve(const ServeOptions& options) {
   fp::server::StoreOptions store_options;
   store_options.rank_source =
       options.ranks == "sql" ? fp::server::RankSource::sql : fp::server::RankSource::memory;
-  store_options.redis_connections = options.redis_connections;
+  // Each worker may wait on Redis at once; fewer connections would queue them in the pool.
+  store_options.redis_connections =
+      options.redis_connections > 0 ? options.redis_connections : options.server.worker_threads;
   int status = 0;
   auto store = OpenStore(*address, &status, store_options);
   if (!store) return status;
@@ -272,9 +274,8 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"memory", "sql"}))
       ->capture_default_str();
   cli.add_option("--redis-connections", serve.redis_connections,
-                 "Redis store: connections open at most; requests beyond wait for one")
-      ->check(CLI::Range(1, 256))
-      ->capture_default_str();
+                 "Redis store: connections open at most (default: one per worker thread)")
+      ->check(CLI::Range(1, 1024));
 
   CLI::App* challenge = cli.add_subcommand("challenge", "manage challenges");
   challenge->require_subcommand(1);
