@@ -381,9 +381,14 @@ bool SqliteStore::Prepare(std::string* error) {
       {&s.all_challenges, all_challenges_sql.c_str()},
       {&s.all_completions, "SELECT device_id, challenge_id, completed_at FROM completions"},
       {&s.import_player,
-       "INSERT OR REPLACE INTO players(device_id, device_type, total_games_opened,"
-       " total_sec_played, total_points, feet_pulled, avg_pull, submissions, first_seen,"
-       " last_seen) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"},
+       "INSERT INTO players(device_id, device_type, total_games_opened, total_sec_played,"
+       " total_points, feet_pulled, avg_pull, submissions, first_seen, last_seen)"
+       " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(device_id) DO UPDATE SET"
+       " device_type = excluded.device_type, total_games_opened = excluded.total_games_opened,"
+       " total_sec_played = excluded.total_sec_played, total_points = excluded.total_points,"
+       " feet_pulled = excluded.feet_pulled, avg_pull = excluded.avg_pull,"
+       " submissions = excluded.submissions, first_seen = excluded.first_seen,"
+       " last_seen = excluded.last_seen RETURNING id"},
       {&s.import_challenge,
        "INSERT OR REPLACE INTO challenges(id, vehicle_class, comp_level, feet_pulled,"
        " created_by, created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"},
@@ -791,8 +796,19 @@ StoreStatus SqliteStore::ExportCompletions(
 
 StoreStatus SqliteStore::ImportPlayers(const std::vector<PlayerRecord>& players) {
   std::lock_guard lock(mutex_);
+  // The rank trees follow once the transaction is committed, as after a submission.
+  struct Change {
+    int64_t row = 0;
+    std::optional<PlayerRecord> before;
+    const PlayerRecord* after = nullptr;
+  };
+  std::vector<Change> changes;
   const bool ok = InTransaction("cannot import players", [&] {
     for (const PlayerRecord& player : players) {
+      Change change{.row = 0, .before = std::nullopt, .after = &player};
+      bool failed = false;
+      change.before = FindPlayerLocked(player.device_id, nullptr, &failed);
+      if (failed) return false;
       Bound insert(statements_->import_player);
       insert.Text(1, player.device_id)
           .Text(2, player.device_type)
@@ -804,16 +820,26 @@ StoreStatus SqliteStore::ImportPlayers(const std::vector<PlayerRecord>& players)
           .Int(8, player.submissions)
           .Int(9, player.first_seen)
           .Int(10, player.last_seen);
+      if (insert.Step() != SQLITE_ROW) return false;
+      change.row = sqlite3_column_int64(insert.get(), 0);
       if (insert.Step() != SQLITE_DONE) return false;
+      changes.push_back(std::move(change));
     }
     return true;
   });
-  std::string error;
-  if (ok && !LoadRankTrees(&error)) {
-    LogLine("database: " + error);
-    return false;
+  if (!ok) return false;
+  for (const Change& change : changes) {
+    if (!change.before) ++player_count_;
+    if (options_.rank_source != RankSource::memory) continue;
+    const PlayerRecord* before = change.before ? &*change.before : nullptr;
+    ranks_->Replace(0, change.row, before ? before->total_points : std::nullopt,
+                    change.after->total_points);
+    ranks_->Replace(1, change.row, before ? before->feet_pulled : std::nullopt,
+                    change.after->feet_pulled);
+    ranks_->Replace(2, change.row, before ? before->avg_pull : std::nullopt,
+                    change.after->avg_pull);
   }
-  return ok;
+  return true;
 }
 
 StoreStatus SqliteStore::ImportChallenges(const std::vector<Challenge>& challenges) {

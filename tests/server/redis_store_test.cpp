@@ -465,6 +465,23 @@ TEST(RedisMigrateTest, CopiesEveryRecordKeepsChallengeIdsAndRefusesAFullTarget) 
   EXPECT_EQ(RunServerCommand(migrate, dir / "again.txt"), 1);
   EXPECT_NE(ReadFile(dir / "again.txt").find("already holds"), std::string::npos)
       << ReadFile(dir / "again.txt");
+
+  // And back into a new SQLite file, which then answers as Redis does.
+  ASSERT_EQ(RunServerCommand({"migrate", "--from", redis.Address(3), "--to",
+                              "sqlite:" + (dir / "back.db").string()},
+                             dir / "back.txt"),
+            0)
+      << ReadFile(dir / "back.txt");
+  auto back = ServerStore::Open(dir / "back.db", {}, &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->Counts()->players, 403);
+  EXPECT_EQ(back->Counts()->challenges, 5);
+  EXPECT_EQ(back->Counts()->completions, 3);
+  for (const std::string& device : devices) {
+    EXPECT_EQ(ids(back->OpenChallenges(device)), ids(shared->OpenChallenges(device))) << device;
+    EXPECT_EQ(ids(back->CompletedChallenges(device, 10)), ids(shared->CompletedChallenges(device, 10)));
+    EXPECT_EQ(back->Ranks(device)->avg_pull_rank, shared->Ranks(device)->avg_pull_rank);
+  }
   std::filesystem::remove_all(dir);
 }
 
