@@ -154,47 +154,48 @@ end
 return {redis.call('ZCARD', KEYS[1]), better, members}
 )lua";
 
-// KEYS: the (creator, class, level, feet) -> id hash, the id counter, the set of all ids, the
-// creator's set. ARGV: the (creator, class, level, feet) key, class, level, feet, creator, now.
+// KEYS of the challenge-writing scripts: the (creator, class, level, feet) -> id hash, the id
+// counter, the set of all ids, the creator's set.
+inline constexpr const char* kChallengeWrite = R"lua(
+local function expect_challenge_keys()
+  expect(KEYS[1], 'hash')
+  expect(KEYS[2], 'string')
+  expect(KEYS[3], 'zset')
+  expect(KEYS[4], 'zset')
+end
+local function last_id() return tonumber(whole(KEYS[2], redis.call('GET', KEYS[2])) or '0', 10) end
+-- Call with the challenge's own key checked already.
+local function write_challenge(id, content, class, level, feet, by, at)
+  local key = challenge_key(id)
+  redis.call('DEL', key)
+  redis.call('HSET', key, 'vehicle_class', class, 'comp_level', level, 'feet_pulled', feet,
+             'created_by', by, 'created_at', at)
+  redis.call('HSET', KEYS[1], content, id)
+  redis.call('ZADD', KEYS[3], id, id)
+  redis.call('ZADD', KEYS[4], id, id)
+end
+)lua";
+
+// ARGV: the (creator, class, level, feet) key, class, level, feet, creator, now.
 // Answers {id, 1 when it was there already}.
 inline constexpr const char* kAddChallenge = R"lua(
-expect(KEYS[1], 'hash')
-expect(KEYS[2], 'string')
-expect(KEYS[3], 'zset')
-expect(KEYS[4], 'zset')
+expect_challenge_keys()
 local id = redis.call('HGET', KEYS[1], ARGV[1])
 if id then return {id, 1} end
-local current = whole(KEYS[2], redis.call('GET', KEYS[2])) or '0'
-id = string.format('%d', tonumber(current) + 1)
-local key = challenge_key(id)
-expect(key, 'hash')
+id = string.format('%d', last_id() + 1)
+expect(challenge_key(id), 'hash')
 redis.call('SET', KEYS[2], id)
-redis.call('DEL', key)
-redis.call('HSET', key, 'vehicle_class', ARGV[2], 'comp_level', ARGV[3], 'feet_pulled', ARGV[4],
-           'created_by', ARGV[5], 'created_at', ARGV[6])
-redis.call('HSET', KEYS[1], ARGV[1], id)
-redis.call('ZADD', KEYS[3], id, id)
-redis.call('ZADD', KEYS[4], id, id)
+write_challenge(id, ARGV[1], ARGV[2], ARGV[3], ARGV[4], ARGV[5], ARGV[6])
 return {id, 0}
 )lua";
 
-// KEYS: as kAddChallenge. ARGV: id, the (creator, class, level, feet) key, class, level, feet,
-// creator, created at.
+// ARGV: id, the (creator, class, level, feet) key, class, level, feet, creator, created at.
 inline constexpr const char* kImportChallenge = R"lua(
-expect(KEYS[1], 'hash')
-expect(KEYS[2], 'string')
-expect(KEYS[3], 'zset')
-expect(KEYS[4], 'zset')
-local key = challenge_key(ARGV[1])
-expect(key, 'hash')
-local current = tonumber(whole(KEYS[2], redis.call('GET', KEYS[2])) or '0', 10)
-redis.call('DEL', key)
-redis.call('HSET', key, 'vehicle_class', ARGV[3], 'comp_level', ARGV[4], 'feet_pulled', ARGV[5],
-           'created_by', ARGV[6], 'created_at', ARGV[7])
-redis.call('HSET', KEYS[1], ARGV[2], ARGV[1])
-redis.call('ZADD', KEYS[3], ARGV[1], ARGV[1])
-redis.call('ZADD', KEYS[4], ARGV[1], ARGV[1])
-if tonumber(ARGV[1]) > current then redis.call('SET', KEYS[2], ARGV[1]) end
+expect_challenge_keys()
+expect(challenge_key(ARGV[1]), 'hash')
+local last = last_id()
+write_challenge(ARGV[1], ARGV[2], ARGV[3], ARGV[4], ARGV[5], ARGV[6], ARGV[7])
+if tonumber(ARGV[1]) > last then redis.call('SET', KEYS[2], ARGV[1]) end
 return 1
 )lua";
 

@@ -99,8 +99,10 @@ const RedisScript kSubmitScript{scripts::kPrelude, scripts::kSubmit};
 const RedisScript kImportPlayerScript{scripts::kPrelude, scripts::kImportPlayer};
 const RedisScript kRanksScript{scripts::kPrelude, scripts::kRanks};
 const RedisScript kLeaderboardScript{scripts::kPrelude, scripts::kLeaderboard};
-const RedisScript kAddChallengeScript{scripts::kPrelude, scripts::kAddChallenge};
-const RedisScript kImportChallengeScript{scripts::kPrelude, scripts::kImportChallenge};
+const RedisScript kAddChallengeScript{scripts::kPrelude, scripts::kChallengeWrite,
+                                      scripts::kAddChallenge};
+const RedisScript kImportChallengeScript{scripts::kPrelude, scripts::kChallengeWrite,
+                                         scripts::kImportChallenge};
 const RedisScript kUpdateChallengesScript{scripts::kPrelude, scripts::kOpenList,
                                           scripts::kUpdateChallenges};
 const RedisScript kOpenChallengesScript{scripts::kPrelude, scripts::kOpenList,
@@ -536,40 +538,67 @@ StoreResult<StoreCounts> RedisStore::Counts() {
   return counts;
 }
 
+namespace {
+
+using ScanPage = std::function<StoreFault(const std::vector<std::string>& names,
+                                          const std::vector<RedisReply>& answers, bool* more)>;
+
+// Walks every key that starts with `prefix` (SCAN, a thousand at a time), sends `read` for
+// each key of a page in one round trip, and hands the names (the keys without the prefix)
+// and answers to `page`, which clears `more` to stop early.
+StoreFault ScanAndRead(RedisConnection& connection, const std::string& prefix,
+                       std::string_view what,
+                       const std::function<RedisCommand(const std::string& key)>& read,
+                       const ScanPage& page) {
+  std::string cursor = "0";
+  do {
+    auto scanned = connection.Command(
+        {"SCAN", cursor, "MATCH", prefix + "*", "COUNT", std::to_string(kPipelineBatch)});
+    if (!scanned) return StoreFault::unavailable;
+    const RedisValue keys = scanned->value();
+    if (keys.IsError() || keys.size() != 2) return ErrorFault(what, keys);
+    cursor = std::string(keys[0].Text());
+    std::vector<RedisCommand> reads;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < keys[1].size(); ++i) {
+      const std::string key(keys[1][i].Text());
+      names.push_back(key.substr(prefix.size()));
+      reads.push_back(read(key));
+    }
+    auto answers = connection.Pipeline(reads);
+    if (!answers) return StoreFault::unavailable;
+    bool more = true;
+    if (const StoreFault fault = page(names, *answers, &more); fault != StoreFault::none)
+      return fault;
+    if (!more) break;
+  } while (cursor != "0");
+  return StoreFault::none;
+}
+
+}  // namespace
+
 StoreStatus RedisStore::ExportPlayers(
     const std::function<bool(const std::vector<PlayerRecord>&)>& batch) {
   return pool_->Run([&](RedisConnection& connection) {
-    std::string cursor = "0";
-    do {
-      auto scanned = connection.Command(
-          {"SCAN", cursor, "MATCH", PlayerKey("*"), "COUNT", std::to_string(kPipelineBatch)});
-      if (!scanned) return StoreFault::unavailable;
-      const RedisValue page = scanned->value();
-      if (page.IsError() || page.size() != 2) return ErrorFault("cannot list the players", page);
-      cursor = std::string(page[0].Text());
-      std::vector<RedisCommand> reads;
-      std::vector<std::string> ids;
-      for (size_t i = 0; i < page[1].size(); ++i) {
-        const std::string key(page[1][i].Text());
-        ids.push_back(key.substr(PlayerKey("").size()));
-        reads.push_back({"HGETALL", key});
-      }
-      auto answers = connection.Pipeline(reads);
-      if (!answers) return StoreFault::unavailable;
-      std::vector<PlayerRecord> players;
-      for (size_t i = 0; i < answers->size(); ++i) {
-        const RedisValue value = (*answers)[i].value();
-        if (value.IsError()) return ErrorFault("cannot read " + PlayerKey(ids[i]), value);
-        auto player = ReadPlayerHash(ids[i], value);
-        if (!player) {
-          LogLine("redis: " + PlayerKey(ids[i]) + " holds a field that is not a number");
-          return StoreFault::failed;
-        }
-        players.push_back(std::move(*player));
-      }
-      if (!players.empty() && !batch(players)) return StoreFault::none;
-    } while (cursor != "0");
-    return StoreFault::none;
+    return ScanAndRead(
+        connection, PlayerKey(""), "cannot list the players",
+        [](const std::string& key) { return RedisCommand{"HGETALL", key}; },
+        [&](const std::vector<std::string>& ids, const std::vector<RedisReply>& answers,
+            bool* more) {
+          std::vector<PlayerRecord> players;
+          for (size_t i = 0; i < answers.size(); ++i) {
+            const RedisValue value = answers[i].value();
+            if (value.IsError()) return ErrorFault("cannot read " + PlayerKey(ids[i]), value);
+            auto player = ReadPlayerHash(ids[i], value);
+            if (!player) {
+              LogLine("redis: " + PlayerKey(ids[i]) + " holds a field that is not a number");
+              return StoreFault::failed;
+            }
+            players.push_back(std::move(*player));
+          }
+          *more = players.empty() || batch(players);
+          return StoreFault::none;
+        });
   });
 }
 
@@ -611,39 +640,28 @@ StoreResult<std::vector<Challenge>> RedisStore::ExportChallenges() {
 StoreStatus RedisStore::ExportCompletions(
     const std::function<bool(const std::vector<Completion>&)>& batch) {
   return pool_->Run([&](RedisConnection& connection) {
-    std::string cursor = "0";
-    do {
-      auto scanned = connection.Command(
-          {"SCAN", cursor, "MATCH", BeatenKey("*"), "COUNT", std::to_string(kPipelineBatch)});
-      if (!scanned) return StoreFault::unavailable;
-      const RedisValue page = scanned->value();
-      if (page.IsError() || page.size() != 2) return ErrorFault("cannot list completions", page);
-      cursor = std::string(page[0].Text());
-      std::vector<RedisCommand> reads;
-      std::vector<std::string> devices;
-      for (size_t i = 0; i < page[1].size(); ++i) {
-        const std::string key(page[1][i].Text());
-        devices.push_back(key.substr(BeatenKey("").size()));
-        reads.push_back({"ZRANGE", key, "0", "-1", "WITHSCORES"});
-      }
-      auto answers = connection.Pipeline(reads);
-      if (!answers) return StoreFault::unavailable;
-      std::vector<Completion> completions;
-      for (size_t i = 0; i < answers->size(); ++i) {
-        const RedisValue pairs = (*answers)[i].value();
-        if (pairs.IsError()) return ErrorFault("cannot read " + BeatenKey(devices[i]), pairs);
-        for (size_t k = 0; k + 1 < pairs.size(); k += 2) {
-          const auto id = pairs[k].Number(), at = pairs[k + 1].Number();
-          if (!id || !at) {
-            LogLine("redis: " + BeatenKey(devices[i]) + " holds a member that is not an id");
-            return StoreFault::failed;
+    return ScanAndRead(
+        connection, BeatenKey(""), "cannot list completions",
+        [](const std::string& key) { return RedisCommand{"ZRANGE", key, "0", "-1", "WITHSCORES"}; },
+        [&](const std::vector<std::string>& devices, const std::vector<RedisReply>& answers,
+            bool* more) {
+          std::vector<Completion> completions;
+          for (size_t i = 0; i < answers.size(); ++i) {
+            const RedisValue pairs = answers[i].value();
+            if (pairs.IsError()) return ErrorFault("cannot read " + BeatenKey(devices[i]), pairs);
+            for (size_t k = 0; k + 1 < pairs.size(); k += 2) {
+              const auto id = pairs[k].Number(), at = pairs[k + 1].Number();
+              if (!id || !at) {
+                LogLine("redis: " + BeatenKey(devices[i]) + " holds a member that is not an id");
+                return StoreFault::failed;
+              }
+              completions.push_back(
+                  {.device_id = devices[i], .challenge_id = *id, .completed_at = *at});
+            }
           }
-          completions.push_back({.device_id = devices[i], .challenge_id = *id, .completed_at = *at});
-        }
-      }
-      if (!completions.empty() && !batch(completions)) return StoreFault::none;
-    } while (cursor != "0");
-    return StoreFault::none;
+          *more = completions.empty() || batch(completions);
+          return StoreFault::none;
+        });
   });
 }
 
