@@ -12,6 +12,7 @@ packages=(
   libhiredis-dev redis-server
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
+  chromium python3 openssl
 )
 
 missing=()

@@ -388,15 +388,16 @@ StoreResult<int64_t> RedisStore::PlayerCount() {
   return count;
 }
 
-StoreResult<LeaderboardPage> RedisStore::Leaderboard(RankedTotal total, int64_t offset, int limit) {
+StoreResult<LeaderboardPage> RedisStore::Leaderboard(RankedTotal total, int64_t offset,
+                                                      int64_t limit) {
   LeaderboardPage board;
   offset = std::max<int64_t>(0, offset);
   const std::string key = RankSetKey(static_cast<int>(total));
   const StoreFault fault = RunScript(
-      kLeaderboardScript, {key}, {std::to_string(offset), std::to_string(std::max(0, limit))},
+      kLeaderboardScript, {key}, {std::to_string(offset), std::to_string(std::max<int64_t>(0, limit))},
       "cannot read the leaderboard " + key, [&](const RedisValue& value) {
         if (value.size() != 3 || !value[0].IsInteger() || !value[1].IsInteger()) return false;
-        board.ranked_players = value[0].Integer();
+        board.holders = value[0].Integer();
         const RedisValue members = value[2];
         for (size_t i = 0; i < members.size(); ++i) {
           const std::string_view member = members[i].Text();

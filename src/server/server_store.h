@@ -65,7 +65,7 @@ struct LeaderboardEntry {
 // One page of a total's table, best first; players with equal values are listed by device id.
 struct LeaderboardPage {
   std::vector<LeaderboardEntry> entries{};
-  int64_t ranked_players = 0;  // players holding a value for this total
+  int64_t holders = 0;  // players holding a value for this total
 };
 
 struct Challenge {
@@ -205,7 +205,8 @@ class ServerStore {
   virtual StoreResult<int64_t> PlayerCount() = 0;
   // `limit` entries of a total's table from place `offset` + 1 on (0-based offset into the
   // table), with the number of players holding that total.
-  virtual StoreResult<LeaderboardPage> Leaderboard(RankedTotal total, int64_t offset, int limit) = 0;
+  virtual StoreResult<LeaderboardPage> Leaderboard(RankedTotal total, int64_t offset,
+                                                   int64_t limit) = 0;
 
   // Adds a challenge and returns its id; a device setting the same class, level and feet
   // again gets the id of the one it set before.

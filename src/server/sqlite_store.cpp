@@ -551,13 +551,14 @@ StoreResult<int64_t> SqliteStore::PlayerCount() {
   return player_count_;
 }
 
-StoreResult<LeaderboardPage> SqliteStore::Leaderboard(RankedTotal total, int64_t offset, int limit) {
+StoreResult<LeaderboardPage> SqliteStore::Leaderboard(RankedTotal total, int64_t offset,
+                                                      int64_t limit) {
   std::lock_guard lock(mutex_);
   const int index = static_cast<int>(total);
   LeaderboardPage board;
   {
     Bound page(statements_->leaderboard[index]);
-    page.Int(1, std::max<int64_t>(0, offset)).Int(2, std::max(0, limit));
+    page.Int(1, std::max<int64_t>(0, offset)).Int(2, std::max<int64_t>(0, limit));
     int result;
     while ((result = page.Step()) == SQLITE_ROW)
       board.entries.push_back({.device_id = ColumnText(page.get(), 0),
@@ -582,7 +583,7 @@ StoreResult<LeaderboardPage> SqliteStore::Leaderboard(RankedTotal total, int64_t
     LogFailure("cannot count ranked players");
     return StoreFault::failed;
   }
-  board.ranked_players = sqlite3_column_int64(count.get(), 0);
+  board.holders = sqlite3_column_int64(count.get(), 0);
   return board;
 }
 

@@ -36,7 +36,7 @@ class SqliteStore final : public ServerStore {
   StoreResult<PlayerRanks> Ranks(std::string_view device_id) override;
   StoreResult<int64_t> PlayerCount() override;
   StoreResult<LeaderboardPage> Leaderboard(RankedTotal total, int64_t offset,
-                                                   int limit) override;
+                                           int64_t limit) override;
 
   StoreResult<int64_t> AddChallenge(const Challenge& challenge,
                                     bool* already_there = nullptr) override;

@@ -116,7 +116,7 @@ TEST(StoresAgreeTest, RecordsPlacesAndLeaderboardsAreTheSameOnBothBackEnds) {
       const auto a = sqlite->Leaderboard(total, offset, limit);
       const auto b = shared->Leaderboard(total, offset, limit);
       ASSERT_TRUE(a && b);
-      EXPECT_EQ(b->ranked_players, a->ranked_players);
+      EXPECT_EQ(b->holders, a->holders);
       ASSERT_EQ(b->entries.size(), a->entries.size()) << TotalName(total) << " " << offset;
       for (size_t i = 0; i < a->entries.size(); ++i) {
         EXPECT_EQ(b->entries[i].device_id, a->entries[i].device_id) << TotalName(total) << i;
