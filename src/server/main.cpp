@@ -62,8 +62,9 @@ std::optional<fp::server::StoreAddress> ChosenAddress(const StoreChoice& choice)
     return std::nullopt;
   }
   if (choice.store.empty() && choice.db.empty()) {
-    std::fprintf(stderr, "fullpull-server: needs --store sqlite:FILE, --store redis://HOST:PORT "
-                         "or --db FILE\n");
+    std::fprintf(stderr,
+                 "fullpull-server: needs --store sqlite:FILE, --store redis://HOST:PORT "
+                 "or --db FILE\n");
     return std::nullopt;
   }
   if (!choice.db.empty())
@@ -135,10 +136,9 @@ int Seed(const StoreChoice& choice, int64_t players, uint64_t seed) {
   if (!added) return 1;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("added %lld players in %.1f s; %lld stored\n", static_cast<long long>(*added),
-              seconds, static_cast<long long>(store->PlayerCount().has_value()
-                                                   ? *store->PlayerCount()
-                                                   : -1));
+  std::printf(
+      "added %lld players in %.1f s; %lld stored\n", static_cast<long long>(*added), seconds,
+      static_cast<long long>(store->PlayerCount().has_value() ? *store->PlayerCount() : -1));
   return 0;
 }
 
@@ -223,9 +223,9 @@ int Serve(const ServeOptions& options) {
   LogLine("fullpull-server: listening on " + options.server.bind_address + ":" +
           std::to_string(server.port()) + ", store " + address->Describe() + ", " +
           (players ? std::to_string(*players) : std::string("?")) + " players, ranks counted " +
-          (!sqlite ? "by Redis"
+          (!sqlite                                                    ? "by Redis"
            : store_options.rank_source == fp::server::RankSource::sql ? "by SQL"
-                                                                       : "in memory"));
+                                                                      : "in memory"));
 
   std::atomic<bool> serving_done{false};
   std::thread stopper([&] {
@@ -311,8 +311,9 @@ int main(int argc, char** argv) {
       ->required();
   migrate->add_option("--to", migrate_to, "the empty store to fill, e.g. redis://127.0.0.1:6379")
       ->required();
-  migrate->add_option("--sample", migrate_sample,
-                      "players whose records and places are compared afterwards")
+  migrate
+      ->add_option("--sample", migrate_sample,
+                   "players whose records and places are compared afterwards")
       ->check(CLI::Range(int64_t{0}, int64_t{10000000}))
       ->capture_default_str();
 

@@ -47,8 +47,7 @@ std::optional<int64_t> RedisValue::Number() const {
   const std::string_view text = Text();
   int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size())
-    return std::nullopt;
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
 
@@ -110,8 +109,8 @@ timeval ToTimeval(std::chrono::milliseconds duration) {
 
 std::unique_ptr<RedisConnection> RedisConnection::Connect(const RedisEndpoint& endpoint,
                                                           std::string* error) {
-  redisContext* context =
-      redisConnectWithTimeout(endpoint.host.c_str(), endpoint.port, ToTimeval(endpoint.connect_timeout));
+  redisContext* context = redisConnectWithTimeout(endpoint.host.c_str(), endpoint.port,
+                                                  ToTimeval(endpoint.connect_timeout));
   if (!context || context->err) {
     *error = context ? context->errstr : "out of memory";
     if (context) redisFree(context);

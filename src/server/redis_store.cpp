@@ -52,9 +52,9 @@ std::string BeatenKey(std::string_view device_id) {
 // different challenges can read alike whatever their names hold.
 std::string ChallengeContentKey(const Challenge& challenge) {
   std::string key;
-  for (std::string_view part : {std::string_view(challenge.created_by),
-                                std::string_view(challenge.vehicle_class),
-                                std::string_view(challenge.comp_level)})
+  for (std::string_view part :
+       {std::string_view(challenge.created_by), std::string_view(challenge.vehicle_class),
+        std::string_view(challenge.comp_level)})
     key += std::to_string(part.size()) + ":" + std::string(part) + ";";
   return key + std::to_string(challenge.feet_pulled);
 }
@@ -183,7 +183,8 @@ std::string RedisStore::RankKey(int64_t value) {
   char digits[21];
   std::snprintf(digits, sizeof digits, "%019llu", static_cast<unsigned long long>(magnitude));
   std::string key(1, value < 0 ? '1' : '0');
-  for (const char* c = digits; *c; ++c) key.push_back(value < 0 ? *c : static_cast<char>('9' - *c + '0'));
+  for (const char* c = digits; *c; ++c)
+    key.push_back(value < 0 ? *c : static_cast<char>('9' - *c + '0'));
   return key;
 }
 
@@ -209,11 +210,12 @@ std::optional<int64_t> RedisStore::ValueOfRankKey(std::string_view key) {
 RedisStore::RedisStore(const StoreAddress& address, StoreOptions options)
     : options_(options),
       pool_(std::make_unique<RedisPool>(
-          RedisEndpoint{.host = address.host,
-                        .port = address.port,
-                        .database = address.database,
-                        .connect_timeout = std::chrono::milliseconds(options.redis_connect_timeout_ms),
-                        .command_timeout = std::chrono::milliseconds(options.redis_command_timeout_ms)},
+          RedisEndpoint{
+              .host = address.host,
+              .port = address.port,
+              .database = address.database,
+              .connect_timeout = std::chrono::milliseconds(options.redis_connect_timeout_ms),
+              .command_timeout = std::chrono::milliseconds(options.redis_command_timeout_ms)},
           options.redis_connections, std::chrono::milliseconds(options.redis_retry_interval_ms))) {}
 
 RedisStore::~RedisStore() = default;
@@ -319,14 +321,14 @@ std::vector<std::string> RedisStore::PlayerKeys(std::string_view device_id) cons
 // --- players ------------------------------------------------------------------------------
 
 StoreStatus RedisStore::SubmitPlayer(const PlayerSubmission& submission) {
-  return RunScript(kSubmitScript, PlayerKeys(submission.device_id),
-                   {submission.device_id, submission.device_type,
-                    std::to_string(submission.total_games_opened),
-                    std::to_string(submission.total_sec_played),
-                    OptionalText(submission.total_points), OptionalText(submission.feet_pulled),
-                    OptionalText(submission.avg_pull), std::to_string(Now()), "0"},
-                   "cannot store player " + submission.device_id,
-                   [](const RedisValue& value) { return value.IsInteger(); });
+  return RunScript(
+      kSubmitScript, PlayerKeys(submission.device_id),
+      {submission.device_id, submission.device_type, std::to_string(submission.total_games_opened),
+       std::to_string(submission.total_sec_played), OptionalText(submission.total_points),
+       OptionalText(submission.feet_pulled), OptionalText(submission.avg_pull),
+       std::to_string(Now()), "0"},
+      "cannot store player " + submission.device_id,
+      [](const RedisValue& value) { return value.IsInteger(); });
 }
 
 StoreResult<PlayerRecord> RedisStore::FindPlayer(std::string_view device_id) {
@@ -351,19 +353,19 @@ StoreResult<PlayerRecord> RedisStore::FindPlayer(std::string_view device_id) {
 
 StoreResult<PlayerRanks> RedisStore::Ranks(std::string_view device_id) {
   std::optional<PlayerRanks> ranks;
-  const StoreFault fault = RunScript(
-      kRanksScript, PlayerKeys(device_id), {}, "cannot count the places of " + std::string(device_id),
-      [&](const RedisValue& value) {
-        if (value.IsNil()) return true;
-        if (value.size() != 4) return false;
-        const auto players = value[0].Number();
-        if (!players) return false;
-        ranks = PlayerRanks{.total_players = *players,
-                            .total_points_rank = value[1].Integer(),
-                            .feet_pulled_rank = value[2].Integer(),
-                            .avg_pull_rank = value[3].Integer()};
-        return true;
-      });
+  const StoreFault fault = RunScript(kRanksScript, PlayerKeys(device_id), {},
+                                     "cannot count the places of " + std::string(device_id),
+                                     [&](const RedisValue& value) {
+                                       if (value.IsNil()) return true;
+                                       if (value.size() != 4) return false;
+                                       const auto players = value[0].Number();
+                                       if (!players) return false;
+                                       ranks = PlayerRanks{.total_players = *players,
+                                                           .total_points_rank = value[1].Integer(),
+                                                           .feet_pulled_rank = value[2].Integer(),
+                                                           .avg_pull_rank = value[3].Integer()};
+                                       return true;
+                                     });
   if (fault != StoreFault::none) return fault;
   return ranks;
 }
@@ -389,12 +391,13 @@ StoreResult<int64_t> RedisStore::PlayerCount() {
 }
 
 StoreResult<LeaderboardPage> RedisStore::Leaderboard(RankedTotal total, int64_t offset,
-                                                      int64_t limit) {
+                                                     int64_t limit) {
   LeaderboardPage board;
   offset = std::max<int64_t>(0, offset);
   const std::string key = RankSetKey(static_cast<int>(total));
   const StoreFault fault = RunScript(
-      kLeaderboardScript, {key}, {std::to_string(offset), std::to_string(std::max<int64_t>(0, limit))},
+      kLeaderboardScript, {key},
+      {std::to_string(offset), std::to_string(std::max<int64_t>(0, limit))},
       "cannot read the leaderboard " + key, [&](const RedisValue& value) {
         if (value.size() != 3 || !value[0].IsInteger() || !value[1].IsInteger()) return false;
         board.holders = value[0].Integer();
@@ -449,7 +452,8 @@ StoreResult<int64_t> RedisStore::AddChallenge(const Challenge& challenge, bool* 
   bool existing = false;
   const StoreFault fault = RunScript(
       kAddChallengeScript,
-      {kChallengeByContentKey, kChallengeNextIdKey, kChallengeIdsKey, SetByKey(challenge.created_by)},
+      {kChallengeByContentKey, kChallengeNextIdKey, kChallengeIdsKey,
+       SetByKey(challenge.created_by)},
       {ChallengeContentKey(challenge), challenge.vehicle_class, challenge.comp_level,
        std::to_string(challenge.feet_pulled), challenge.created_by, std::to_string(Now())},
       "cannot add a challenge", [&](const RedisValue& value) {
@@ -583,7 +587,9 @@ StoreStatus RedisStore::ExportPlayers(
   return pool_->Run([&](RedisConnection& connection) {
     return ScanAndRead(
         connection, PlayerKey(""), "cannot list the players",
-        [](const std::string& key) { return RedisCommand{"HGETALL", key}; },
+        [](const std::string& key) {
+          return RedisCommand{"HGETALL", key};
+        },
         [&](const std::vector<std::string>& ids, const std::vector<RedisReply>& answers,
             bool* more) {
           std::vector<PlayerRecord> players;
@@ -619,8 +625,7 @@ StoreResult<std::vector<Challenge>> RedisStore::ExportChallenges() {
       const RedisValue fields = (*answers)[i].value();
       if (fields.IsError()) return ErrorFault("cannot read a challenge", fields);
       if (fields[0].IsNil()) continue;
-      const auto id = ids->value()[i].Number(), feet = fields[2].Number(),
-                 at = fields[4].Number();
+      const auto id = ids->value()[i].Number(), feet = fields[2].Number(), at = fields[4].Number();
       if (!id || !feet || !at) {
         LogLine("redis: challenge " + std::string(ids->value()[i].Text()) + " cannot be read");
         return StoreFault::failed;
@@ -643,7 +648,9 @@ StoreStatus RedisStore::ExportCompletions(
   return pool_->Run([&](RedisConnection& connection) {
     return ScanAndRead(
         connection, BeatenKey(""), "cannot list completions",
-        [](const std::string& key) { return RedisCommand{"ZRANGE", key, "0", "-1", "WITHSCORES"}; },
+        [](const std::string& key) {
+          return RedisCommand{"ZRANGE", key, "0", "-1", "WITHSCORES"};
+        },
         [&](const std::vector<std::string>& devices, const std::vector<RedisReply>& answers,
             bool* more) {
           std::vector<Completion> completions;
@@ -681,7 +688,8 @@ StoreStatus RedisStore::ImportPlayers(const std::vector<PlayerRecord>& players) 
         call.push_back(std::move(arg));
       calls.push_back(std::move(call));
     }
-    const StoreFault fault = RunScripts(kImportPlayerScript, calls, 5, "cannot import players", nullptr);
+    const StoreFault fault =
+        RunScripts(kImportPlayerScript, calls, 5, "cannot import players", nullptr);
     if (fault != StoreFault::none) return fault;
   }
   return true;

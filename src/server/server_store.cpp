@@ -96,8 +96,7 @@ std::optional<StoreAddress> ParseStoreAddress(std::string_view text, std::string
     return address;
   }
   constexpr std::string_view kRedis = "redis://";
-  if (!text.starts_with(kRedis))
-    return fail("must be sqlite:PATH or redis://HOST:PORT[/DB]");
+  if (!text.starts_with(kRedis)) return fail("must be sqlite:PATH or redis://HOST:PORT[/DB]");
   std::string_view rest = text.substr(kRedis.size());
   address.kind = StoreAddress::Kind::redis;
   const size_t slash = rest.find('/');
@@ -171,7 +170,8 @@ std::unique_ptr<ServerStore> ServerStore::Open(const std::filesystem::path& file
 
 std::unique_ptr<ServerStore> ServerStore::Open(const StoreAddress& address, StoreOptions options,
                                                std::string* error) {
-  if (address.kind == StoreAddress::Kind::sqlite) return SqliteStore::Open(address.file, options, error);
+  if (address.kind == StoreAddress::Kind::sqlite)
+    return SqliteStore::Open(address.file, options, error);
   return RedisStore::Open(address, options, error);
 }
 

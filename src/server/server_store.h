@@ -130,7 +130,7 @@ class StoreResult {
 class StoreStatus {
  public:
   StoreStatus(bool ok = true) : fault_(ok ? StoreFault::none : StoreFault::failed) {}  // NOLINT
-  StoreStatus(StoreFault fault) : fault_(fault) {}                                    // NOLINT
+  StoreStatus(StoreFault fault) : fault_(fault) {}                                     // NOLINT
   explicit operator bool() const { return fault_ == StoreFault::none; }
   StoreFault fault() const { return fault_; }
 
@@ -152,7 +152,7 @@ struct StoreOptions {
   // this often, instead of inside whichever request happens to fill the log.
   int checkpoint_interval_ms = 1000;
   // Redis only.
-  int redis_connections = 16;         // the most open at once; requests beyond wait for one
+  int redis_connections = 16;  // the most open at once; requests beyond wait for one
   int redis_connect_timeout_ms = 1000;
   int redis_command_timeout_ms = 5000;
   // After a failed connect, requests are answered "unavailable" at once for this long

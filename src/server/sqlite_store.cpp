@@ -193,13 +193,35 @@ struct SqliteStore::Statements {
   sqlite3_stmt* import_completion = nullptr;
 
   ~Statements() {
-    for (sqlite3_stmt* statement :
-         {begin, commit, rollback, find_player, upsert_player, count_better[0], count_better[1],
-          count_better[2], leaderboard[0], leaderboard[1], leaderboard[2], count_ranked[0],
-          count_ranked[1], count_ranked[2], all_totals,
-          seed_player, insert_challenge, find_challenge, complete_challenge, open_challenges,
-          completed_challenges, challenges_set_by, counts, all_players, all_challenges,
-          all_completions, import_player, import_challenge, import_completion})
+    for (sqlite3_stmt* statement : {begin,
+                                    commit,
+                                    rollback,
+                                    find_player,
+                                    upsert_player,
+                                    count_better[0],
+                                    count_better[1],
+                                    count_better[2],
+                                    leaderboard[0],
+                                    leaderboard[1],
+                                    leaderboard[2],
+                                    count_ranked[0],
+                                    count_ranked[1],
+                                    count_ranked[2],
+                                    all_totals,
+                                    seed_player,
+                                    insert_challenge,
+                                    find_challenge,
+                                    complete_challenge,
+                                    open_challenges,
+                                    completed_challenges,
+                                    challenges_set_by,
+                                    counts,
+                                    all_players,
+                                    all_challenges,
+                                    all_completions,
+                                    import_player,
+                                    import_challenge,
+                                    import_completion})
       sqlite3_finalize(statement);
   }
 };
@@ -463,8 +485,7 @@ StoreStatus SqliteStore::SubmitPlayer(const PlayerSubmission& submission) {
   std::lock_guard lock(mutex_);
   int64_t row = 0;
   bool failed = false;
-  const std::optional<PlayerRecord> before =
-      FindPlayerLocked(submission.device_id, &row, &failed);
+  const std::optional<PlayerRecord> before = FindPlayerLocked(submission.device_id, &row, &failed);
   if (failed) return false;
 
   Bound upsert(statements_->upsert_player);
@@ -561,8 +582,8 @@ StoreResult<LeaderboardPage> SqliteStore::Leaderboard(RankedTotal total, int64_t
     page.Int(1, std::max<int64_t>(0, offset)).Int(2, std::max<int64_t>(0, limit));
     int result;
     while ((result = page.Step()) == SQLITE_ROW)
-      board.entries.push_back({.device_id = ColumnText(page.get(), 0),
-                               .value = sqlite3_column_int64(page.get(), 1)});
+      board.entries.push_back(
+          {.device_id = ColumnText(page.get(), 0), .value = sqlite3_column_int64(page.get(), 1)});
     if (result != SQLITE_DONE) {
       LogFailure("cannot read the leaderboard");
       return StoreFault::failed;

@@ -27,8 +27,7 @@ bool SameRanks(const PlayerRanks& a, const PlayerRanks& b) {
 
 }  // namespace
 
-std::optional<MigrationReport> MigrateStore(ServerStore& from, ServerStore& to,
-                                            int64_t sample_size,
+std::optional<MigrationReport> MigrateStore(ServerStore& from, ServerStore& to, int64_t sample_size,
                                             const std::function<void(std::string_view)>& progress,
                                             std::string* error) {
   auto fail = [&](std::string why) -> std::optional<MigrationReport> {

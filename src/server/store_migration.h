@@ -20,8 +20,7 @@ struct MigrationReport {
 // sample of `sample_size` players has the same record and the same places in both. A line
 // of progress goes to `progress` every 100,000 players and at each step. Empty with `error`
 // set when a store fails, the target is not empty or a check finds a difference.
-std::optional<MigrationReport> MigrateStore(ServerStore& from, ServerStore& to,
-                                            int64_t sample_size,
+std::optional<MigrationReport> MigrateStore(ServerStore& from, ServerStore& to, int64_t sample_size,
                                             const std::function<void(std::string_view)>& progress,
                                             std::string* error);
 

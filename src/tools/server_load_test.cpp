@@ -235,8 +235,9 @@ int main(int argc, char** argv) {
   int64_t device_count = 1000;
   std::string settings_file = std::string(FULLPULL_CONTENT_DIR) + "/settings.toml";
   uint64_t seed = std::random_device{}();
-  cli.add_option("--url", run.urls,
-                 "server base address, e.g. http://127.0.0.1:8765; repeat it for several front ends")
+  cli.add_option(
+         "--url", run.urls,
+         "server base address, e.g. http://127.0.0.1:8765; repeat it for several front ends")
       ->required();
   cli.add_option("--devices", device_count, "number of devices taking part")
       ->check(CLI::Range(int64_t{1}, int64_t{10000000}))
@@ -293,9 +294,9 @@ int main(int argc, char** argv) {
 
   std::printf("fullpull-loadtest: %lld devices, %d threads, %.0f s, %s%s%s\n",
               static_cast<long long>(device_count), run.threads, run.seconds,
-              (run.urls.front() + (run.urls.size() > 1 ? " and " + std::to_string(run.urls.size() - 1) +
-                                                             " more"
-                                                       : std::string()))
+              (run.urls.front() + (run.urls.size() > 1
+                                       ? " and " + std::to_string(run.urls.size() - 1) + " more"
+                                       : std::string()))
                   .c_str(),
               run.path_prefix.c_str(),
               run.rate > 0 ? (", offered " + std::to_string(std::lround(run.rate)) + "/s").c_str()

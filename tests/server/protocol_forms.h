@@ -4,8 +4,8 @@
 // test runs on.
 #include "server/game_server.h"
 #include "server/server_store.h"
-#include "support/redis_process.h"
 
+#include "support/redis_process.h"
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -80,8 +80,9 @@ inline Form Submission(std::string device_id, Totals totals = {}) {
 
 // The store a test runs on: a fresh SQLite file in `dir`, or a Redis (one per test program,
 // started on first use) emptied first.
-inline std::unique_ptr<ServerStore> FreshStore(std::string_view kind, const std::filesystem::path& dir,
-                                        StoreOptions options, std::string* error) {
+inline std::unique_ptr<ServerStore> FreshStore(std::string_view kind,
+                                               const std::filesystem::path& dir,
+                                               StoreOptions options, std::string* error) {
   if (kind == "sqlite") return ServerStore::Open(dir / "server.db", options, error);
   static test::RedisProcess redis;
   if (!redis.running() && !redis.Start()) {

@@ -5,9 +5,9 @@
 #include "server/game_server.h"
 #include "server/protocol_forms.h"
 #include "server/server_store.h"
+
 #include "support/redis_process.h"
 #include "support/server_process.h"
-
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -58,8 +58,8 @@ TEST(StoresAgreeTest, RecordsPlacesAndLeaderboardsAreTheSameOnBothBackEnds) {
   auto shared = OpenRedis(redis);
   ASSERT_TRUE(sqlite && shared) << error;
 
-  const int64_t extremes[] = {-999999999999999999, -5, 0, 3, 7, 100000000000000000,
-                              100000000000000001, 999999999999999999};
+  const int64_t extremes[] = {
+      -999999999999999999, -5, 0, 3, 7, 100000000000000000, 100000000000000001, 999999999999999999};
   std::mt19937 random(11);
   auto value = [&]() -> std::optional<int64_t> {
     switch (std::uniform_int_distribution<int>(0, 5)(random)) {
@@ -195,10 +195,12 @@ TEST_F(RedisServerTest, RequestsGet503WhileRedisIsDownAndSucceedOnceItIsBack) {
   ASSERT_EQ(Submit(client, "0000000a", {.points = 50}).second, "OK");
 
   redis_.Stop();
-  EXPECT_EQ(Submit(client, "0000000b", {.points = 60}), std::pair(503, std::string("storage unavailable")));
+  EXPECT_EQ(Submit(client, "0000000b", {.points = 60}),
+            std::pair(503, std::string("storage unavailable")));
   EXPECT_EQ(Ranks(client, "0000000a"), std::pair(503, std::string("storage unavailable")));
-  auto update = client.Post(std::string(kChallengePath), "action=UpdateChallenges&device_id=0000000a",
-                            "application/x-www-form-urlencoded");
+  auto update =
+      client.Post(std::string(kChallengePath), "action=UpdateChallenges&device_id=0000000a",
+                  "application/x-www-form-urlencoded");
   ASSERT_TRUE(update);
   EXPECT_EQ(update->status, 503);
   const RequestCipher cipher(kKey, kIv);
@@ -289,7 +291,8 @@ TEST_F(RedisServerTest, SomeoneElsesKeyFailsTheCallWithItsNameInTheLog) {
   httplib::Client client = Client();
   ASSERT_TRUE(redis_.Command({"SET", "fullpull:player:0badcafe", "not a hash"}));
   ASSERT_TRUE(redis_.Command({"HSET", "fullpull:player:0000000c", "total_points", "lots"}));
-  EXPECT_EQ(Submit(client, "0badcafe", {.points = 5}), std::pair(500, std::string("storage error")));
+  EXPECT_EQ(Submit(client, "0badcafe", {.points = 5}),
+            std::pair(500, std::string("storage error")));
   EXPECT_EQ(Ranks(client, "0badcafe").first, 500);
   EXPECT_EQ(Submit(client, "0000000c", {.points = 5}).first, 500);
   EXPECT_EQ(Ranks(client, "0000000c").first, 500);
@@ -342,13 +345,15 @@ TEST(RedisFrontEndsTest, TwoServersOnOneRedisAnswerAsOne) {
                                                  .average = static_cast<int64_t>(random() % 9)}))});
         break;
       case 2:
-        script.push_back({false, std::string(kRankingPath), "action=GetRanking&device_id=" + std::string(id)});
+        script.push_back(
+            {false, std::string(kRankingPath), "action=GetRanking&device_id=" + std::string(id)});
         break;
       case 3:
-        script.push_back({false, std::string(kChallengePath),
-                          "action=SubmitChallenge&device_id=" + cipher.Encrypt(id) +
-                              "&vehicle_class=" + kClasses[random() % 3] +
-                              "&comp_level=State&feet_pulled=" + std::to_string(100 + random() % 5)});
+        script.push_back(
+            {false, std::string(kChallengePath),
+             "action=SubmitChallenge&device_id=" + cipher.Encrypt(id) +
+                 "&vehicle_class=" + kClasses[random() % 3] +
+                 "&comp_level=State&feet_pulled=" + std::to_string(100 + random() % 5)});
         break;
       default:
         script.push_back({true, std::string(kChallengePath),
@@ -359,9 +364,9 @@ TEST(RedisFrontEndsTest, TwoServersOnOneRedisAnswerAsOne) {
   }
   auto send = [](const test::ServerProcess& server, const Request& request) {
     httplib::Client client("127.0.0.1", server.port());
-    auto result = request.post ? client.Post(request.path, request.text,
-                                             "application/x-www-form-urlencoded")
-                               : client.Get(request.path + "?" + request.text);
+    auto result = request.post
+                      ? client.Post(request.path, request.text, "application/x-www-form-urlencoded")
+                      : client.Get(request.path + "?" + request.text);
     return result ? std::to_string(result->status) + " " + result->body : std::string("no answer");
   };
   for (size_t i = 0; i < script.size(); ++i) {
@@ -400,9 +405,8 @@ TEST(RedisStartTest, ABadAddressOrAnUnreachableRedisIsOneLineAndExitStatus2) {
     const std::string output = ReadFile(dir / "out.txt");
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << what << ":\n" << output;
   }
-  EXPECT_EQ(RunServerCommand({"seed", "--players", "5", "--store", "redis://[::1"},
-                             dir / "out.txt"),
-            2);
+  EXPECT_EQ(
+      RunServerCommand({"seed", "--players", "5", "--store", "redis://[::1"}, dir / "out.txt"), 2);
   std::filesystem::remove_all(dir);
 }
 
@@ -424,16 +428,19 @@ TEST(RedisMigrateTest, CopiesEveryRecordKeepsChallengeIdsAndRefusesAFullTarget) 
                                         .device_type = "Apple",
                                         .total_points = static_cast<int64_t>(i) * 50,
                                         .avg_pull = 180}));
-    ASSERT_TRUE(sqlite->AddChallenge({.vehicle_class = "Garden", .comp_level = "County",
-                                      .feet_pulled = 150}));
+    ASSERT_TRUE(sqlite->AddChallenge(
+        {.vehicle_class = "Garden", .comp_level = "County", .feet_pulled = 150}));
     for (const std::string& device : devices)
-      ASSERT_TRUE(sqlite->AddChallenge({.vehicle_class = "Super Farm", .comp_level = "State",
-                                        .feet_pulled = 300, .created_by = device}));
+      ASSERT_TRUE(sqlite->AddChallenge({.vehicle_class = "Super Farm",
+                                        .comp_level = "State",
+                                        .feet_pulled = 300,
+                                        .created_by = device}));
     ASSERT_TRUE(sqlite->UpdateChallenges("0000000a", {1, 3}));
     ASSERT_TRUE(sqlite->UpdateChallenges("0000000c", {2}));
   }
-  const std::vector<std::string> migrate = {"migrate", "--from",  "sqlite:" + (dir / "server.db").string(),
-                                            "--to",    redis.Address(3), "--sample", "100"};
+  const std::vector<std::string> migrate = {
+      "migrate",  "--from", "sqlite:" + (dir / "server.db").string(), "--to", redis.Address(3),
+      "--sample", "100"};
   ASSERT_EQ(RunServerCommand(migrate, dir / "migrate.txt"), 0) << ReadFile(dir / "migrate.txt");
   EXPECT_NE(ReadFile(dir / "migrate.txt").find("checked: counts equal, 100 sampled players"),
             std::string::npos)
@@ -455,12 +462,15 @@ TEST(RedisMigrateTest, CopiesEveryRecordKeepsChallengeIdsAndRefusesAFullTarget) 
   };
   for (const std::string& device : devices) {
     EXPECT_EQ(ids(shared->OpenChallenges(device)), ids(sqlite->OpenChallenges(device))) << device;
-    EXPECT_EQ(ids(shared->CompletedChallenges(device, 10)), ids(sqlite->CompletedChallenges(device, 10)));
+    EXPECT_EQ(ids(shared->CompletedChallenges(device, 10)),
+              ids(sqlite->CompletedChallenges(device, 10)));
     EXPECT_EQ(ids(shared->ChallengesSetBy(device, 10)), ids(sqlite->ChallengesSetBy(device, 10)));
     EXPECT_EQ(shared->Ranks(device)->total_points_rank, sqlite->Ranks(device)->total_points_rank);
   }
   // New challenges continue after the copied ids.
-  EXPECT_EQ(shared->AddChallenge({.vehicle_class = "Garden", .comp_level = "State", .feet_pulled = 9}), 5);
+  EXPECT_EQ(
+      shared->AddChallenge({.vehicle_class = "Garden", .comp_level = "State", .feet_pulled = 9}),
+      5);
 
   EXPECT_EQ(RunServerCommand(migrate, dir / "again.txt"), 1);
   EXPECT_NE(ReadFile(dir / "again.txt").find("already holds"), std::string::npos)
@@ -479,7 +489,8 @@ TEST(RedisMigrateTest, CopiesEveryRecordKeepsChallengeIdsAndRefusesAFullTarget) 
   EXPECT_EQ(back->Counts()->completions, 3);
   for (const std::string& device : devices) {
     EXPECT_EQ(ids(back->OpenChallenges(device)), ids(shared->OpenChallenges(device))) << device;
-    EXPECT_EQ(ids(back->CompletedChallenges(device, 10)), ids(shared->CompletedChallenges(device, 10)));
+    EXPECT_EQ(ids(back->CompletedChallenges(device, 10)),
+              ids(shared->CompletedChallenges(device, 10)));
     EXPECT_EQ(back->Ranks(device)->avg_pull_rank, shared->Ranks(device)->avg_pull_rank);
   }
   std::filesystem::remove_all(dir);

@@ -2,8 +2,8 @@
 // to over HTTP, as the game and a browser would. The protocol tests run once on each store:
 // a SQLite file and a real redis-server of their own.
 #include "server/game_server.h"
-#include "server/server_store.h"
 #include "server/protocol_forms.h"
+#include "server/server_store.h"
 #include "server/web_pages.h"
 #include "support/redis_process.h"
 

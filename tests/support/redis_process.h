@@ -5,6 +5,7 @@
 // process id when the test ends. It can be killed and started again on the same files.
 #include "server/redis_client.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,8 +15,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
-
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -49,14 +48,15 @@ class RedisProcess {
       WriteConfig();
       const std::string config = (dir_ / "redis.conf").string();
       const std::string log = (dir_ / "redis.log").string();
-      std::vector<char*> argv = {const_cast<char*>("redis-server"), const_cast<char*>(config.c_str()),
-                                 nullptr};
+      std::vector<char*> argv = {const_cast<char*>("redis-server"),
+                                 const_cast<char*>(config.c_str()), nullptr};
       posix_spawn_file_actions_t actions;
       posix_spawn_file_actions_init(&actions);
       posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                        0644);
       posix_spawn_file_actions_adddup2(&actions, 1, 2);
-      const int failed = posix_spawnp(&pid_, "redis-server", &actions, nullptr, argv.data(), environ);
+      const int failed =
+          posix_spawnp(&pid_, "redis-server", &actions, nullptr, argv.data(), environ);
       posix_spawn_file_actions_destroy(&actions);
       if (failed) {
         pid_ = -1;
