@@ -236,6 +236,7 @@ TEST_F(RedisServerTest, AKillWithoutWarningLosesNoAnsweredSubmission) {
   constexpr int kThreads = 4;
   std::atomic<bool> stop{false};
   std::atomic<int> refused{0};
+  std::atomic<size_t> answered{0};  // counted as they come; the lists are read after the join
   std::vector<std::vector<Acknowledged>> acknowledged(kThreads);
   std::vector<std::thread> clients;
   for (int t = 0; t < kThreads; ++t) {
@@ -246,21 +247,18 @@ TEST_F(RedisServerTest, AKillWithoutWarningLosesNoAnsweredSubmission) {
         std::snprintf(id, sizeof id, "%x%07x", t, i);
         const Totals totals{.points = i * 7 + t, .feet = i * 100 + t, .average = i % 300};
         const auto answer = Submit(client, id, totals);
-        if (answer.first == 200 && answer.second == "OK")
+        if (answer.first == 200 && answer.second == "OK") {
           acknowledged[t].push_back({id, totals});
-        else
+          ++answered;
+        } else {
           ++refused;
+        }
       }
     });
   }
-  auto count = [&] {
-    size_t total = 0;
-    for (const auto& list : acknowledged) total += list.size();
-    return total;
-  };
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   redis_.Kill();
-  const size_t before_kill = count();  // a few more may have been answered as it died
+  const size_t before_kill = answered;  // a few more may have been answered as it died
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(redis_.Restart());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -268,7 +266,8 @@ TEST_F(RedisServerTest, AKillWithoutWarningLosesNoAnsweredSubmission) {
   for (std::thread& client : clients) client.join();
 
   EXPECT_GT(refused, 0) << "requests made while Redis was gone are refused";
-  EXPECT_GT(count(), before_kill + 10) << "submissions are answered again after the restart";
+  EXPECT_GT(answered.load(), before_kill + 10)
+      << "submissions are answered again after the restart";
   size_t stored = 0;
   for (const auto& list : acknowledged)
     for (const Acknowledged& entry : list) {
@@ -281,8 +280,8 @@ TEST_F(RedisServerTest, AKillWithoutWarningLosesNoAnsweredSubmission) {
         ADD_FAILURE() << entry.id << " was answered OK but is not stored with its values";
     }
   std::printf("acknowledged %zu submissions (%zu before the kill), stored %zu; %d refused\n",
-              count(), before_kill, stored, refused.load());
-  EXPECT_EQ(stored, count());
+              answered.load(), before_kill, stored, refused.load());
+  EXPECT_EQ(stored, answered.load());
 }
 
 // Keys of the wrong type (someone else's data under our names) fail the call that meets them,
