@@ -220,6 +220,15 @@ TEST_P(ServerTest, MalformedSubmissionsGet400AndStoreNothing) {
       {"device type", with(good, "device_type", "Windows"), "bad device_type"},
       {"games opened", with(good, "total_games_opened", "four"), "bad total_games_opened"},
       {"seconds", with(good, "total_sec_played", "12.5"), "bad total_sec_played"},
+      {"negative games", with(good, "total_games_opened", "-1"), "bad total_games_opened"},
+      {"negative seconds", with(good, "total_sec_played", "-60"), "bad total_sec_played"},
+      {"seconds past 10^12", with(good, "total_sec_played", "1000000000001"),
+       "bad total_sec_played"},
+      {"18-digit points", with(good, points_field, Cipher("999999999999999999|real")),
+       "outside 0 to 10^12"},
+      {"negative points", with(good, points_field, Cipher("-5|real")), "outside 0 to 10^12"},
+      {"negative feet", with(good, Tag("feet_pulled", kSuffix), Cipher("-1|real")),
+       "outside 0 to 10^12"},
       {"wrong suffix", with(good, points_field, Cipher("99999|fake")), "not marked real"},
       {"no suffix", with(good, points_field, Cipher("99999")), "not marked real"},
       {"not a number", with(good, points_field, Cipher("lots|real")), "not a number"},
@@ -474,7 +483,7 @@ TEST_P(ServerTest, SubmitChallengeSetsAChallengeForOtherPlayers) {
       with("vehicle_class", "super_stock"),
       with("comp_level", "World"),
       with("feet_pulled", "0"),
-      with("feet_pulled", "10001"),
+      with("feet_pulled", "1001"),
       with("feet_pulled", "98.5"),
       with("feet_pulled", ""),
   };
@@ -484,6 +493,29 @@ TEST_P(ServerTest, SubmitChallengeSetsAChallengeForOtherPlayers) {
     EXPECT_EQ(answer.content_type, "text/html; charset=utf-8");
   }
   EXPECT_EQ(Update("0000000b", "").body, "1:Super Stock:Grand National:98");
+}
+
+// One device can set only so many challenges, so it cannot fill everybody's open list; a
+// reload of a link it set before is still answered as before.
+TEST_P(ServerTest, ADeviceSetsAtMostTenChallenges) {
+  auto link = [&](int feet) {
+    return Form{{"action", "SubmitChallenge"},
+                {"device_id", Cipher("0000000a")},
+                {"vehicle_class", "Garden"},
+                {"comp_level", "County"},
+                {"feet_pulled", std::to_string(feet)}};
+  };
+  for (int feet = 100; feet < 110; ++feet) ASSERT_EQ(Get(kChallengePath, link(feet)).status, 200);
+  const Answer refused = Get(kChallengePath, link(200));
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_NE(refused.body.find("the most one player may set"), std::string::npos);
+  EXPECT_NE(Get(kChallengePath, link(105)).body.find("already set"), std::string::npos);
+  const Answer other = Get(kChallengePath, Form{{"action", "SubmitChallenge"},
+                                                {"device_id", Cipher("0000000b")},
+                                                {"vehicle_class", "Garden"},
+                                                {"comp_level", "County"},
+                                                {"feet_pulled", "200"}});
+  EXPECT_EQ(other.status, 200) << "the cap is per device";
 }
 
 TEST_P(ServerTest, PagesEscapeEveryValue) {
