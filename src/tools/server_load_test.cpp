@@ -388,11 +388,12 @@ int main(int argc, char** argv) {
                            : ", as fast as answered");
   std::thread hostile_thread;
   if (hostile.idle + hostile.slow > 0) {
-    // "http://127.0.0.1:8765" -> host and port.
-    const size_t host_start = run.url.find("://") + 3;
-    const size_t colon = run.url.rfind(':');
-    hostile.host = run.url.substr(host_start, colon - host_start);
-    hostile.port = std::atoi(run.url.c_str() + colon + 1);
+    // "http://127.0.0.1:8765" -> host and port; the hostile clients go to the first front end.
+    const std::string& url = run.urls.front();
+    const size_t host_start = url.find("://") + 3;
+    const size_t colon = url.rfind(':');
+    hostile.host = url.substr(host_start, colon - host_start);
+    hostile.port = std::atoi(url.c_str() + colon + 1);
     hostile_thread = std::thread([&hostile] { HoldHostile(hostile); });
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::printf("hostile    %d idle and %d slowloris connections held (%lld opened so far)\n",
