@@ -158,6 +158,17 @@ struct PhysicsBody {
 
 struct PhysicsWorld::Impl {
   explicit Impl(PhysicsWorld& world);
+
+  // Bullet's default pools hold 4,096 contact manifolds and 4,096 pair algorithms, some
+  // megabytes that every new scene clears: a pull scene has a few dozen pairs at most, since
+  // static colliders never pair. A pool that runs out falls back to the heap, so these are
+  // sizes for speed, not limits.
+  static btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+  }
   ~Impl();
 
   void Sync();
@@ -181,7 +192,7 @@ struct PhysicsWorld::Impl {
   static void OnTick(btDynamicsWorld* world, btScalar dt);
 
   PhysicsWorld& owner;
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
