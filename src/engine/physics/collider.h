@@ -63,6 +63,10 @@ class Collider : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
+  // Whether shapeKey() would equal `key`, without building one: the world asks this of every
+  // collider before every ray cast, so it compares only the fields of this kind.
+  inline bool SameShape(const ColliderShapeKey& key) const;
+
  protected:
   explicit Collider(ColliderKind kind) : kind_(kind) {}
   virtual ColliderShapeKey shapeKey() const = 0;
@@ -162,5 +166,35 @@ class MeshCollider : public Collider {
  protected:
   ColliderShapeKey shapeKey() const override;
 };
+
+inline bool Collider::SameShape(const ColliderShapeKey& key) const {
+  switch (kind_) {
+    case ColliderKind::box: {
+      const auto& c = static_cast<const BoxCollider&>(*this);
+      return c.center == key.center && c.size == key.size;
+    }
+    case ColliderKind::sphere: {
+      const auto& c = static_cast<const SphereCollider&>(*this);
+      return c.center == key.center && c.radius == key.radius;
+    }
+    case ColliderKind::capsule: {
+      const auto& c = static_cast<const CapsuleCollider&>(*this);
+      return c.center == key.center && c.radius == key.radius && c.height == key.height &&
+             c.direction == key.direction;
+    }
+    case ColliderKind::cylinder: {
+      const auto& c = static_cast<const CylinderCollider&>(*this);
+      return c.center == key.center && c.radius == key.radius && c.height == key.height;
+    }
+    case ColliderKind::plane: {
+      const auto& c = static_cast<const PlaneCollider&>(*this);
+      return c.normal == key.size && c.offset == key.offset;
+    }
+    case ColliderKind::height_field:
+    case ColliderKind::mesh:
+      break;
+  }
+  return shapeKey() == key;
+}
 
 }  // namespace fp

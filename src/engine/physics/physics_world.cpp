@@ -569,12 +569,12 @@ void PhysicsWorld::Impl::Place(PhysicsShape& s, bool force) {
 
 void PhysicsWorld::Impl::SyncShape(PhysicsShape& s) {
   const Collider& c = *s.collider;
-  const ColliderShapeKey key = c.shapeKey();
   // Most colliders of a scene never move: nothing of theirs changed, nothing to do.
   if (s.attached() && s.synced_bodies == bodies_version &&
       c.transform().chainVersion() <= s.synced_clock && c.gameObject().layer() == s.layer &&
-      c.sharedMaterial == s.material && c.isTrigger == s.trigger && key == s.key)
+      c.sharedMaterial == s.material && c.isTrigger == s.trigger && c.SameShape(s.key))
     return;
+  const ColliderShapeKey key = c.shapeKey();
   s.synced_clock = synced_clock;
   s.synced_bodies = bodies_version;
   PhysicsBody* body_owner = FindOwner(c);
@@ -741,7 +741,7 @@ bool PhysicsWorld::Impl::NeedsSync() const {
   for (const auto& s : shapes) {
     const Collider& c = *s->collider;
     if (c.gameObject().layer() != s->layer || c.sharedMaterial != s->material ||
-        c.isTrigger != s->trigger || !(c.shapeKey() == s->key))
+        c.isTrigger != s->trigger || !c.SameShape(s->key))
       return true;
   }
   for (const auto& b : bodies)
