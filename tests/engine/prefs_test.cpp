@@ -191,6 +191,30 @@ TEST_F(PrefsTest, AThrowawayStoreSavesLikeADurableOne) {
   EXPECT_EQ(Prefs::GetFloat("total_sec_played"), 10);
 }
 
+// Saves recycle the bookkeeping of the keys they wrote: each later save still writes exactly
+// the keys set since, under their own names, whether longer or shorter than the old ones.
+TEST_F(PrefsTest, EachSaveWritesTheKeysSetSinceTheLastOne) {
+  ASSERT_TRUE(Prefs::Open(file_));
+  Prefs::SetInt("money", 1);
+  Prefs::SetString("a_rather_long_key_for_the_vehicle", "IH1066");
+  ASSERT_TRUE(Prefs::Save());
+  Prefs::SetFloat("total_sec_played", 10);
+  Prefs::SetInt("pulls", 3);
+  Prefs::SetInt("pulls", 4);
+  ASSERT_TRUE(Prefs::Save());
+  Prefs::SetInt("money", 7);
+  Prefs::SetString("another_rather_long_key_for_the_class", "Super Farm");
+  ASSERT_TRUE(Prefs::Save());
+  Prefs::SetInt("trophies", 9);  // never saved
+  Reopen();
+  EXPECT_EQ(Prefs::GetInt("money"), 7);
+  EXPECT_EQ(Prefs::GetString("a_rather_long_key_for_the_vehicle"), "IH1066");
+  EXPECT_EQ(Prefs::GetFloat("total_sec_played"), 10);
+  EXPECT_EQ(Prefs::GetInt("pulls"), 4);
+  EXPECT_EQ(Prefs::GetString("another_rather_long_key_for_the_class"), "Super Farm");
+  EXPECT_FALSE(Prefs::HasKey("trophies"));
+}
+
 TEST_F(PrefsTest, FloatsComeBackBitForBit) {
   const float values[] = {0.1f,
                           1.0f / 3.0f,

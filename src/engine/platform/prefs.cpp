@@ -76,6 +76,9 @@ struct PrefsState {
   Store store;  // no db when working in memory only
   ValueMap values;
   std::set<std::string, std::less<>> dirty;  // keys set or deleted since the last save
+  // Nodes of keys a save wrote, kept for the next keys set: play time banked during a pull
+  // then allocates nothing.
+  std::vector<std::set<std::string, std::less<>>::node_type> spare_dirty;
   bool erase_all_pending = false;            // DeleteAll() since the last save
   std::vector<std::string> unreadable;       // rows skipped when the file was opened
   int batch_depth = 0;                       // PrefsBatch objects alive
@@ -402,7 +405,25 @@ void Put(std::string_view key, Value value) {
   else
     it->second = std::move(value);
   // A set's emplace makes its node before it looks; a key already waiting costs nothing.
-  if (s.dirty.find(key) == s.dirty.end()) s.dirty.emplace(key);
+  if (s.dirty.find(key) != s.dirty.end()) return;
+  for (auto spare = s.spare_dirty.begin(); spare != s.spare_dirty.end(); ++spare) {
+    if (spare->value().capacity() < key.size()) continue;
+    auto node = std::move(*spare);
+    *spare = std::move(s.spare_dirty.back());
+    s.spare_dirty.pop_back();
+    node.value().assign(key);
+    s.dirty.insert(std::move(node));
+    return;
+  }
+  s.dirty.emplace(key);
+}
+
+// Empties the dirty set after a save, keeping a few of its nodes for reuse.
+void ClearDirty(PrefsState& s) {
+  constexpr size_t kSpareNodes = 32;
+  while (!s.dirty.empty() && s.spare_dirty.size() < kSpareNodes)
+    s.spare_dirty.push_back(s.dirty.extract(s.dirty.begin()));
+  s.dirty.clear();
 }
 
 }  // namespace
@@ -543,7 +564,7 @@ bool Prefs::Save() {
                "); the changes are kept for the next save");
     return false;
   }
-  s.dirty.clear();
+  ClearDirty(s);
   s.erase_all_pending = false;
   return true;
 }
