@@ -16,6 +16,7 @@
 //                               pre-pull screen to 4 s into the pull, each timed on the wall
 //                               clock to the GPU's last pixel: the worst frame, and the
 //                               smoke's overdraw at its peak.
+#include "bullet_vehicle_rig.h"
 #include "pull_scene.h"
 
 #include "content/scenes.h"
@@ -193,15 +194,27 @@ void BM_PullFramesLlvmpipe(benchmark::State& state) {
     for (int i = 0; i < 5; ++i) pull.Frame();  // programs built, meshes on the GPU
     renderer->Finish();
     state.ResumeTiming();
-    double worst = 0, total = 0;
+    double worst = 0, total = 0, worst_cpu = 0, worst_finish = 0, worst_pulling = 0;
     int frames = 0, pulling_frames = 0, slow = 0;
     ParticleOverdraw peak;
     // A frame budget of its own, so that a renderer that stalls still gives its figures.
     while (pulling_frames < 120 && frames < 900 && total < 120) {
       const auto start = std::chrono::steady_clock::now();
+      const double cpu_start = ThreadCpuSeconds();
       pull.Frame();
+      const double cpu = ThreadCpuSeconds() - cpu_start;
+      const auto submitted = std::chrono::steady_clock::now();
       renderer->Finish();
-      const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const auto done = std::chrono::steady_clock::now();
+      const double s = std::chrono::duration<double>(done - start).count();
+      if (s > worst) {
+        // Where the worst frame went: this thread's own work (game, GUI, and llvmpipe's
+        // vertex shading and binning, done on the calling thread), and the wait for
+        // llvmpipe's rasterising threads at glFinish.
+        worst_cpu = cpu;
+        worst_finish = std::chrono::duration<double>(done - submitted).count();
+        worst_pulling = pull.pulling() ? 1 : 0;
+      }
       worst = std::max(worst, s);
       total += s;
       slow += s > 0.2 ? 1 : 0;
@@ -214,6 +227,9 @@ void BM_PullFramesLlvmpipe(benchmark::State& state) {
     }
     state.counters["frames"] = frames;
     state.counters["worst_frame_s"] = worst;
+    state.counters["worst_cpu_s"] = worst_cpu;
+    state.counters["worst_finish_s"] = worst_finish;
+    state.counters["worst_pulling"] = worst_pulling;
     state.counters["mean_frame_s"] = total / std::max(frames, 1);
     state.counters["frames_over_0.2s"] = slow;
     state.counters["overdraw_screens"] = peak.screens;
