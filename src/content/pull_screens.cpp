@@ -1,10 +1,12 @@
 #include "content/pull_screens.h"
 
 #include "engine/core/scene.h"
+#include "engine/ui/key_focus.h"
 #include "engine/ui/palette.h"
 #include "engine/ui/widgets.h"
 #include "game/presentation/dashboard.h"
 #include "game/pull/controller.h"
+#include "game/pull/pause_menu.h"
 #include "game/vehicle/pull_screen_controls.h"
 
 #include <array>
@@ -336,12 +338,56 @@ void BuildResultsScreen(GameObject& object, Controller& c) {
   c.pulloff_button->SetActive(false);
 }
 
+// ---- The pause card: back to the pull, the pull over again, or the garage.
+
+GameObject* BuildPauseCard(GameObject& object, Controller& c) {
+  UIPanel* card = Panel(object, "PauseCard", {660, 250, 600, 580}, Anchor::center);
+  GameObject& menu = card->gameObject();
+  Label(menu, "PauseTitle", {660, 280, 600, 72},
+        pal::Text(pal::kTitle, pal::kAccent, TextAlign::center, true), Anchor::center, "PAUSED");
+  auto* pause = object.AddComponent<PauseMenu>();
+  pause->controller = &c;
+  pause->card = &menu;
+  const float x = 760, w = 400;
+  Button(menu, "PauseResume", {x, 390, w, pal::kButtonHeight}, Anchor::center, "RESUME", pal::kGo,
+         [pause] { pause->Resume(); });
+  Button(menu, "PauseRestart", {x, 390 + pal::kButtonHeight + pal::kGap, w, pal::kButtonHeight},
+         Anchor::center, "RESTART", pal::kButton, [pause] { pause->Restart(); });
+  Button(menu, "PauseGarage", {x, 390 + 2 * (pal::kButtonHeight + pal::kGap), w,
+                               pal::kButtonHeight},
+         Anchor::center, "GARAGE", pal::kButton, [pause] { pause->Garage(); });
+  Label(menu, "PauseKeys", {680, 770, 560, 44},
+        pal::Text(pal::kSmall, pal::kTextDim, TextAlign::center), Anchor::center,
+        "ESC RESUMES");
+  // Over the driving screen and the other cards.
+  for (UIWidget* widget : menu.GetComponentsInChildren<UIWidget>(true)) widget->depth -= 20;
+  menu.SetActive(false);
+  return &menu;
+}
+
+// The keys on the cards: the pause card over the others, then the results and the
+// track-condition card, each starting on its main button.
+void AddCardKeys(GameObject& object, Controller& c, GameObject* pause_card) {
+  auto* keys = object.AddComponent<UIKeyFocus>();
+  keys->ring = pal::kText;
+  keys->ringRadius = pal::kRadius + 5;
+  auto widget = [](const Ref<GameObject>& part) -> Ref<UIWidget> {
+    return part ? part->GetComponent<UIWidget>() : nullptr;
+  };
+  keys->cards = {pause_card, c.pull_results_menu, c.track_conditions_menu};
+  Transform* resume = pause_card->transform().Find("PauseResume");
+  keys->defaults = {widget(resume ? &resume->gameObject() : nullptr),
+                    widget(c.pull_again_button), widget(c.pull_button)};
+}
+
 }  // namespace
 
 void BuildPullScreens(GameObject& object, Controller& c) {
   BuildDrivingScreen(object, c);
   BuildConditionsScreen(object, c);
   BuildResultsScreen(object, c);
+  GameObject* pause_card = BuildPauseCard(object, c);
+  AddCardKeys(object, c, pause_card);
 }
 
 }  // namespace fp

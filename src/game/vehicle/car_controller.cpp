@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
@@ -98,7 +99,8 @@ float CarController::GearRatio() const {
 // desktop throttle slider; the pull gate or the per-side brakes; the driver's gear request;
 // automatic reverse; the pedal flags.
 void CarController::FrameStep(float frame_time) {
-  if (!drivetrain) return;
+  // A stopped clock is a paused game: the driver's keys wait with it.
+  if (!drivetrain || Time::timeScale == 0) return;
   int targetGear = 0;
   GetInput(throttleInput, brakeInput, steerInput, handbrakeInput, clutchInput, startEngineInput,
            targetGear);
