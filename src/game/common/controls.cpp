@@ -287,6 +287,13 @@ std::string FirstKeyOf(std::string_view name, bool negative) {
   return keys.empty() ? std::string("(unbound)") : KeyLabel(keys.front());
 }
 
+std::string PromptKey(std::string_view name, bool negative) {
+  AxisBinding binding = CurrentBinding(name);
+  for (KeyCode key : KeysFor(binding, negative))
+    if (KeyName(key).size() == 1) return KeyLabel(key);
+  return FirstKeyOf(name, negative);
+}
+
 std::string PadOf(std::string_view name) {
   std::string out;
   for (const ControllerInput& input : CurrentBinding(name).controller)

@@ -48,6 +48,9 @@ std::optional<AxisBinding> ParseBinding(const AxisBinding& defaults, std::string
 
 // What the player presses for an action, for prompts: "C", "C or Page Up", "" when unbound.
 std::string KeysOf(std::string_view binding, bool negative = false);
+// The key a prompt names: the first letter key bound ("W" for "Throttle", whose first key is
+// Up Arrow), else the first key; "(unbound)" when none is.
+std::string PromptKey(std::string_view binding, bool negative = false);
 // The first key only, e.g. "E" for "ShiftUp".
 std::string FirstKeyOf(std::string_view binding, bool negative = false);
 // The controller buttons and axes of an input name, e.g. "Left Trigger".

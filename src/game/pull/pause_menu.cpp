@@ -11,6 +11,7 @@ namespace fp {
 void PauseMenu::Start() {
   if (!controller) controller = FindController();
   if (card) card->SetActive(false);
+  if (hints_card) hints_card->SetActive(false);
 }
 
 void PauseMenu::Update() {
@@ -22,11 +23,20 @@ void PauseMenu::Update() {
 }
 
 void PauseMenu::Pause() {
-  if (paused_) return;
+  Stop(card.get());
+}
+
+void PauseMenu::ShowHints() {
+  Stop(hints_card.get());
+}
+
+// Either card stops the clock; a second one asked for while paused takes the first's place.
+void PauseMenu::Stop(GameObject* shown) {
+  if (!paused_) scale_before_ = Time::timeScale > 0 ? Time::timeScale : 1.0f;
   paused_ = true;
-  scale_before_ = Time::timeScale > 0 ? Time::timeScale : 1.0f;
   Time::timeScale = 0;
-  if (card) card->SetActive(true);
+  if (card) card->SetActive(card.get() == shown);
+  if (hints_card) hints_card->SetActive(hints_card.get() == shown);
 }
 
 void PauseMenu::Resume() {
@@ -34,6 +44,7 @@ void PauseMenu::Resume() {
   paused_ = false;
   Time::timeScale = scale_before_;
   if (card) card->SetActive(false);
+  if (hints_card) hints_card->SetActive(false);
 }
 
 void PauseMenu::Restart() {

@@ -16,9 +16,11 @@ class PauseMenu : public Component {
  public:
   Ref<Controller> controller;  // found by the tag "Controller" when not set
   Ref<GameObject> card;        // shown while paused
+  Ref<GameObject> hints_card;  // the technique, shown by HINTS; the game waits as it does paused
 
   bool paused() const { return paused_; }
   void Pause();
+  void ShowHints();
   void Resume();
   void Restart();  // the same pull from its pre-pull screen
   void Garage();
@@ -28,6 +30,8 @@ class PauseMenu : public Component {
   void OnDestroy() override;
 
  private:
+  void Stop(GameObject* shown);
+
   bool paused_ = false;
   float scale_before_ = 1;  // time scale to go back to (slow motion stays slow)
 };
