@@ -391,7 +391,7 @@ void BuildResultsScreen(GameObject& object, Controller& c) {
   beaten->gameObject().SetActive(false);
   c.BeatChallengeLabel = &beaten->gameObject();
   // How the pull ended and one thing to try next, under the prize.
-  Label(table, "ResultsAdvice", {390, money_y + 150, 1140, 64},
+  Label(table, "ResultsAdvice", {390, money_y + 84, 1140, 80},
         pal::Text(28, pal::kText, TextAlign::center), Anchor::center);
 
   const float buttons_y = 60 + 960 - pal::kPadding - pal::kButtonHeight;
@@ -422,10 +422,20 @@ void BuildResultsScreen(GameObject& object, Controller& c) {
 
 // ---- The pause card: back to the pull, the pull over again, or the garage.
 
+// A card over the driving screen and the other cards, on a dimmed screen: the game waits.
+void OverEverything(GameObject& card) {
+  auto* dim = AddWidget<UIPanel>(card, "Backdrop", {-700, -200, 3320, 1480});
+  dim->anchor = Anchor::center;
+  dim->background = {0, 0, 0, 0.55f};
+  for (UIWidget* widget : card.GetComponentsInChildren<UIWidget>(true)) widget->depth -= 20;
+  dim->depth += 1;  // under the card itself
+  card.SetActive(false);
+}
+
 GameObject* BuildPauseCard(GameObject& object, Controller& c) {
-  UIPanel* card = Panel(object, "PauseCard", {660, 250, 600, 580}, Anchor::center);
+  UIPanel* card = Panel(object, "PauseCard", {660, 240, 600, 640}, Anchor::center);
   GameObject& menu = card->gameObject();
-  Label(menu, "PauseTitle", {660, 280, 600, 72},
+  Label(menu, "PauseTitle", {660, 270, 600, 72},
         pal::Text(pal::kTitle, pal::kAccent, TextAlign::center, true), Anchor::center, "PAUSED");
   auto* pause = object.AddComponent<PauseMenu>();
   pause->controller = &c;
@@ -438,12 +448,10 @@ GameObject* BuildPauseCard(GameObject& object, Controller& c) {
   Button(menu, "PauseGarage", {x, 390 + 2 * (pal::kButtonHeight + pal::kGap), w,
                                pal::kButtonHeight},
          Anchor::center, "GARAGE", pal::kButton, [pause] { pause->Garage(); });
-  Label(menu, "PauseKeys", {680, 770, 560, 44},
+  Label(menu, "PauseKeys", {680, 816, 560, 44},
         pal::Text(pal::kSmall, pal::kTextDim, TextAlign::center), Anchor::center,
         "ESC RESUMES");
-  // Over the driving screen and the other cards.
-  for (UIWidget* widget : menu.GetComponentsInChildren<UIWidget>(true)) widget->depth -= 20;
-  menu.SetActive(false);
+  OverEverything(menu);
   return &menu;
 }
 
@@ -467,8 +475,7 @@ GameObject* BuildHintsCard(GameObject& object, Controller& c) {
   Button(menu, "HintsClose", {735, 960 - pal::kPadding - pal::kButtonHeight, 450,
                               pal::kButtonHeight},
          Anchor::center, "BACK TO THE PULL", pal::kGo, [pause] { pause->Resume(); });
-  for (UIWidget* widget : menu.GetComponentsInChildren<UIWidget>(true)) widget->depth -= 20;
-  menu.SetActive(false);
+  OverEverything(menu);
 
   auto* coach = object.AddComponent<PullCoach>();
   coach->controller = &c;

@@ -84,15 +84,7 @@ void ControlsMenu::Refresh() {
                     : bound.empty()                   ? "(none)"
                                                       : bound;
     }
-    if (UILabel* pad = rows[i].pad.get()) {
-      const std::string_view name = actions[i].binding;
-      if (name == "Horizontal")
-        pad->text = "Left Stick";
-      else if (name == "Clutch")  // the analog pedal raises it as far as it is squeezed
-        pad->text = PadOf("ClutchJoystick") + " (squeeze)";
-      else
-        pad->text = PadOf(name);
-    }
+    if (UILabel* pad = rows[i].pad.get()) pad->text = PadText(actions[i]);
   }
   if (clutch_mode)
     clutch_mode->label = ClutchKeysHoldToRaise() ? "CLUTCH: HOLD TO RAISE" : "CLUTCH: STAYS PUT";

@@ -301,6 +301,14 @@ std::string PadOf(std::string_view name) {
   return out;
 }
 
+std::string PadText(const ControlAction& action) {
+  const std::string_view name = action.binding;
+  if (name == "Horizontal") return "Left Stick";
+  // The analog pedal raises the clutch as far as it is squeezed.
+  if (name == "Clutch") return PadOf("ClutchJoystick") + " (squeeze)";
+  return PadOf(name);
+}
+
 bool ClutchKeysHoldToRaise() {
   return Prefs::GetInt(kClutchKeysPref) == 1;
 }

@@ -55,6 +55,8 @@ std::string PromptKey(std::string_view binding, bool negative = false);
 std::string FirstKeyOf(std::string_view binding, bool negative = false);
 // The controller buttons and axes of an input name, e.g. "Left Trigger".
 std::string PadOf(std::string_view binding);
+// The controller column of an action on the controls screen and in the README.
+std::string PadText(const ControlAction& action);
 // A key's name as a player reads it: "C", "Left Shift", "Up Arrow".
 std::string KeyLabel(KeyCode key);
 std::string PadLabel(const ControllerInput& input);

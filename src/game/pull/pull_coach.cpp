@@ -166,6 +166,9 @@ void PullCoach::LateUpdate() {
   }
   Watch(*c->dt, view);
 
+  // A beaten challenge takes the advice's place on the results card.
+  if (results_advice && c->BeatChallengeLabel && c->BeatChallengeLabel->activeSelf())
+    results_advice->gameObject().SetActive(false);
   if (c->results_produced > 0 && !advised_) {
     advised_ = true;
     const std::string message =

@@ -8,6 +8,9 @@
 #include "support/test_app.h"
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +129,26 @@ TEST(ControlsFormat, EveryDefaultBindingSurvivesItsStoredForm) {
   EXPECT_EQ(KeyLabel(KeyCode::left_shift), "Left Shift");
   EXPECT_EQ(KeyLabel(KeyCode::alpha1), "1");
   EXPECT_EQ(KeyLabel(KeyCode::page_up), "Page Up");
+}
+
+// The README's controls table is the default bindings, row for row.
+TEST(ControlsReadme, TheControlsTableFollowsTheBindings) {
+  Input::Reset();
+  // This file's path as the compiler saw it: absolute, or relative to the build folder, which
+  // is the test's working folder or one above it.
+  std::filesystem::path source = __FILE__;
+  for (const char* up : {".", "..", "../.."})
+    if (source.is_relative() && std::filesystem::exists(up / source)) source = up / source;
+  const auto readme = source.parent_path() / "../../../README.md";
+  std::ifstream in(readme);
+  ASSERT_TRUE(in) << readme;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string expected;
+  for (const ControlAction& action : ControlActions())
+    expected += std::string("| ") + action.label + " | " + KeysOf(action.binding, action.negative) +
+                " | " + PadText(action) + " |\n";
+  EXPECT_NE(text.find(expected), std::string::npos) << "README.md should hold these rows:\n"
+                                                    << expected;
 }
 
 }  // namespace
