@@ -6,6 +6,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/prefs.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/key_focus.h"
 #include "engine/ui/palette.h"
 #include "engine/ui/widgets.h"
 #include "game/career/controls_menu.h"
@@ -1299,36 +1300,12 @@ std::vector<UIWidget*> GarageScreens::Focusables() const {
 
 void GarageScreens::MoveFocus(Vector2 direction) {
   std::vector<UIWidget*> all = Focusables();
-  if (all.empty()) return;
   UIWidget* current = focus_.get();
   if (!current || std::find(all.begin(), all.end(), current) == all.end()) {
-    // Start from the top-left of what is up, the top-most layer first.
-    std::sort(all.begin(), all.end(), [](UIWidget* a, UIWidget* b) {
-      if (a->depth != b->depth) return a->depth < b->depth;
-      if (a->rect.y != b->rect.y) return a->rect.y < b->rect.y;
-      return a->rect.x < b->rect.x;
-    });
-    focus_ = all.front();
+    if (UIWidget* first = FirstFocus(all)) focus_ = first;
     return;
   }
-  const Rect cr = current->ScreenRect();
-  const Vector2 from{cr.x + cr.width / 2, cr.y + cr.height / 2};
-  UIWidget* best = nullptr;
-  float best_score = 1e30f;
-  for (UIWidget* w : all) {
-    if (w == current || w->depth > current->depth) continue;
-    const Rect r = w->ScreenRect();
-    const Vector2 v = Vector2{r.x + r.width / 2, r.y + r.height / 2} - from;
-    const float along = v.x * direction.x + v.y * direction.y;
-    if (along <= 1) continue;
-    const float across = std::abs(v.x * direction.y - v.y * direction.x);
-    const float score = along + 2.5f * across;
-    if (score < best_score) {
-      best_score = score;
-      best = w;
-    }
-  }
-  if (best) focus_ = best;
+  if (UIWidget* next = NearestInDirection(all, *current, direction, true)) focus_ = next;
 }
 
 // Arrow keys or Tab move the focus, Return or Space press it, Left and Right move a focused

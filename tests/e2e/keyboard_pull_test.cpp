@@ -15,7 +15,9 @@
 #include "engine/ui/key_focus.h"
 #include "engine/ui/widgets.h"
 #include "game/pull/controller.h"
+#include "game/presentation/pull_cluster.h"
 #include "game/pull/pause_menu.h"
+#include "game/pull/pull_coach.h"
 #include "game/pull/sled_controller.h"
 #include "game/vehicle/drivetrain.h"
 #include "support/test_app.h"
@@ -178,6 +180,47 @@ TEST_F(TrackKeys, TheTrackConditionCardWorksWithTheKeyboard) {
   app->RunFrames(10);
   EXPECT_TRUE(c->pulling_interface->activeSelf()) << "Return on PULL started the pull";
   EXPECT_FALSE(c->track_conditions_menu->activeSelf());
+}
+
+// The cluster fits each vehicle: the tachometer ends just above the engine's top speed, boost
+// just above its highest boost, and the gear reads as a letter.
+TEST_F(TrackKeys, TheClusterIsScaledToTheVehiclesOwnEngine) {
+  for (const char* vehicle : {"IH1066", "DodgeRam"}) {
+    Start(vehicle);
+    app->RunFrames(2);
+    auto* cluster = c->pulling_interface->GetComponent<PullCluster>();
+    ASSERT_NE(cluster, nullptr);
+    ASSERT_TRUE(cluster->scaled());
+    const Drivetrain& dt = *c->dt;
+    EXPECT_GE(cluster->rpm_dial->fullScale, dt.maxRPM) << vehicle;
+    EXPECT_LE(cluster->rpm_dial->fullScale, dt.maxRPM + 1500) << vehicle;
+    EXPECT_GE(cluster->boost_dial->fullScale, dt.max_psi) << vehicle;
+    EXPECT_LT(cluster->boost_dial->fullScale, dt.max_psi + 10) << vehicle;
+    EXPECT_EQ(cluster->gear_label->text, "N") << vehicle;
+    SetDirectPull(std::nullopt);
+    app.reset();
+  }
+}
+
+// A player who forgot first gear is told to shift, coached or not, and only while in neutral.
+TEST_F(TrackKeys, TheEngineRunningInNeutralOnTheDrivingScreenAsksForFirstGear) {
+  Start("IH1066");
+  auto* coach = c->gameObject().GetComponent<PullCoach>();
+  ASSERT_NE(coach, nullptr);
+  coach->coaching = false;  // not a first pull: only the neutral prompt speaks
+  ASSERT_TRUE(coach->prompt);
+  Input::SetScript(InputScript().Key(Time::unscaledTimeAsDouble + 0.1, KeyCode::w, true));
+  app->RunFrames(30 * 2);
+  EXPECT_FALSE(coach->prompt->gameObject().activeInHierarchy()) << "not at once";
+  app->RunFrames(30 * 2);
+  ASSERT_TRUE(coach->prompt->gameObject().activeInHierarchy());
+  EXPECT_EQ(coach->prompt->text, "Press E for first gear");
+  Input::SetScript(InputScript()
+                       .Key(Time::unscaledTimeAsDouble + 0.05, KeyCode::e, true)
+                       .Key(Time::unscaledTimeAsDouble + 0.1, KeyCode::e, false));
+  app->RunFrames(5);
+  EXPECT_GT(c->dt->gear, c->dt->neutral);
+  EXPECT_FALSE(coach->prompt->gameObject().activeInHierarchy()) << "gone once in gear";
 }
 
 // A pull whose sled will not move: the wheels spin for ten seconds without a foot of

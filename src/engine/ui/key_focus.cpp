@@ -35,26 +35,14 @@ std::vector<UIWidget*> UIKeyFocus::Focusables() const {
   return out;
 }
 
-// From no focus, the top-left widget; else the nearest one in the direction, favouring those
-// straight ahead.
-void UIKeyFocus::MoveFocus(Vector2 direction) {
-  std::vector<UIWidget*> all = Focusables();
-  if (all.empty()) return;
-  UIWidget* current = focus_.get();
-  if (!current || std::find(all.begin(), all.end(), current) == all.end()) {
-    std::sort(all.begin(), all.end(), [](UIWidget* a, UIWidget* b) {
-      if (a->rect.y != b->rect.y) return a->rect.y < b->rect.y;
-      return a->rect.x < b->rect.x;
-    });
-    focus_ = all.front();
-    return;
-  }
-  const Rect cr = current->ScreenRect();
+UIWidget* NearestInDirection(const std::vector<UIWidget*>& all, const UIWidget& current,
+                             Vector2 direction, bool same_layer_up) {
+  const Rect cr = current.ScreenRect();
   const Vector2 from{cr.x + cr.width / 2, cr.y + cr.height / 2};
   UIWidget* best = nullptr;
   float best_score = 1e30f;
   for (UIWidget* w : all) {
-    if (w == current) continue;
+    if (w == &current || (same_layer_up && w->depth > current.depth)) continue;
     const Rect r = w->ScreenRect();
     const Vector2 v = Vector2{r.x + r.width / 2, r.y + r.height / 2} - from;
     const float along = v.x * direction.x + v.y * direction.y;
@@ -66,7 +54,28 @@ void UIKeyFocus::MoveFocus(Vector2 direction) {
       best = w;
     }
   }
-  if (best) focus_ = best;
+  return best;
+}
+
+UIWidget* FirstFocus(std::vector<UIWidget*> all) {
+  if (all.empty()) return nullptr;
+  // Lower depths lie on top.
+  std::sort(all.begin(), all.end(), [](UIWidget* a, UIWidget* b) {
+    if (a->depth != b->depth) return a->depth < b->depth;
+    if (a->rect.y != b->rect.y) return a->rect.y < b->rect.y;
+    return a->rect.x < b->rect.x;
+  });
+  return all.front();
+}
+
+void UIKeyFocus::MoveFocus(Vector2 direction) {
+  std::vector<UIWidget*> all = Focusables();
+  UIWidget* current = focus_.get();
+  if (!current || std::find(all.begin(), all.end(), current) == all.end()) {
+    focus_ = FirstFocus(all);
+    return;
+  }
+  if (UIWidget* next = NearestInDirection(all, *current, direction, false)) focus_ = next;
 }
 
 void UIKeyFocus::Update() {

@@ -11,6 +11,14 @@ namespace fp {
 class GameObject;
 class UIWidget;
 
+// The focus a key moves to: the widget of `all` nearest `current` in `direction` (screen
+// pixels, y down), favouring those straight ahead; with `same_layer_up`, none below current's
+// layer. Nullptr when nothing lies that way.
+UIWidget* NearestInDirection(const std::vector<UIWidget*>& all, const UIWidget& current,
+                             Vector2 direction, bool same_layer_up);
+// Where the focus starts: the top-left widget of the top-most layer; nullptr for none.
+UIWidget* FirstFocus(std::vector<UIWidget*> all);
+
 // Keyboard use of a set of cards: the first card of `cards` that is shown takes the keys.
 // Arrow keys or Tab move a focus ring between its buttons, toggles and sliders, Return,
 // keypad Enter or Space press the focused one, and Left and Right move a focused slider by
