@@ -1314,33 +1314,22 @@ void GarageScreens::HandleKeys() {
   // The controls screen is waiting for a key to bind: the key is its own.
   if (controls_menu && controls_menu->capturing()) return;
   if (Input::GetMouseButtonDown(0)) show_focus_ = false;
-  Vector2 direction{0, 0};
-  if (Input::GetKeyDown(KeyCode::up_arrow)) direction = {0, -1};
-  if (Input::GetKeyDown(KeyCode::down_arrow)) direction = {0, 1};
-  if (Input::GetKeyDown(KeyCode::left_arrow)) direction = {-1, 0};
-  if (Input::GetKeyDown(KeyCode::right_arrow)) direction = {1, 0};
-  const bool tab = Input::GetKeyDown(KeyCode::tab);
-  const bool submit = Input::GetKeyDown(KeyCode::return_key) ||
-                      Input::GetKeyDown(KeyCode::keypad_enter) || Input::GetKeyDown(KeyCode::space);
+  const FocusKeys keys = ReadFocusKeys();
+  const Vector2 direction = keys.direction;
 
   UIWidget* current = focus_.get();
   if (current && !current->gameObject().activeInHierarchy()) focus_.reset();
   current = focus_.get();
-  auto* slider = dynamic_cast<UISlider*>(current);
-  if (slider && direction.x != 0 && show_focus_) {
-    slider->SetValue(slider->value() + direction.x * 0.05f * (slider->maxValue - slider->minValue));
-  } else if (direction.x != 0 || direction.y != 0 || tab) {
+  if (current && dynamic_cast<UISlider*>(current) && direction.x != 0 && show_focus_) {
+    StepSlider(*current, direction.x);
+  } else if (direction.x != 0 || direction.y != 0 || keys.tab) {
     if (show_focus_ || !current) {
-      MoveFocus(tab ? Vector2{0, 1} : direction);
-      if (tab && focus_.get() == current) MoveFocus({1, 0});
+      MoveFocus(keys.tab ? Vector2{0, 1} : direction);
+      if (keys.tab && focus_.get() == current) MoveFocus({1, 0});
     }
     show_focus_ = true;
-  } else if (submit && current && show_focus_) {
-    if (auto* button = dynamic_cast<UIButton*>(current)) {
-      button->Press();
-    } else if (auto* toggle = dynamic_cast<UIToggle*>(current)) {
-      toggle->Set(toggle->group != 0 || !toggle->value);
-    }
+  } else if (keys.submit && current && show_focus_) {
+    PressWidget(current);
   }
 
   if (Input::GetButtonDown("Cancel") && !Back()) {

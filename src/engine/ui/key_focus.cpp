@@ -68,6 +68,35 @@ UIWidget* FirstFocus(std::vector<UIWidget*> all) {
   return all.front();
 }
 
+FocusKeys ReadFocusKeys() {
+  FocusKeys keys;
+  if (Input::GetKeyDown(KeyCode::up_arrow)) keys.direction = {0, -1};
+  if (Input::GetKeyDown(KeyCode::down_arrow)) keys.direction = {0, 1};
+  if (Input::GetKeyDown(KeyCode::left_arrow)) keys.direction = {-1, 0};
+  if (Input::GetKeyDown(KeyCode::right_arrow)) keys.direction = {1, 0};
+  keys.tab = Input::GetKeyDown(KeyCode::tab);
+  keys.submit = Input::GetKeyDown(KeyCode::return_key) ||
+                Input::GetKeyDown(KeyCode::keypad_enter) || Input::GetKeyDown(KeyCode::space);
+  return keys;
+}
+
+void StepSlider(UIWidget& widget, float direction_x) {
+  if (auto* slider = dynamic_cast<UISlider*>(&widget))
+    slider->SetValue(slider->value() + direction_x * 0.05f * (slider->maxValue - slider->minValue));
+}
+
+bool PressWidget(UIWidget* widget) {
+  if (auto* button = dynamic_cast<UIButton*>(widget)) {
+    button->Press();
+    return true;
+  }
+  if (auto* toggle = dynamic_cast<UIToggle*>(widget)) {
+    toggle->Set(toggle->group != 0 || !toggle->value);
+    return true;
+  }
+  return false;
+}
+
 void UIKeyFocus::MoveFocus(Vector2 direction) {
   std::vector<UIWidget*> all = Focusables();
   UIWidget* current = focus_.get();
@@ -89,43 +118,31 @@ void UIKeyFocus::Update() {
   }
   if (!card) return;
   if (Input::GetMouseButtonDown(0)) shown_ = false;
-  Vector2 direction{0, 0};
-  if (Input::GetKeyDown(KeyCode::up_arrow)) direction = {0, -1};
-  if (Input::GetKeyDown(KeyCode::down_arrow)) direction = {0, 1};
-  if (Input::GetKeyDown(KeyCode::left_arrow)) direction = {-1, 0};
-  if (Input::GetKeyDown(KeyCode::right_arrow)) direction = {1, 0};
-  const bool tab = Input::GetKeyDown(KeyCode::tab);
-  const bool submit = Input::GetKeyDown(KeyCode::return_key) ||
-                      Input::GetKeyDown(KeyCode::keypad_enter) || Input::GetKeyDown(KeyCode::space);
+  const FocusKeys keys = ReadFocusKeys();
+  const Vector2 direction = keys.direction;
 
   UIWidget* current = focus_.get();
   if (current && !current->gameObject().activeInHierarchy()) {
     focus_.reset();
     current = nullptr;
   }
-  auto* slider = dynamic_cast<UISlider*>(current);
-  if (slider && direction.x != 0 && shown_) {
-    slider->SetValue(slider->value() + direction.x * 0.05f * (slider->maxValue - slider->minValue));
-  } else if (direction.x != 0 || direction.y != 0 || tab) {
+  if (current && dynamic_cast<UISlider*>(current) && direction.x != 0 && shown_) {
+    StepSlider(*current, direction.x);
+  } else if (direction.x != 0 || direction.y != 0 || keys.tab) {
     if (shown_ || !current) {
-      MoveFocus(tab ? Vector2{0, 1} : direction);
+      MoveFocus(keys.tab ? Vector2{0, 1} : direction);
       // Tab from the last row goes on to the right, then wraps to the first widget.
-      if (tab && focus_.get() == current) MoveFocus({1, 0});
-      if (tab && focus_.get() == current && current) {
+      if (keys.tab && focus_.get() == current) MoveFocus({1, 0});
+      if (keys.tab && focus_.get() == current && current) {
         focus_.reset();
         MoveFocus({0, 1});
       }
     }
     shown_ = true;
-  } else if (submit) {
+  } else if (keys.submit) {
     if (!current) MoveFocus({0, 1});
-    current = focus_.get();
     shown_ = true;
-    if (auto* button = dynamic_cast<UIButton*>(current)) {
-      button->Press();
-    } else if (auto* toggle = dynamic_cast<UIToggle*>(current)) {
-      toggle->Set(toggle->group != 0 || !toggle->value);
-    }
+    PressWidget(focus_.get());
   }
 }
 

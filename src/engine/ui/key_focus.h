@@ -19,6 +19,19 @@ UIWidget* NearestInDirection(const std::vector<UIWidget*>& all, const UIWidget& 
 // Where the focus starts: the top-left widget of the top-most layer; nullptr for none.
 UIWidget* FirstFocus(std::vector<UIWidget*> all);
 
+// The focus keys pressed this frame: an arrow's direction (y down), Tab, and Return, keypad
+// Enter or Space to press.
+struct FocusKeys {
+  Vector2 direction{0, 0};
+  bool tab = false;
+  bool submit = false;
+};
+FocusKeys ReadFocusKeys();
+// Moves a slider a twentieth of its range to the left (-1) or right (+1).
+void StepSlider(UIWidget& slider, float direction_x);
+// Presses a button, or flips a toggle (a toggle of a group only turns on); false for others.
+bool PressWidget(UIWidget* widget);
+
 // Keyboard use of a set of cards: the first card of `cards` that is shown takes the keys.
 // Arrow keys or Tab move a focus ring between its buttons, toggles and sliders, Return,
 // keypad Enter or Space press the focused one, and Left and Right move a focused slider by

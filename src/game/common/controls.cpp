@@ -132,14 +132,9 @@ std::string KeyLabel(KeyCode key) {
 std::string PadLabel(const ControllerInput& input) {
   if (input.kind == ControllerInput::Kind::button) return Spaced(ButtonName(input.button));
   std::string name = Spaced(kAxisNames[static_cast<int>(input.axis)]);
-  if (input.part == AxisPart::positive) name += input.axis == ControllerAxis::left_y ||
-                                                        input.axis == ControllerAxis::right_y
-                                                    ? " Up"
-                                                    : " Right";
-  if (input.part == AxisPart::negative) name += input.axis == ControllerAxis::left_y ||
-                                                        input.axis == ControllerAxis::right_y
-                                                    ? " Down"
-                                                    : " Left";
+  const bool y_axis = input.axis == ControllerAxis::left_y || input.axis == ControllerAxis::right_y;
+  if (input.part == AxisPart::positive) name += y_axis ? " Up" : " Right";
+  if (input.part == AxisPart::negative) name += y_axis ? " Down" : " Left";
   return name;
 }
 
