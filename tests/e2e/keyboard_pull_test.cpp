@@ -85,6 +85,11 @@ TEST_F(TrackKeys, TheKeyboardAloneBuildsBoostAndPassesTheFullPullLine) {
   RecordProperty("feet", std::to_string(pull.feet));
   EXPECT_GT(pull.peak_psi, 0.25f * c->dt->max_psi) << "boost got past its quarter mark";
   EXPECT_GT(pull.feet, 300) << "a full pull; ended with \"" << pull.message << "\"";
+  app->RunFrames(2);
+  auto* coach = c->gameObject().GetComponent<PullCoach>();
+  ASSERT_TRUE(coach && coach->results_advice);
+  EXPECT_NE(coach->results_advice->text.find("A full pull!"), std::string::npos)
+      << coach->results_advice->text;
 }
 
 // The distances the keyboard technique reaches on three vehicles, for the balance notes:

@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/platform/prefs.h"
 #include "engine/ui/widgets.h"
 #include "game/common/controls.h"
@@ -94,9 +95,12 @@ std::string MoistureAdvice(bool wet) {
 }
 
 std::string PullAdvice(const std::string& message, float feet, float boost_at_release,
-                       float max_boost, bool turbo, float peak_heat) {
+                       float max_boost, bool turbo, float peak_heat, bool lifted) {
   std::string tip;
   const float mark = kQuarterBoost * max_boost;
+  if (message.empty() && lifted && feet < 300)
+    return "You let off the throttle at " + FormatF1(feet) + " ft. Next time: keep " +
+           Key("Throttle") + " held until the sled stops you.";
   if (feet >= 300) {
     tip = "A full pull! Try the next level.";
   } else if (message.starts_with("You Killed The Engine")) {
@@ -149,7 +153,18 @@ void PullCoach::ShowPrompt(const std::string& text) {
 // The boost when the clutch first comes more than half out, and the pull's highest heat.
 void PullCoach::Watch(const Drivetrain& dt, const CoachView& view) {
   const Pull_Statuses status = controller->pulling_status;
-  if (status == Pull_Statuses::finished) return;
+  if (status == Pull_Statuses::finished) {
+    // The player's own throttle, before the finished pull's hold zeroes the vehicle's.
+    if (!ended_) {
+      float held = Input::GetAxisRaw("Throttle");
+      if (const UISlider* slider = controller->throttle_slider.get();
+          slider && slider->gameObject().activeInHierarchy())
+        held = std::max(held, slider->value());
+      lifted_ = held < 0.3f;
+    }
+    ended_ = true;
+    return;
+  }
   peak_heat_ = std::max(peak_heat_, dt.engine_temp);
   if (boost_at_release_ < 0 && view.clutch_up > 0.5f && status != Pull_Statuses::idle)
     boost_at_release_ = dt.turbo_psi;
@@ -176,7 +191,7 @@ void PullCoach::LateUpdate() {
                                                                         : std::string();
     if (results_advice)
       results_advice->text = PullAdvice(message, c->pull_distance, boost_at_release_,
-                                        c->dt->max_psi, c->dt->has_turbo, peak_heat_);
+                                        c->dt->max_psi, c->dt->has_turbo, peak_heat_, lifted_);
   }
 
   const bool driving = c->pulling_interface && c->pulling_interface->activeInHierarchy() &&

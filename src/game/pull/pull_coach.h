@@ -38,9 +38,9 @@ std::string MoistureAdvice(bool wet);
 // How a pull ended and one thing to try next, for the results card. `message` is the
 // end-of-pull message shown (may be empty), `feet` the distance, `boost_at_release` the boost
 // when the clutch came more than half up (negative when it never did), `peak_heat` the
-// highest heat of the pull.
+// highest heat of the pull, `lifted` whether the throttle was off as the pull ended.
 std::string PullAdvice(const std::string& message, float feet, float boost_at_release,
-                       float max_boost, bool turbo, float peak_heat);
+                       float max_boost, bool turbo, float peak_heat, bool lifted = false);
 
 // Coaches the pull on the driving screen. On a new career's first pull it leads step by step
 // with the player's own keys, each prompt leaving once done; on every pull it says to shift
@@ -71,6 +71,8 @@ class PullCoach : public Component {
   float peak_heat_ = 0;
   bool advised_ = false;
   bool hints_filled_ = false;
+  bool ended_ = false;
+  bool lifted_ = false;  // the throttle was off when the pull ended
 };
 
 }  // namespace fp
