@@ -91,7 +91,7 @@ bool PressWidget(UIWidget* widget) {
     return true;
   }
   if (auto* toggle = dynamic_cast<UIToggle*>(widget)) {
-    toggle->Set(toggle->group != 0 || !toggle->value);
+    toggle->Press();
     return true;
   }
   return false;

@@ -29,7 +29,7 @@ struct FocusKeys {
 FocusKeys ReadFocusKeys();
 // Moves a slider a twentieth of its range to the left (-1) or right (+1).
 void StepSlider(UIWidget& slider, float direction_x);
-// Presses a button, or flips a toggle (a toggle of a group only turns on); false for others.
+// Presses a button or a toggle as a click does; false for other widgets.
 bool PressWidget(UIWidget* widget);
 
 // Keyboard use of a set of cards: the first card of `cards` that is shown takes the keys.
