@@ -1,12 +1,16 @@
 #include "game/replay/replay.h"
 
 #include "engine/core/log.h"
+#include "game/replay/replay_playback.h"
 #include "game/replay/replay_store.h"
+#include "game/replay/telemetry.h"
 #include "support/test_app.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +189,73 @@ TEST(ReplayFormat, FilesAreWrittenWholeOrNotAtAll) {
   EXPECT_FALSE(ReadReplayFile(dir / "missing.fpreplay", back, error));
   EXPECT_EQ(error, "no such file");
   std::filesystem::remove_all(dir);
+}
+
+// ---- Playback and telemetry
+
+TEST(ReplayPlayback, FramesBlendBetweenStepsAndWheelsTurnTheShortWay) {
+  Replay r = SampleReplay();
+  r.frames[1].wheels[0].spin_deg = 350;
+  r.frames[2].wheels[0].spin_deg = 10;  // on through 360, not back through 180
+  const ReplayFrame mid = ReplayFrameAt(r, 0.03f);
+  EXPECT_NEAR(mid.position.z, 0.75f, 1e-4f);
+  EXPECT_NEAR(mid.rpm, 2015, 1e-2f);
+  EXPECT_EQ(mid.gear, r.frames[1].gear) << "the gear of the earlier frame";
+  EXPECT_NEAR(std::fmod(mid.wheels[0].spin_deg + 360, 360.0f), 0, 1e-3f);
+  EXPECT_EQ(ReplayFrameAt(r, -5).t, 0);
+  EXPECT_EQ(ReplayFrameAt(r, 99).rpm, r.frames.back().rpm);
+  EXPECT_EQ(ReplayFrameIndex(r, 0.02f), 1u);
+}
+
+TEST(ReplayPlayback, TheClockPlaysPausesStepsAndKeepsToItsSpeeds) {
+  ReplayClock clock;
+  clock.duration = 1;
+  clock.Advance(0.5f);
+  EXPECT_FLOAT_EQ(clock.t, 0.5f);
+  clock.StepFrames(-3);
+  EXPECT_FALSE(clock.playing);
+  EXPECT_NEAR(clock.t, 0.44f, 1e-5f);
+  clock.Advance(0.5f);
+  EXPECT_NEAR(clock.t, 0.44f, 1e-5f) << "paused";
+  for (int i = 0; i < 9; ++i) clock.Faster();
+  EXPECT_EQ(clock.speed, 4);
+  for (int i = 0; i < 9; ++i) clock.Slower();
+  EXPECT_EQ(clock.speed, 0.25f);
+  clock.speed = 4;
+  clock.TogglePlay();
+  clock.Advance(1);
+  EXPECT_EQ(clock.t, 1);
+  EXPECT_TRUE(clock.reached_end);
+  EXPECT_FALSE(clock.playing);
+  clock.TogglePlay();
+  EXPECT_EQ(clock.t, 0) << "play at the end starts again";
+}
+
+TEST(Telemetry, TheCsvHasItsHeaderAndOneRowPerFrameWithTheEvents) {
+  const Replay r = SampleReplay();
+  const std::string csv = TelemetryCsv(r);
+  std::vector<std::string> lines;
+  for (size_t at = 0, nl; (nl = csv.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(csv.substr(at, nl - at));
+  ASSERT_EQ(lines.size(), r.frames.size() + 1);
+  EXPECT_EQ(lines[0],
+            "t_s,distance_ft,speed_mph,rpm,gear,engine_temp,turbo_psi,throttle,clutch_pedal,"
+            "brake,sled_load_n,status,vehicle_x_m,vehicle_y_m,vehicle_z_m,events");
+  for (const std::string& line : lines)
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 15) << line;
+  EXPECT_TRUE(lines[1].starts_with("0.000,0.00,6.711,2000.0,-2,"));  // gear 0 is 2 below neutral
+  EXPECT_TRUE(lines[21].ends_with(",clutch out")) << lines[21];
+  EXPECT_TRUE(lines.back().ends_with(",end: OUT OF BOUNDS")) << lines.back();
+}
+
+TEST(Telemetry, CurvesAreThinnedButKeepTheirPeaks) {
+  Replay r = SampleReplay("IH1066", "County", 300, 2000);
+  r.frames[1234].turbo_psi = 5000;  // far above the ramp round it
+  const std::vector<TelemetryPoint> curve = TelemetryCurve(r, TelemetryChannel::boost, false, 100);
+  EXPECT_LE(curve.size(), 100u);
+  float peak = 0;
+  for (const TelemetryPoint& p : curve) peak = std::max(peak, p.y);
+  EXPECT_EQ(peak, 5000);
 }
 
 // ---- The store
