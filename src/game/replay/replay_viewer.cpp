@@ -162,6 +162,10 @@ void ReplayViewer::Apply(const ReplayFrame& f) {
   }
   c.pulling_status = static_cast<Pull_Statuses>(f.status);
   if (c.feet_label) c.feet_label->text = FormatF1(FrameDistanceFeet(f)) + " FT";
+  if (c.stats)
+    c.stats->text = "RPM: " + FormatF0(f.rpm) + "\nMPH: " +
+                    FormatF0(MetresPerSecondToMph(f.speed())) + "\nTMP: " +
+                    FormatF0(f.engine_temp) + "\nPSI: " + FormatF0(f.turbo_psi);
 }
 
 float ReplayViewer::SledFeet() const {

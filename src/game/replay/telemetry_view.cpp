@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace fp {
@@ -21,24 +22,25 @@ constexpr Color kBestLine{0.98f, 0.72f, 0.12f, 1};
 constexpr Color kMark{0.68f, 0.72f, 0.78f, 0.9f};
 constexpr Color kGrid{1, 1, 1, 0.08f};
 
-// A polyline; dashed ones draw every other stretch of `dash` pixels along the way.
+// A polyline; dashed ones draw every other stretch of `dash` pixels along the way, counted in
+// whole stretches so rounding never stalls the walk.
 void Polyline(const std::vector<Vector2>& points, float thickness, Color color, float dash) {
-  float along = 0;
+  double along = 0;  // px from the start of the line
   for (size_t i = 1; i < points.size(); ++i) {
     const Vector2 a = points[i - 1], b = points[i];
-    const float length = glm::length(b - a);
+    const double length = glm::length(b - a);
+    if (!(length > 0)) continue;
     if (dash <= 0) {
       GUI::Line(a, b, thickness, color);
       continue;
     }
-    float done = 0;
+    double done = 0;
     while (done < length) {
-      const float phase = std::fmod(along, 2 * dash);
-      const float piece = std::min(length - done, (phase < dash ? dash : 2 * dash) - phase);
-      if (phase < dash) {
-        const Vector2 from = a + (b - a) * (done / length);
-        const Vector2 to = a + (b - a) * ((done + piece) / length);
-        GUI::Line(from, to, thickness, color);
+      const double stretch = std::floor(along / dash);
+      const double piece = std::min(std::max((stretch + 1) * dash - along, 0.5), length - done);
+      if (static_cast<int64_t>(stretch) % 2 == 0) {
+        const auto at = [&](double d) { return a + (b - a) * static_cast<float>(d / length); };
+        GUI::Line(at(done), at(std::min(done + piece, length)), thickness, color);
       }
       done += piece;
       along += piece;
@@ -63,7 +65,8 @@ std::string_view MarkName(ReplayEventKind kind) {
 
 void TelemetryView::SetBest(Replay best) { best_ = std::move(best); }
 
-Rect TelemetryView::PanelRect() { return UIWidget::ToScreen({-920, 30, 1840, 760}, UIWidget::Anchor::top); }
+// Left of the replay's control column and below its scrub bar, over the gauges.
+Rect TelemetryView::PanelRect() const { return UIWidget::ToScreen(panel, panel_anchor); }
 
 void TelemetryView::Update() {
   if (Input::GetKeyDown(KeyCode::x)) by_distance = !by_distance;
@@ -73,33 +76,38 @@ void TelemetryView::OnGUI() {
   if (!pull) return;
   GUI::depth = depth;
   const float s = UIWidget::Scale();
-  const Rect panel = PanelRect();
+  const Rect panel = PanelRect();  // screen pixels
   GUI::Box(panel, pal::kPanel, pal::kRadius * s);
   GUI::BoxOutline(panel, pal::kEdge, pal::kRadius * s, 2 * s);
 
   const TextStyle title{.size = pal::kBody * s, .color = pal::kAccent, .bold = true};
   const TextStyle small{.size = pal::kSmall * 0.8f * s, .color = pal::kTextDim};
   char heading[160];
-  std::snprintf(heading, sizeof heading, "TELEMETRY  %s at %s, %s ft  (against %s, X switches)",
-                pull->vehicle.c_str(), pull->level.c_str(), FormatF1(pull->distance_ft).c_str(),
-                by_distance ? "distance" : "time");
-  GUI::Label({panel.x + 30 * s, panel.y + 14 * s, panel.width - 60 * s, 50 * s}, heading, title);
+  std::snprintf(heading, sizeof heading, "TELEMETRY   %s at %s, %s ft", pull->vehicle.c_str(),
+                pull->level.c_str(), FormatF1(pull->distance_ft).c_str());
+  GUI::Label({panel.x + 30 * s, panel.y + 12 * s, panel.width - 60 * s, 50 * s}, heading, title);
 
   // The legend tells the lines apart by their drawing, not only their colour.
-  const float ly = panel.y + 40 * s;
-  const float lx = panel.x + panel.width - 640 * s;
+  const float ly = panel.y + 82 * s;
+  float lx = panel.x + 40 * s;
   Polyline({{lx, ly}, {lx + 70 * s, ly}}, 4 * s, kPullLine, 0);
-  GUI::Label({lx + 80 * s, ly - 20 * s, 220 * s, 40 * s}, "THIS PULL (solid)", small);
+  GUI::Label({lx + 84 * s, ly - 18 * s, 300 * s, 36 * s}, "THIS PULL (solid)", small);
+  lx += 380 * s;
   if (best_) {
-    Polyline({{lx + 320 * s, ly}, {lx + 390 * s, ly}}, 3 * s, kBestLine, 10 * s);
-    GUI::Label({lx + 400 * s, ly - 20 * s, 240 * s, 40 * s},
-               "BEST " + FormatF1(best_->distance_ft) + " ft (dashed)", small);
+    Polyline({{lx, ly}, {lx + 70 * s, ly}}, 3 * s, kBestLine, 10 * s);
+    GUI::Label({lx + 84 * s, ly - 18 * s, 420 * s, 36 * s},
+               "YOUR BEST, " + FormatF1(best_->distance_ft) + " ft (dashed)", small);
   } else {
-    GUI::Label({lx + 320 * s, ly - 20 * s, 300 * s, 40 * s}, "no best pull yet", small);
+    GUI::Label({lx, ly - 18 * s, 420 * s, 36 * s}, "no earlier best at this level", small);
   }
+  TextStyle note = small;
+  note.align = TextAlign::right;
+  GUI::Label({panel.x, ly - 18 * s, panel.width - 40 * s, 36 * s},
+             by_distance ? "against distance (X: against time)" : "against time (X: against distance)",
+             note);
 
-  const float top = panel.y + 80 * s;
-  const float cell_w = (panel.width - 60 * s) / 3, cell_h = (panel.height - 100 * s) / 2;
+  const float top = panel.y + 110 * s;
+  const float cell_w = (panel.width - 60 * s) / 3, cell_h = (panel.height - 130 * s) / 2;
   for (size_t i = 0; i < std::size(kTelemetryChannels); ++i) {
     const float x = panel.x + 30 * s + static_cast<float>(i % 3) * cell_w;
     const float y = top + static_cast<float>(i / 3) * cell_h;

@@ -5,6 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/ui/widgets.h"
 #include "game/replay/replay.h"
 #include "game/replay/telemetry.h"
 
@@ -20,15 +21,17 @@ class TelemetryView : public Component {
   bool by_distance = true;
   // Where the replay is, in s, for a cursor line; empty or negative for none.
   std::function<float()> cursor_t;
-  int depth = 4;
+  int depth = -10;  // over the driving screen's gauges
 
   void SetBest(Replay best);
   const std::optional<Replay>& best() const { return best_; }
   void Update() override;
   void OnGUI() override;
 
-  // Where the panel lies, in screen pixels.
-  static Rect PanelRect();
+  // Where the panel lies: in the reference frame, and on the screen.
+  Rect panel{36, 320, 1520, 740};
+  UIWidget::Anchor panel_anchor = UIWidget::Anchor::bottom_left;
+  Rect PanelRect() const;
 
  private:
   void DrawChart(Rect area, TelemetryChannel channel);
