@@ -8,13 +8,22 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/platform/prefs.h"
 #include "game/career/scene_controller.h"
+#include "game/common/format.h"
 #include "game/pull/controller.h"
+#include "engine/physics/collider.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/ui/widgets.h"
+#include "game/replay/ghost.h"
+#include "game/replay/replay_playback.h"
 #include "game/replay/replay_store.h"
 #include "game/replay/replay_viewer.h"
 #include "support/test_app.h"
 #include "tools/pull_sim.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
 
 namespace fp {
 namespace {
@@ -58,6 +67,133 @@ TEST(RecordedPull, AReplayOfAPullsimPullStopsWhereThePullDid) {
   EXPECT_TRUE(c->vehicle->GetComponent<Rigidbody>()->isKinematic());
   EXPECT_EQ(c->vehicle->transform().position(), recording.frames.back().position);
   EXPECT_EQ(c->results_produced, 0) << "a replay pays nothing";
+}
+
+// The garage's way to the track, for the vehicle and level of a recording.
+Controller* StartPull(test::HeadlessApp& app, const std::string& vehicle) {
+  SceneManager::LoadScene("Garage");
+  app.RunFrames(2);
+  SceneController* sc = FindSceneController();
+  if (!sc) return nullptr;
+  sc->vehicle_to_pull = vehicle;
+  sc->competition_class = "Super Farm";
+  sc->competition_level = "County";
+  sc->StartRoutine(sc->SwitchScenePull());
+  app.RunFrames(3);
+  return FindController();
+}
+
+InputScript DriveFromNow() {
+  const double t = Time::unscaledTimeAsDouble;
+  return InputScript()
+      .Click(t + 0.2, "PullButton")
+      .Press(t + 0.5, "ShiftUp", 0.1)
+      .Axis(t + 1.0, "Throttle", 1)
+      .Axis(t + 3.5, "Clutch", 1);
+}
+
+class GhostTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    PullSimOptions o;
+    o.vehicle = "IH1066";
+    o.seed = 3;
+    PullSimResult result = RunContest(o);
+    ASSERT_TRUE(result.ok()) << result.error;
+    best_ = new Replay(result.recordings.front());
+  }
+  static void TearDownTestSuite() { delete best_; }
+  void TearDown() override { ReplayStore::ResetCurrent(); }
+  static Replay* best_;
+};
+Replay* GhostTest::best_ = nullptr;
+
+TEST_F(GhostTest, TheBestPullDrivesBesideThePlayerWithoutCollidingOrShadow) {
+  RegisterContent();
+  test::HeadlessApp app([](Scene&) {}, 11);
+  ASSERT_NE(ReplayStore::Current(), nullptr);
+  Replay shorter = *best_;
+  shorter.distance_ft = 12;  // kept, but not the best
+  ASSERT_GT(ReplayStore::Current()->Save(shorter), 0);
+  ASSERT_GT(ReplayStore::Current()->Save(*best_), 0);
+  Controller* c = StartPull(app, "IH1066");
+  ASSERT_NE(c, nullptr);
+  GameObject* ghost_object = GameObject::Find("Ghost");
+  ASSERT_NE(ghost_object, nullptr);
+  auto* ghost = ghost_object->GetComponent<GhostVehicle>();
+  EXPECT_EQ(ghost->best.distance_ft, best_->distance_ft) << "the ghost is the best, not the last";
+
+  Input::SetScript(DriveFromNow());
+  for (int i = 0; i < 30 * 8; ++i) app.RunFrame(kFrame);
+  ASSERT_TRUE(ghost->built());
+  ASSERT_GT(ghost->ghost_time(), 1) << "the player's pull has begun";
+  const ReplayEvent* start = ghost->best.FindEvent(ReplayEventKind::start);
+  ASSERT_NE(start, nullptr);
+  const ReplayFrame expected = ReplayFrameAt(ghost->best, start->t + ghost->ghost_time());
+  const Vector3 at = ghost->body()->transform().position();
+  EXPECT_NEAR(at.z, expected.position.z, 1e-3f);
+  EXPECT_GT(at.x - expected.position.x, 1) << "beside the lane, not inside the player";
+
+  std::set<std::pair<const void*, const void*>> batches;
+  for (MeshRenderer* r : ghost->body()->GetComponentsInChildren<MeshRenderer>()) {
+    EXPECT_FALSE(r->castShadows);
+    EXPECT_TRUE(r->sharedMaterial().transparent());
+    batches.insert({r->mesh.get(), r->material.get()});
+  }
+  EXPECT_LE(batches.size(), 2u) << "the body and the wheels, each one instanced call";
+  EXPECT_TRUE(ghost->body()->GetComponentsInChildren<Collider>(true).empty());
+
+  GameObject* mark = GameObject::Find("BestPullLabel");
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(mark->GetComponent<UILabel>()->text, "BEST " + FormatF1(best_->distance_ft) + " FT");
+}
+
+TEST_F(GhostTest, TheOptionTurnsTheGhostOff) {
+  RegisterContent();
+  test::HeadlessApp app([](Scene&) {}, 11);
+  ASSERT_GT(ReplayStore::Current()->Save(*best_), 0);
+  SetGhostWanted(false);
+  Controller* c = StartPull(app, "IH1066");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(GameObject::Find("Ghost"), nullptr);
+  bool marked = false;
+  for (UIPanel* panel : c->pulling_interface->GetComponentsInChildren<UIPanel>(true))
+    marked = marked || panel->gameObject().name() == "BestPullMark";
+  EXPECT_TRUE(marked) << "the mark on the distance bar stays";
+  SetGhostWanted(true);
+  ASSERT_NE(StartPull(app, "IH1066"), nullptr);
+  EXPECT_NE(GameObject::Find("Ghost"), nullptr);
+}
+
+TEST_F(GhostTest, BestPullsInTheGarageListsEachBestAndOpensItsReplay) {
+  RegisterContent();
+  test::HeadlessApp app([](Scene&) {}, 11);
+  ASSERT_GT(ReplayStore::Current()->Save(*best_), 0);
+  Replay broken = *best_;
+  broken.level = "State";
+  ASSERT_GT(ReplayStore::Current()->Save(broken), 0);
+  SceneManager::LoadScene("Garage");
+  app.RunFrames(3);
+  const double t = Time::unscaledTimeAsDouble;
+  Input::SetScript(InputScript().Click(t + 0.05, "BestPullsButton"));
+  app.RunFrames(4);
+  GameObject* row1 = GameObject::Find("BestPullRow1");
+  GameObject* row2 = GameObject::Find("BestPullRow2");
+  ASSERT_NE(row1, nullptr);
+  ASSERT_TRUE(row1->activeInHierarchy());
+  EXPECT_TRUE(row1->GetComponent<UILabel>()->text.starts_with(
+      "IH1066   County   " + FormatF1(best_->distance_ft) + " FT   "));
+  EXPECT_TRUE(row2->GetComponent<UILabel>()->text.starts_with("IH1066   State"));
+  EXPECT_EQ(GameObject::Find("BestPullRow3"), nullptr) << "an unused row is hidden";
+  Input::SetScript(InputScript().Click(Time::unscaledTimeAsDouble + 0.05, "BestPullReplay1"));
+  ReplayViewer* viewer = nullptr;
+  for (int i = 0; i < 30 && !(viewer && viewer->ready()); ++i) {
+    app.RunFrame(kFrame);
+    viewer = FindReplayViewer();
+  }
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->ready());
+  EXPECT_EQ(viewer->replay.distance_ft, best_->distance_ft);
 }
 
 TEST(RecordedPull, TheGameKeepsEachPullBesideTheCareerSave) {
