@@ -25,8 +25,9 @@ static_assert(std::endian::native == std::endian::little,
 
 // The body, in order: the texts (vehicle, class, level, track, sky), the flags (night,
 // indoor, pulloff: u8 each), upgrades (i32), neutral (i16), distance_ft, step_s (f32),
-// recorded_at (i64), then the wheel count, the frame count (u32) and the frames, then the
-// event count (u32) and the events. A text is its length (u32) and its bytes.
+// recorded_at (i64), then the wheel count, the frame count (u32) and the frames (byte columns,
+// see EncodeBody), then the event count (u32) and the events. A text is its length (u32) and
+// its bytes.
 class Writer {
  public:
   std::vector<uint8_t> bytes;
@@ -72,6 +73,13 @@ class Reader {
     return true;
   }
   bool AtEnd() const { return at_ == bytes_.size(); }
+  bool Take(size_t size, std::vector<uint8_t>& out) {
+    if (bytes_.size() - at_ < size) return false;
+    out.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(at_),
+               bytes_.begin() + static_cast<std::ptrdiff_t>(at_ + size));
+    at_ += size;
+    return true;
+  }
 
  private:
   std::span<const uint8_t> bytes_;
@@ -95,6 +103,13 @@ void PutFrame(Writer& w, const ReplayFrame& f, uint32_t wheel_count) {
     const ReplayWheel wheel = i < f.wheels.size() ? f.wheels[i] : ReplayWheel{};
     w.Put(wheel.spin_deg), w.Put(wheel.steer_deg), w.Put(wheel.roll_deg), w.Put(wheel.offset_y);
   }
+}
+
+// The bytes PutFrame writes for one frame.
+size_t FrameBytes(uint32_t wheel_count) {
+  Writer w;
+  PutFrame(w, ReplayFrame{}, wheel_count);
+  return w.bytes.size();
 }
 
 bool GetFrame(Reader& r, ReplayFrame& f, uint32_t wheel_count) {
@@ -131,7 +146,21 @@ std::vector<uint8_t> EncodeBody(const Replay& replay) {
       replay.frames.empty() ? 0 : static_cast<uint32_t>(replay.frames.front().wheels.size());
   w.Put(wheel_count);
   w.Put(static_cast<uint32_t>(replay.frames.size()));
-  for (const ReplayFrame& frame : replay.frames) PutFrame(w, frame, wheel_count);
+  // Every frame has the same size, so the frames are stored byte column by byte column (the
+  // first byte of every frame, then the second ...), each byte XORed with the same byte of the
+  // frame before. Neighbouring frames differ little, so the columns are mostly zeros and
+  // compress far better than the frames one after another.
+  Writer rows;
+  for (const ReplayFrame& frame : replay.frames) PutFrame(rows, frame, wheel_count);
+  const size_t count = replay.frames.size();
+  const size_t row = count ? rows.bytes.size() / count : 0;
+  const size_t at = w.bytes.size();
+  w.bytes.resize(at + rows.bytes.size());
+  for (size_t i = 0; i < count; ++i)
+    for (size_t b = 0; b < row; ++b) {
+      const uint8_t before = i ? rows.bytes[(i - 1) * row + b] : 0;
+      w.bytes[at + b * count + i] = rows.bytes[i * row + b] ^ before;
+    }
   w.Put(static_cast<uint32_t>(replay.events.size()));
   for (const ReplayEvent& event : replay.events) {
     w.Put(static_cast<uint8_t>(event.kind));
@@ -156,11 +185,21 @@ bool DecodeBody(std::span<const uint8_t> body, Replay& out, std::string& error) 
     error = "the recording's header is cut short or damaged";
     return false;
   }
+  const size_t row = FrameBytes(wheel_count);
+  std::vector<uint8_t> columns;
+  if (!r.Take(row * frame_count, columns)) {
+    error = "the recording's frames are cut short (" + std::to_string(frame_count) + " frames)";
+    return false;
+  }
+  std::vector<uint8_t> rows(columns.size());
+  for (size_t i = 0; i < frame_count; ++i)
+    for (size_t b = 0; b < row; ++b)
+      rows[i * row + b] = columns[b * frame_count + i] ^ (i ? rows[(i - 1) * row + b] : 0);
+  Reader frames(rows);
   replay.frames.resize(frame_count);
   for (uint32_t i = 0; i < frame_count; ++i) {
-    if (!GetFrame(r, replay.frames[i], wheel_count)) {
-      error = "the recording is cut short at frame " + std::to_string(i) + " of " +
-              std::to_string(frame_count);
+    if (!GetFrame(frames, replay.frames[i], wheel_count)) {
+      error = "the recording's frame " + std::to_string(i) + " is damaged";
       return false;
     }
   }

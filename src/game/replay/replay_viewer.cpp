@@ -29,6 +29,7 @@ namespace fp {
 namespace {
 
 constexpr const char* kViewerName = "ReplayViewer";
+constexpr float kJumpSeconds = 5;  // Page Up and Page Down
 
 // The parts that would move the vehicle or the sled on their own.
 bool SimulatesTheVehicle(const Component* c) {
@@ -106,6 +107,8 @@ void ReplayViewer::ReadKeys() {
   if (Input::GetKeyDown(KeyCode::up_arrow)) Faster();
   if (Input::GetKeyDown(KeyCode::down_arrow)) Slower();
   if (Input::GetKeyDown(KeyCode::home)) clock.Seek(0);
+  if (Input::GetKeyDown(KeyCode::page_down)) clock.Seek(clock.t + kJumpSeconds);
+  if (Input::GetKeyDown(KeyCode::page_up)) clock.Seek(clock.t - kJumpSeconds);
   if (Input::GetKeyDown(KeyCode::c)) NextCamera();
   if (Input::GetKeyDown(KeyCode::o)) FreeOrbit();
   if (Input::GetKeyDown(KeyCode::t)) ToggleTelemetry();
