@@ -139,7 +139,7 @@ void BuildControls(Scene& scene, ReplayViewer& viewer) {
   auto* keys = AddWidget<UILabel>(*root, "ReplayKeys", {kColumnX, y, 300, 2 * kRowHeight});
   keys->anchor = Anchor::top_right;
   keys->style = pal::Text(22, pal::kTextDim, TextAlign::center, false);
-  keys->text = "SPACE play  LEFT/RIGHT frame\nUP/DOWN speed  PGUP/PGDN 5 s\nC camera  O orbit  T telemetry";
+  keys->text = "SPACE play   LEFT/RIGHT frame\nUP/DOWN speed   PGUP/DN 5 s\nC camera  O orbit  T telemetry";
 
   auto* strip = AddWidget<UIPanel>(*root, "ReplayScrubPanel", {380, 200, 1160, 110});
   pal::StylePanel(*strip);

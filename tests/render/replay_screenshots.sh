@@ -4,7 +4,7 @@
 # software OpenGL, and checks that each picture shows something with contrast.
 #   replay_screenshots.sh PULLSIM GAME CHECKER OUT_DIR [WxH]
 set -euo pipefail
-pullsim=$1 game=$2 checker=$3 out=$4 size=${5:-960x540}
+pullsim=$1 game=$2 checker=$3 out=$4 size=${5:-640x360}
 rm -rf "$out" && mkdir -p "$out"
 export MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330 LIBGL_ALWAYS_SOFTWARE=1
 export ALSOFT_DRIVERS=null
