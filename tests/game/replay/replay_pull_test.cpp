@@ -232,6 +232,26 @@ TEST(RecordedPull, TheGameKeepsEachPullBesideTheCareerSave) {
   EXPECT_EQ(kept->frames.back().wheels.size(), kept->frames.front().wheels.size());
   EXPECT_GE(kept->frames.front().wheels.size(), 4u);
   EXPECT_GT(Prefs::GetInt("feet_pulled"), 0) << "the career was paid as ever";
+
+  // The results card leads to the pull's telemetry and back, and to its replay.
+  ASSERT_NE(GameObject::Find("TelemetryButton"), nullptr);
+  Input::SetScript(InputScript().Click(Time::unscaledTimeAsDouble + 0.05, "TelemetryButton"));
+  app.RunFrames(3);
+  ASSERT_NE(GameObject::Find("ResultsTelemetry"), nullptr);
+  EXPECT_FALSE(c->pull_results_menu->activeSelf());
+  Input::SetScript(InputScript().Click(Time::unscaledTimeAsDouble + 0.05, "TelemetryClose"));
+  app.RunFrames(3);
+  EXPECT_EQ(GameObject::Find("ResultsTelemetry"), nullptr);
+  EXPECT_TRUE(c->pull_results_menu->activeSelf());
+  Input::SetScript(InputScript().Click(Time::unscaledTimeAsDouble + 0.05, "ReplayButton"));
+  ReplayViewer* viewer = nullptr;
+  for (int i = 0; i < 30 && !(viewer && viewer->ready()); ++i) {
+    app.RunFrame(kFrame);
+    viewer = FindReplayViewer();
+  }
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->replay.distance_ft, rows[0].distance_ft);
+  EXPECT_EQ(ReplayStore::Current()->List().size(), 1u) << "watching a replay records nothing";
   ReplayStore::ResetCurrent();
 }
 
