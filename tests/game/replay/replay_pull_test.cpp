@@ -92,6 +92,15 @@ InputScript DriveFromNow() {
       .Axis(t + 3.5, "Clutch", 1);
 }
 
+// The viewer of the track scene once it has taken the scene over, or nullptr after a second.
+ReplayViewer* WaitForViewer(test::HeadlessApp& app) {
+  for (int i = 0; i < 30; ++i) {
+    app.RunFrame(kFrame);
+    if (ReplayViewer* viewer = FindReplayViewer(); viewer && viewer->ready()) return viewer;
+  }
+  return nullptr;
+}
+
 class GhostTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -186,36 +195,17 @@ TEST_F(GhostTest, BestPullsInTheGarageListsEachBestAndOpensItsReplay) {
   EXPECT_TRUE(row2->GetComponent<UILabel>()->text.starts_with("IH1066   State"));
   EXPECT_EQ(GameObject::Find("BestPullRow3"), nullptr) << "an unused row is hidden";
   Input::SetScript(InputScript().Click(Time::unscaledTimeAsDouble + 0.05, "BestPullReplay1"));
-  ReplayViewer* viewer = nullptr;
-  for (int i = 0; i < 30 && !(viewer && viewer->ready()); ++i) {
-    app.RunFrame(kFrame);
-    viewer = FindReplayViewer();
-  }
+  ReplayViewer* viewer = WaitForViewer(app);
   ASSERT_NE(viewer, nullptr);
-  EXPECT_TRUE(viewer->ready());
   EXPECT_EQ(viewer->replay.distance_ft, best_->distance_ft);
 }
 
 TEST(RecordedPull, TheGameKeepsEachPullBesideTheCareerSave) {
   RegisterContent();
   test::HeadlessApp app([](Scene&) {}, 20261223);
-  SceneManager::LoadScene("Garage");
-  app.RunFrames(2);
-  SceneController* sc = FindSceneController();
-  ASSERT_NE(sc, nullptr);
-  sc->vehicle_to_pull = "IH1066";
-  sc->competition_class = "Super Farm";
-  sc->competition_level = "County";
-  sc->StartRoutine(sc->SwitchScenePull());
-  app.RunFrames(3);
-  Controller* c = FindController();
+  Controller* c = StartPull(app, "IH1066");
   ASSERT_NE(c, nullptr);
-  const double t = Time::unscaledTimeAsDouble;
-  Input::SetScript(InputScript()
-                       .Click(t + 0.2, "PullButton")
-                       .Press(t + 0.5, "ShiftUp", 0.1)
-                       .Axis(t + 1.0, "Throttle", 1)
-                       .Axis(t + 3.5, "Clutch", 1));
+  Input::SetScript(DriveFromNow());
   for (int i = 0; i < 30 * 90 && c->results_produced == 0; ++i) app.RunFrame(kFrame);
   ASSERT_GT(c->results_produced, 0);
   app.RunFrames(1);
@@ -244,11 +234,7 @@ TEST(RecordedPull, TheGameKeepsEachPullBesideTheCareerSave) {
   EXPECT_EQ(GameObject::Find("ResultsTelemetry"), nullptr);
   EXPECT_TRUE(c->pull_results_menu->activeSelf());
   Input::SetScript(InputScript().Click(Time::unscaledTimeAsDouble + 0.05, "ReplayButton"));
-  ReplayViewer* viewer = nullptr;
-  for (int i = 0; i < 30 && !(viewer && viewer->ready()); ++i) {
-    app.RunFrame(kFrame);
-    viewer = FindReplayViewer();
-  }
+  ReplayViewer* viewer = WaitForViewer(app);
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(viewer->replay.distance_ft, rows[0].distance_ft);
   EXPECT_EQ(ReplayStore::Current()->List().size(), 1u) << "watching a replay records nothing";
