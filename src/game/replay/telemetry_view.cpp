@@ -68,8 +68,21 @@ void TelemetryView::SetBest(Replay best) { best_ = std::move(best); }
 // Left of the replay's control column and below its scrub bar, over the gauges.
 Rect TelemetryView::PanelRect() const { return UIWidget::ToScreen(panel, panel_anchor); }
 
+// The switch between distance and time, for the mouse as X is for the keyboard.
+void TelemetryView::Start() {
+  auto* button = AddWidget<UIButton>(gameObject(), "TelemetryAxis",
+                                     {panel.x + panel.width - 350, panel.y + 16, 320, 60});
+  pal::StyleButton(*button);
+  button->anchor = panel_anchor;
+  button->style.size = 26;
+  button->depth = depth - 1;
+  button->onClick = [this] { by_distance = !by_distance; };
+  axis_button_ = button;
+}
+
 void TelemetryView::Update() {
   if (Input::GetKeyDown(KeyCode::x)) by_distance = !by_distance;
+  if (axis_button_) axis_button_->label = by_distance ? "AGAINST TIME (X)" : "AGAINST DISTANCE (X)";
 }
 
 void TelemetryView::OnGUI() {
@@ -103,8 +116,7 @@ void TelemetryView::OnGUI() {
   TextStyle note = small;
   note.align = TextAlign::right;
   GUI::Label({panel.x, ly - 18 * s, panel.width - 40 * s, 36 * s},
-             by_distance ? "against distance (X: against time)" : "against time (X: against distance)",
-             note);
+             by_distance ? "by distance" : "by time", note);
 
   const float top = panel.y + 110 * s;
   const float cell_w = (panel.width - 60 * s) / 3, cell_h = (panel.height - 130 * s) / 2;

@@ -5,6 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/object.h"
 #include "engine/ui/widgets.h"
 #include "game/replay/replay.h"
 #include "game/replay/telemetry.h"
@@ -24,6 +25,7 @@ class TelemetryView : public Component {
   int depth = -10;  // over the driving screen's gauges
 
   void SetBest(Replay best);
+  void Start() override;
   const std::optional<Replay>& best() const { return best_; }
   void Update() override;
   void OnGUI() override;
@@ -37,6 +39,7 @@ class TelemetryView : public Component {
   void DrawChart(Rect area, TelemetryChannel channel);
 
   std::optional<Replay> best_;
+  Ref<UIButton> axis_button_;
 };
 
 }  // namespace fp
