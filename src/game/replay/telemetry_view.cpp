@@ -138,7 +138,14 @@ void TelemetryView::DrawChart(Rect area, TelemetryChannel channel) {
 
   const std::vector<TelemetryPoint> today = TelemetryCurve(*pull, channel, by_distance);
   std::vector<TelemetryPoint> best;
-  if (best_) best = TelemetryCurve(*best_, channel, by_distance);
+  if (best_) {
+    best = TelemetryCurve(*best_, channel, by_distance);
+    // Against time the best is lined up on the moment each pull left the line.
+    const ReplayEvent* ours = pull->FindEvent(ReplayEventKind::start);
+    const ReplayEvent* theirs = best_->FindEvent(ReplayEventKind::start);
+    if (!by_distance && ours && theirs)
+      for (TelemetryPoint& p : best) p.x += ours->t - theirs->t;
+  }
   float x_max = 1, y_max = info.full_scale;
   const std::vector<TelemetryPoint>* curves[] = {&today, &best};
   for (const std::vector<TelemetryPoint>* curve : curves)
