@@ -99,6 +99,9 @@ void Controller::Update() {
   if (pulling_status == Pull_Statuses::starting) StartingStep();
   if (pulling_status == Pull_Statuses::pulling) PullingStep(frame_time);
   if (pulling_status == Pull_Statuses::finished) FinishedStep(frame_time);
+  // What the vehicle and the sled make of their speed after the end is not the pull's.
+  if (pulling_status == Pull_Statuses::finished && finish_distance < 0)
+    finish_distance = MetresToFeet(SledZ());
   if (pulling_status == Pull_Statuses::starting || pulling_status == Pull_Statuses::pulling)
     LaneChecks();
 }
