@@ -12,6 +12,7 @@
 #include "game/vehicle/drivetrain.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -111,10 +112,11 @@ void PullCluster::DrawMark(const UIDial& dial, float value, const char* text) co
   const Vector2 tip = centre + dir * (radius * 0.86f);
   const Vector2 base = centre + dir * (radius + 10 * s);
   GUI::depth = dial.depth - 2;
-  GUI::ConvexPolygon({tip, base + side * (9 * s), base - side * (9 * s)}, {0, 0, 0, 0.9f});
-  GUI::ConvexPolygon({tip + dir * (3 * s), base + side * (6 * s) - dir * (2 * s),
-                      base - side * (6 * s) - dir * (2 * s)},
-                     {1, 1, 1, 1});
+  const std::array<Vector2, 3> shadow{tip, base + side * (9 * s), base - side * (9 * s)};
+  const std::array<Vector2, 3> wedge{tip + dir * (3 * s), base + side * (6 * s) - dir * (2 * s),
+                                     base - side * (6 * s) - dir * (2 * s)};
+  GUI::ConvexPolygon(shadow, {0, 0, 0, 0.9f});
+  GUI::ConvexPolygon(wedge, {1, 1, 1, 1});
   TextStyle style{.size = 20 * s, .color = {1, 1, 1, 1}, .align = TextAlign::center, .bold = true};
   style.outline = true;
   style.effectColor = {0, 0, 0, 0.95f};
