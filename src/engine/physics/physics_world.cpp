@@ -221,6 +221,9 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& world_owner) : owner(world_owner) {
   world.setGravity(ToBt(owner.gravity_));
   world.setInternalTickCallback(&Impl::OnTick, &owner);
   world.getPairCache()->setOverlapFilterCallback(&pair_filter);
+  // Static colliders sleep (below) and so keep their bounds between steps; Place() files
+  // new bounds when game code moves one.
+  world.setForceUpdateAllAabbs(false);
   gContactAddedCallback = &OnContactAdded;
 }
 
@@ -519,6 +522,9 @@ void PhysicsWorld::Impl::Attach(PhysicsShape& s, PhysicsBody* body_owner) {
   if (s.trigger)
     object.setCollisionFlags(object.getCollisionFlags() |
                              btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  // Bullet recomputes the bounds of every active object at every step; a static one's only
+  // change when it is placed. Pairs and ray tests ignore the flag.
+  object.setActivationState(ISLAND_SLEEPING);
   Place(s, true);
   // Bullet would file an object added this way in its default group; rays and
   // layer masks need the object's own layer. A trigger's empty mask keeps it out of every
