@@ -59,7 +59,7 @@ bool ReplayRecorder::ScreenIsUp(const Controller& c) const {
          !(c.track_conditions_menu && c.track_conditions_menu->activeSelf());
 }
 
-ReplayFrame ReplayRecorder::Sample(const Controller& c) const {
+ReplayFrame ReplayRecorder::Sample(const Controller& c) {
   ReplayFrame f;
   f.t = static_cast<float>(Time::fixedTimeAsDouble - start_time_);
   const Transform& body = c.vehicle->transform();
@@ -87,7 +87,15 @@ ReplayFrame ReplayRecorder::Sample(const Controller& c) const {
     f.brake_right = input->brake_right;
   }
   f.status = static_cast<ReplayStatus>(c.pulling_status);
-  for (const Wheel* wheel : c.vehicle->GetComponentsInChildren<Wheel>(true)) {
+  if (wheels_of_.get() != c.vehicle.get()) {
+    wheels_of_ = c.vehicle.get();
+    wheels_.clear();
+    for (Wheel* wheel : c.vehicle->GetComponentsInChildren<Wheel>(true)) wheels_.push_back(wheel);
+  }
+  f.wheels.reserve(wheels_.size());
+  for (const Ref<Wheel>& ref : wheels_) {
+    const Wheel* wheel = ref.get();
+    if (!wheel) continue;  // destroyed since: the search would no longer find it either
     ReplayWheel w;
     w.spin_deg = wheel->wheelRotation;
     w.steer_deg = wheel->maxSteeringAngle * wheel->steering;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
@@ -9,6 +10,7 @@
 namespace fp {
 
 class Controller;
+class Wheel;
 
 // Records the pull of the track scene once per physics step, from the moment the driving
 // screen comes up (or the pull leaves the line) until the results, and keeps it in the
@@ -30,7 +32,7 @@ class ReplayRecorder : public Component {
  private:
   bool FindController();
   bool ScreenIsUp(const Controller& c) const;
-  ReplayFrame Sample(const Controller& c) const;
+  ReplayFrame Sample(const Controller& c);
   void NoteEvents(const Controller& c, const ReplayFrame& frame);
   void Finish(Controller& c);
 
@@ -40,6 +42,10 @@ class ReplayRecorder : public Component {
   std::optional<Replay> finished_;
   int64_t stored_id_ = 0;
   ReplayStatus last_status_ = ReplayStatus::idle;
+  // The recorded vehicle's wheels, found once: a search of its whole hierarchy every
+  // physics step was a sixth of a headless pull's instructions.
+  std::vector<Ref<Wheel>> wheels_;
+  Ref<GameObject> wheels_of_;
 };
 
 // Why a pull ended, in a few words: the end-of-pull message's first line ("OUT OF BOUNDS",
