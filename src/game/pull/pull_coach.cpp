@@ -173,7 +173,12 @@ void PullCoach::Watch(const Drivetrain& dt, const CoachView& view) {
 void PullCoach::LateUpdate() {
   Controller* c = controller.get();
   if (!c || !c->dt) return;
-  if (moisture_advice) moisture_advice->text = MoistureAdvice(c->track_is_wet);
+  if (moisture_advice) {
+    // Made once: a new string every frame was a heap allocation every frame.
+    static const std::string wet = MoistureAdvice(true), dry = MoistureAdvice(false);
+    const std::string& advice = c->track_is_wet ? wet : dry;
+    if (moisture_advice->text != advice) moisture_advice->text = advice;
+  }
   const CoachView view = View();
   if (hints_text && !hints_filled_) {
     hints_text->text = HintsText(view.manual_clutch, view.turbo);
