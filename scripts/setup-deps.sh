@@ -10,7 +10,7 @@ packages=(
   libbullet-dev libopenal-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev
   libtomlplusplus-dev libstb-dev libcli11-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri
+  xvfb xauth libgl1-mesa-dri pngquant
 )
 
 missing=()
