@@ -932,9 +932,11 @@ Vector3 TrackBleacherView(std::string_view name) {
   for (const LayoutSpec& spec : Layouts()) {
     const std::string_view path = spec.path;
     if (path.substr(path.rfind('/') + 1) != name) continue;
-    // Above the top rows of the main stand, across the lane from the pits.
+    // Above the top rows of the main stand, across the lane from the pits, 24 m down the
+    // lane: from there the lines of sight to the start and to 150 ft pass between the
+    // light poles (16 m, then every 32 or 36 m) instead of through the first of them.
     const float side = spec.pits[0].x < 0 ? 1.0f : -1.0f;
-    return {side * (spec.barrier_x + 10), spec.venue == Venue::county ? 6.5f : 9.5f, 30};
+    return {side * (spec.barrier_x + 10), spec.venue == Venue::county ? 6.5f : 9.5f, 24};
   }
   return {18, 6, 30};
 }

@@ -533,7 +533,9 @@ void BuildDressing(Scene& scene, Controller& c, SledController& sled) {
 
   GameObject* bleachers = Part(scene, "BleacherCamera", nullptr, {18, 6, 30});
   bleachers->SetTag("BleacherCamera");
-  bleachers->AddComponent<CarCameras>()->dont_move = true;
+  auto* bleacher_rig = bleachers->AddComponent<CarCameras>();
+  bleacher_rig->dont_move = true;
+  bleacher_rig->zoom_to_target = 0.4f;  // a spectator's view, zoomed in on the vehicle
   bleachers->transform().LookAt({0, 1, 22});
   // Below every other camera: it draws only when the camera cycle leaves it the one active.
   auto* bleacher_view = bleachers->AddComponent<Camera>();

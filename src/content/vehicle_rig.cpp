@@ -46,6 +46,10 @@ GameObject* MakeCamera(Scene& scene, GameObject& car, const char* name, Vector3 
   return camera;
 }
 
+// m the side camera may stand off the vehicle's centre line: the lane's barriers stand
+// 6.2 m or more from the centre, and a vehicle drifts up to a metre or so off it.
+constexpr float kSideCameraReach = 4.4f;
+
 void AddCameras(Scene& scene, GameObject& car, VehicleController& vc, const VehicleRigSpec& spec) {
   const float length = std::max(spec.body_size.z, 2.0f);
   const float top = spec.body_center.y + spec.body_size.y / 2;
@@ -64,14 +68,21 @@ void AddCameras(Scene& scene, GameObject& car, VehicleController& vc, const Vehi
   c->heightDamping = 2;
 
   // Low on the left, ahead of the front axle, looking back along the vehicle: it
-  // sees the front end lift and the smoke roll over the cab.
-  GameObject* side = MakeCamera(scene, car, kSideCameraName, {-5, 0.9f, 5}, 55, 0.3f);
+  // sees the front end lift and the smoke roll over the cab. Far enough off to frame the
+  // whole length, but never more than kSideCameraReach to the side, so a long truck's
+  // camera swings forward along the lane instead of out behind the barrier.
+  const float side_distance = 4 + length * 0.9f;
+  const float side_off_axis =
+      glm::degrees(std::asin(std::min(kSideCameraReach / side_distance, std::sin(glm::radians(40.0f)))));
+  const float side_height = std::max(0.9f, 0.35f * top);
+  GameObject* side =
+      MakeCamera(scene, car, kSideCameraName, {-kSideCameraReach, side_height, 5}, 55, 0.3f);
   auto* s = side->AddComponent<CarCameras>();
   s->mycamera = CarCameras::Cameras::SmoothLookAt;
-  s->distance = 4 + length * 0.9f;
-  s->yawAngle = 140;
-  s->height = 0.9f;
-  s->pitchAngle = spec.body_center.y + 0.2f;
+  s->distance = side_distance;
+  s->yawAngle = 180 - side_off_axis;
+  s->height = side_height;
+  s->pitchAngle = spec.body_center.y + 0.2f - (side_height - 0.9f);
   s->rotationDamping = 4;
   s->heightDamping = 3;
 
