@@ -6,6 +6,7 @@
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physic_material.h"
+#include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
@@ -192,6 +193,7 @@ struct Kit {
       paint_red, paint_blue, paint_green, paint_yellow, canvas_white, canvas_red, canvas_blue, lamp,
       board, digit, hay, spectator, dirt_mound, roof, seat_red, seat_blue, glass, flag;
   std::vector<MaterialRef> lamps;
+  std::vector<Ref<Light>> floodlights;
 };
 
 MaterialRef Lit(std::string name, Color color, std::string_view texture = {},
@@ -511,8 +513,28 @@ GameObject* BuildStand(Build& b, float x, float z, float length, float side, con
 
 // ---------------------------------------------------------------- grounds dressing --
 
+// A floodlight of a pole or tower: a spot from the lamps down onto the lane, a little
+// towards the start, so each throws its own pool of light with dimmer ground between
+// them and the start line lies in the first pair's light. Off by day.
+void AddFloodlight(Build& b, Vector3 lamp, float spot_angle, float intensity) {
+  const Vector3 aim{lamp.x * 0.05f, 0, std::clamp(lamp.z - 4, -2.0f, b.spec.lane_length - 5)};
+  const float reach = 1.8f * glm::length(aim - lamp);
+  GameObject* flood = Child(b.scene, "Floodlight", b.root, lamp);
+  flood->transform().LookAt(aim);
+  auto* light = flood->AddComponent<Light>();
+  light->type = LightType::spot;
+  light->range = reach;
+  light->spotAngle = spot_angle;
+  light->intensity = intensity;
+  light->color = {1.0f, 0.95f, 0.84f, 1};
+  light->shadows = LightShadows::none;
+  light->SetEnabled(false);
+  b.k.floodlights.emplace_back(light);
+}
+
 void BuildLightPole(Build& b, Vector3 at, float height, float facing, bool tower) {
   if (tower) {
+    AddFloodlight(b, {at.x, height, at.z}, 50, 3.8f);
     // A tapering steel mast with a frame of lamps near the top, turned to the lane.
     b.Mesh("TowerMast", Meshes::Cone(), b.k.steel, {at.x, height / 2, at.z}, {1.6f, height, 1.6f});
     GameObject* head = Child(b.scene, "TowerHead", b.root, {at.x, height, at.z}, facing);
@@ -528,6 +550,8 @@ void BuildLightPole(Build& b, Vector3 at, float height, float facing, bool tower
   b.Box("PoleArm", b.k.steel, {0, 0, 0.3f}, {1.8f, 0.1f, 0.1f}, head);
   for (float s : {-0.6f, 0.6f})
     b.Box("PoleLamp", b.k.lamp, {s, 0, 0.45f}, {0.5f, 0.4f, 0.15f}, head, 0, false);
+  const float lamp_x = at.x + (at.x > 0 ? -0.45f : 0.45f);
+  AddFloodlight(b, {lamp_x, height - 0.4f, at.z}, 80, 2.7f);
 }
 
 // Post-and-rail fencing along a path of corners.
@@ -720,10 +744,13 @@ void DressCounty(Build& b) {
   BuildFerrisWheel(b, {48, 0, 70}, 13, 70);
   BuildSwingRide(b, {34, 0, 100});
   BuildAnnouncerStand(b, {spec.barrier_x + 4.5f, 0, -5}, -90);
-  // Poles stand clear of the start, where the arena camera looks across the lane.
+  // Poles stand clear of the start, where the arena camera looks across the lane; a pair
+  // behind the line lights the vehicles from behind as they wait.
   for (float z = 16; z < spec.lane_length + 10; z += 36)
     for (float s : {-1.0f, 1.0f})
       BuildLightPole(b, {s * (spec.barrier_x + 1.6f), 0, z}, 13, s > 0 ? -90 : 90, false);
+  for (float s : {-1.0f, 1.0f})
+    BuildLightPole(b, {s * (spec.barrier_x + 1.6f), 0, -16}, 13, s > 0 ? -90 : 90, false);
   const float fx = 36, fz0 = -30, fz1 = spec.lane_length + 30;
   BuildFence(b, {{-fx, 0, fz0}, {-fx, 0, fz1}, {fx + 30, 0, fz1}, {fx + 30, 0, fz0}, {-fx, 0, fz0}},
              false);
@@ -743,7 +770,7 @@ void DressState(Build& b) {
     BuildTent(b, {-sx + 24, 0, 44.0f + 9 * static_cast<float>(i)}, 5.5f, *canvases[i % 3], -90);
   BuildFerrisWheel(b, {-62, 0, 105}, 15, -60);
   BuildAnnouncerStand(b, {-(spec.barrier_x + 4.5f), 0, -5}, 90);
-  for (float z = 16; z < spec.lane_length + 10; z += 32)
+  for (float z = -16; z < spec.lane_length + 10; z += 32)
     for (float s : {-1.0f, 1.0f})
       BuildLightPole(b, {s * (spec.barrier_x + 1.6f), 0, z}, 16, s > 0 ? -90 : 90, false);
   BuildFence(b,
@@ -905,6 +932,7 @@ GameObject* BuildLayout(Scene& scene, const LayoutSpec& spec) {
   DressLayout(b);
   auto* lamps = root->AddComponent<TrackLamps>();
   lamps->lamps = kit.lamps;
+  lamps->floodlights = kit.floodlights;
   lamps->indoor = spec.venue == Venue::indoor;
   lamps->SetNight(lamps->indoor);
   return root;
@@ -920,6 +948,8 @@ void TrackLamps::SetNight(bool night) {
     lamp->emission = lit ? Color{3.0f, 2.9f, 2.6f, 1} : Color{0.15f, 0.15f, 0.14f, 1};
     lamp->color = lit ? Color{1, 0.98f, 0.9f, 1} : Color{0.80f, 0.82f, 0.84f, 1};
   }
+  for (const Ref<Light>& light : floodlights)
+    if (light) light->SetEnabled(night && !indoor);
 }
 
 float TrackLaneLength(std::string_view path) {

@@ -2,6 +2,7 @@
 
 #include "content/pull_screens.h"
 #include "content/track_layouts.h"
+#include "content/vehicle_rig.h"
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
@@ -53,12 +54,12 @@ const Sky kDaySkies[] = {
     {"Golden evening", {0.52f, 0.45f, 0.45f, 1}},
     {"Overcast", {0.60f, 0.62f, 0.66f, 1}},
 };
-// At night the grounds are lit by their own floodlights, so the ambient is brighter than
-// the sky alone would give.
+// At night the sky gives little light: the lane is lit by the venue's floodlights, each
+// with its own pool, and what lies beyond them is dark.
 const Sky kNightSkies[] = {
-    {"Town glow", {0.36f, 0.34f, 0.36f, 1}},
-    {"Moonlit clear", {0.28f, 0.30f, 0.38f, 1}},
-    {"Dark starry", {0.26f, 0.26f, 0.32f, 1}},
+    {"Town glow", {0.13f, 0.12f, 0.14f, 1}},
+    {"Moonlit clear", {0.10f, 0.11f, 0.15f, 1}},
+    {"Dark starry", {0.09f, 0.09f, 0.12f, 1}},
 };
 
 constexpr float kArenaCameraDistance = 25;  // m; indoors the stands come closer
@@ -239,10 +240,12 @@ class TrackAtmosphere : public Component {
         Vector3 e = Skies::Get(index).suggested_light_euler;
         light->transform().SetEulerAngles({e.x, 140, 0});
       } else if (light) {
-        // At night the light towers light the lane from high up, whiter than the moon.
-        light->transform().SetEulerAngles({62, 120, 0});
-        light->color = {1.0f, 0.96f, 0.88f, 1};
-        light->intensity = 0.95f;
+        // At night the moon: faint and blue, high enough to give the stands a shape. The
+        // floodlights do the lighting.
+        light->transform().SetEulerAngles({55, 120, 0});
+        light->color = {0.62f, 0.70f, 0.95f, 1};
+        light->intensity = 0.16f;
+        light->shadowStrength = 0.5f;
         // Beyond the floodlit grounds the country fades into the dark.
         rs.fog = true;
         rs.fogColor = {0.05f, 0.06f, 0.09f, 1};
@@ -252,6 +255,9 @@ class TrackAtmosphere : public Component {
     rs.ambientLight = c.ambient_light;
     if (GameObject* layout = c.track_layout.get())
       if (auto* lamps = layout->GetComponent<TrackLamps>()) lamps->SetNight(c.night_lm);
+    if (GameObject* vehicle = c.vehicle.get())
+      if (Transform* lights = vehicle->transform().Find(kNightLightsName))
+        lights->gameObject().SetActive(c.night_lm && !indoor);
   }
 };
 

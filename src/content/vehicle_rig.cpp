@@ -556,12 +556,51 @@ void DressDashboard(Scene& scene, GameObject& car, const VehicleRigSpec& spec) {
   }
 }
 
+
+// Headlights at the front of the body with a glow on their lenses, and a lamp over the
+// cab's gauges: all under one inactive child, which the track switches on at night.
+void AddNightLights(Scene& scene, GameObject& car, const VehicleRigSpec& spec) {
+  GameObject* lights = scene.CreateGameObject(std::string(kNightLightsName), &car.transform());
+  static const MaterialRef glow = [] {
+    MaterialRef m = MakeLitMaterial("HeadlightGlow", {1, 0.97f, 0.85f, 1});
+    m->emission = {2.4f, 2.3f, 2.0f, 1};
+    return m;
+  }();
+  const float front = spec.body_center.z + spec.body_size.z / 2;
+  const float y = std::max(0.6f, spec.body_center.y);
+  for (float side : {-1.0f, 1.0f}) {
+    const Vector3 at{side * std::min(0.7f, spec.body_size.x * 0.32f), y, front + 0.02f};
+    CreateMeshObject(scene, "HeadlightGlow", Meshes::Box(), glow, at, {0.2f, 0.12f, 0.03f},
+                     &lights->transform());
+    GameObject* beam = scene.CreateGameObject("Headlight", &lights->transform());
+    beam->transform().SetLocalPosition(at + Vector3{0, 0, 0.05f});
+    beam->transform().SetLocalEulerAngles({6, 0, 0});  // dipped a little towards the lane
+    auto* light = beam->AddComponent<Light>();
+    light->type = LightType::spot;
+    light->range = 35;
+    light->spotAngle = 50;
+    light->intensity = 2.5f;
+    light->color = {1, 0.96f, 0.86f, 1};
+    light->shadows = LightShadows::none;
+  }
+  GameObject* cab = scene.CreateGameObject("GaugeLamp", &lights->transform());
+  cab->transform().SetLocalPosition(spec.driver_eye + Vector3{0, -0.2f, 0.45f});
+  auto* lamp = cab->AddComponent<Light>();
+  lamp->type = LightType::point;
+  lamp->range = 0.8f;
+  lamp->intensity = 1.5f;
+  lamp->color = {0.75f, 0.9f, 1, 1};
+  lamp->shadows = LightShadows::none;
+  lights->SetActive(false);
+}
+
 }  // namespace
 
 void DressVehicleRig(Scene& scene, GameObject& car, VehicleController& vc,
                      const VehicleRigSpec& spec) {
   AddCameras(scene, car, vc, spec);
   DressDashboard(scene, car, spec);
+  AddNightLights(scene, car, spec);
 
   const std::string kind = ExhaustKind(spec);
   for (const Ref<GameObject>& point : vc.exhausts) {
