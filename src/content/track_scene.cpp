@@ -1,6 +1,7 @@
 #include "content/track_scene.h"
 
 #include "content/pull_screens.h"
+#include "content/rival_roster.h"
 #include "content/track_layouts.h"
 #include "content/vehicle_rig.h"
 #include "engine/core/game_object.h"
@@ -590,6 +591,7 @@ void BuildTrackScene(Scene& scene) {
   GameObject* controller_object = scene.CreateGameObject("Controller");
   controller_object->SetTag("Controller");
   auto* controller = controller_object->AddComponent<Controller>();
+  controller->rival_roster = GameRivalRoster();
 
   // The arena camera circles the vehicle slowly while the pull screen is up, starting from
   // behind and to its left, high enough to see the lane, the stands and the pits.

@@ -125,6 +125,9 @@ class SceneController : public Component {
   std::string competition_level;
   bool pulloff_round = false;
   std::vector<float> place_results;
+  // The rivals (roster entries of the class) of a pull-off: those of place_results, in its
+  // order, and those who pull again.
+  std::vector<int> place_rivals, pulloff_rivals;
   int32_t upgrade_count = 0;
   bool no_fi = false;
   bool day_lm = false;
