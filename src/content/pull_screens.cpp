@@ -270,7 +270,7 @@ void BuildResultsScreen(GameObject& object, Controller& c) {
   Label(table, "ResultsTitle", {340, 84, 1240, 72},
         pal::Text(pal::kTitle, pal::kAccent, TextAlign::center, true), Anchor::center, "RESULTS");
   c.end_reason = Label(table, "EndReason", {1030, 96, 480, 50},
-                       pal::Text(26, pal::kTextDim, TextAlign::right, false), Anchor::center);
+                       pal::Text(28, pal::kTextDim, TextAlign::right, false), Anchor::center);
 
   auto* rows = table.AddComponent<ResultsRows>();
   static const char* const kPlaces[] = {"1ST", "2ND", "3RD", "4TH", "5TH", "6TH"};
@@ -291,10 +291,10 @@ void BuildResultsScreen(GameObject& object, Controller& c) {
     c.results[static_cast<size_t>(i)] = Label(table, ("Results" + std::to_string(i + 1)).c_str(),
                                               {570, y, 940, 70}, row, Anchor::center);
     // Who pulled it, at the row's right end: the driver and hometown over the vehicle.
-    TextStyle who = pal::Text(26, pal::kText, TextAlign::right, true);
+    TextStyle who = pal::Text(28, pal::kText, TextAlign::right, true);
     who.shadow = false;
     c.results_names[static_cast<size_t>(i)] =
-        Label(table, ("ResultsName" + std::to_string(i + 1)).c_str(), {1010, y + 4, 500, 62}, who,
+        Label(table, ("ResultsName" + std::to_string(i + 1)).c_str(), {1010, y + 2, 500, 66}, who,
               Anchor::center);
     rows->rows[static_cast<size_t>(i)] = c.results[static_cast<size_t>(i)];
     rows->strips[static_cast<size_t>(i)] = strip;
