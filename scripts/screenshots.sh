@@ -2,7 +2,7 @@
 # Makes the README's pictures from the game itself: each is one run of the game under Xvfb
 # with Mesa's software OpenGL, a fixed seed and a fixed number of fixed-length frames, so a
 # run on any machine shows the same moment. The pictures are drawn at 960x540 and reduced
-# to a palette of 256 colours (pngquant) to stay small enough to commit.
+# to a palette of 192 colours (pngquant) to stay small enough to commit.
 #   screenshots.sh GAME SHOTS OUT_DIR
 # GAME is the fullpull executable, SHOTS the pull_screens_shots program (it stages the
 # results card of a finished pull).
@@ -65,7 +65,7 @@ PULL_SCREENS_OUT="$work" xvfb-run -a -s "-screen 0 1280x800x24" "$shots" \
 
 for name in garage upgrades pull modifieds results; do
   [ -f "$work/$name.png" ] || continue
-  pngquant --force --speed 1 --strip --output "$out/$name.png" 256 "$work/$name.png"
+  pngquant --force --speed 1 --strip --output "$out/$name.png" 192 "$work/$name.png"
   echo "  $out/$name.png: $(($(stat -c %s "$out/$name.png") / 1024)) KB"
 done
 exit $status

@@ -342,6 +342,12 @@ GameObject* BuildVehicle(Scene& scene, const VehicleDescription& v) {
 
 const VehicleRegistration& RegisteredVehicles() { return State().result; }
 
+std::shared_ptr<const VehicleDescription> RegisteredDescription(std::string_view id) {
+  for (const std::shared_ptr<const VehicleDescription>& d : State().descriptions)
+    if (d->id == id) return d;
+  return nullptr;
+}
+
 namespace {
 
 void Register(const Registry& r) {

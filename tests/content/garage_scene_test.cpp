@@ -301,6 +301,52 @@ TEST_F(GarageScene, ClicksReachEveryScreen) {
   EXPECT_NE(Active("PlayButton"), nullptr);
 }
 
+// A vehicle or an upgrade the player cannot afford has a buy button that looks disabled and
+// says how much is missing; the chosen vehicle's figures come from its description.
+TEST_F(GarageScene, BuyButtonsTheMoneyCannotReachSayWhatIsMissing) {
+  Click("PlayButton");
+  Click("TractorsToggle");
+  Click("SuperFarmToggle");
+  Click("VehicleButton_IH1066");
+  auto* buy = Active("BuyButton")->GetComponent<UIButton>();
+  ASSERT_NE(buy, nullptr);
+  const Color enabled = buy->background;
+  EXPECT_EQ(buy->label, "BUY") << "$55,000 buys a $50,000 tractor";
+  const UILabel* facts = Screens()->vehicle_facts.get();
+  ASSERT_NE(facts, nullptr);
+  EXPECT_NE(facts->text.find(" hp  |  "), std::string::npos) << facts->text;
+  EXPECT_NE(facts->text.find("Rear drive"), std::string::npos) << facts->text;
+
+  struct Case {
+    int32_t money;
+    const char* label;
+  };
+  // A purchase needs more money than the price, so the exact price is still $1 short.
+  for (const Case& k : {Case{50000, "NEED $1 MORE"}, Case{20000, "NEED $30,001 MORE"}}) {
+    gc_->player_money = k.money;
+    app_->RunFrames(2);
+    EXPECT_EQ(buy->label, k.label) << k.money;
+    EXPECT_NE(buy->background.g, enabled.g) << "no longer the green of a purchase";
+    Click("BuyButton");
+    EXPECT_EQ(gc_->player_money, k.money) << "nothing bought";
+    EXPECT_FALSE(gc_->VehicleOwned("IH1066"));
+  }
+  gc_->player_money = 50001;
+  app_->RunFrames(2);
+  EXPECT_EQ(buy->label, "BUY");
+  EXPECT_EQ(buy->background.g, enabled.g);
+
+  Click("BuyButton");
+  ASSERT_TRUE(gc_->VehicleOwned("IH1066"));
+  Click("UpgradesButton");
+  auto* upgrade = Active("engine_button_1")->GetComponent<UIButton>();
+  ASSERT_NE(upgrade, nullptr);
+  EXPECT_EQ(upgrade->label, "NEED $137 MORE") << "$1 left of $50,001; the level costs $138";
+  gc_->player_money = 138;
+  app_->RunFrames(2);
+  EXPECT_EQ(upgrade->label, "BUY $138") << "an upgrade may take the last dollar";
+}
+
 TEST_F(GarageScene, PowerplantIsListedButCannotBeBought) {
   Click("PlayButton");
   Click("SuperSemiToggle");
