@@ -13,6 +13,7 @@
 #include "engine/ui/widgets.h"
 #include "game/career/garage_controller.h"
 #include "game/career/garage_menu_controller.h"
+#include "game/career/scene_controller.h"
 #include "game/common/classes.h"
 #include "game/common/format.h"
 
@@ -100,6 +101,7 @@ enum class Look { plain, primary, danger };
 // A buy button the player cannot afford yet looks disabled (grey, dim text) and says what
 // is missing instead of its price; the purchase itself still refuses with its message.
 constexpr Color kDisabledFill{0.22f, 0.23f, 0.26f, 1};
+constexpr std::string_view kServerNotReachable = "Server not reachable";
 void ShowAffordable(UIButton& button, int32_t missing, const std::string& label, Color fill) {
   button.label = missing > 0 ? "NEED " + FormatMoney(missing) + " MORE" : label;
   button.background = missing > 0 ? kDisabledFill : fill;
@@ -1181,6 +1183,9 @@ void GarageScreens::FollowFacts() {
     const bool upgrading = upgrades && upgrades->gameObject().activeSelf();
     if (vehicle_facts_panel) vehicle_facts_panel->SetActive(description && !upgrading);
   }
+  // The rank table says why it holds only dashes.
+  if (SceneController* sc = gc->sc.get(); sc && m->rank_players && sc->ranking_server_unreachable)
+    m->rank_players->text = std::string(kServerNotReachable);
   if (buy && vehicle) {
     const int32_t missing =
         MissingForVehicle(gc->GetVehiclePrice(vehicle->class_name), gc->player_money);

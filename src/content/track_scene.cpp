@@ -1,5 +1,6 @@
 #include "content/track_scene.h"
 
+#include "content/browser_notice.h"
 #include "content/pull_screens.h"
 #include "content/rival_roster.h"
 #include "content/track_layouts.h"
@@ -622,6 +623,7 @@ void BuildTrackScene(Scene& scene) {
   controller->sled_controller = sled_controller;
   BuildDressing(scene, *controller, *sled_controller);
   BuildPullScreens(*controller_object, *controller);
+  AddBrowserNotice(*controller_object);  // the results card's CHALLENGE
 
   // After the controller and the sled, so its start-up reads what theirs chose.
   GameObject* atmosphere_object = scene.CreateGameObject("TrackAtmosphere");

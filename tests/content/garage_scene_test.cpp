@@ -3,6 +3,7 @@
 // the screens reached by scripted clicks and keys as a player would reach them.
 #include "content/garage_scene.h"
 
+#include "content/browser_notice.h"
 #include "content/garage_screens.h"
 #include "content/scenes.h"
 #include "engine/audio/audio_source.h"
@@ -11,6 +12,8 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/platform/browser.h"
+#include "engine/platform/prefs.h"
 #include "engine/platform/settings.h"
 #include "engine/render/camera.h"
 #include "engine/ui/gui.h"
@@ -22,8 +25,10 @@
 #include "support/test_app.h"
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace fp {
@@ -345,6 +350,41 @@ TEST_F(GarageScene, BuyButtonsTheMoneyCannotReachSayWhatIsMissing) {
   gc_->player_money = 138;
   app_->RunFrames(2);
   EXPECT_EQ(upgrade->label, "BUY $138") << "an upgrade may take the last dollar";
+}
+
+// Where no browser opens, the link says so and shows its address.
+TEST_F(GarageScene, ALinkThatCannotOpenSaysSoAndShowsTheAddress) {
+  EXPECT_EQ(BrowserFailureText("https://a.example/x"),
+            "Could not open a browser: https://a.example/x");
+  Prefs::SetString("device_id", "test-device");
+  Browser::TakeFailures();
+  Browser::SetOpener([](const std::string& url) { Browser::OpenWith("false", url); });
+  Click("ChallengesButton", 1);
+  GameObject* notice = nullptr;
+  for (int i = 0; i < 300 && !notice; ++i) {
+    app_->RunFrame(kFrame);
+    notice = Active("BrowserNotice");
+    if (!notice) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  Browser::SetOpener(nullptr);
+  ASSERT_NE(notice, nullptr) << "nothing said the page did not open";
+  const UILabel* text = Active("BrowserNoticeText")->GetComponent<UILabel>();
+  EXPECT_EQ(text->text.rfind("Could not open a browser: ", 0), 0u) << text->text;
+  std::string address = text->text.substr(text->text.find(':') + 1);
+  std::erase(address, '\n');
+  std::erase(address, ' ');
+  EXPECT_EQ(address.rfind("http", 0), 0u) << address;
+  EXPECT_NE(address.find("action=ViewChallenges&device_id="), std::string::npos) << address;
+}
+
+TEST_F(GarageScene, RankingsSayWhenTheServerIsNotReachable) {
+  Click("RanksButton");
+  EXPECT_EQ(gmc_->rank_players->text, "Not ranked yet");
+  SceneController* sc = gc_->sc.get();
+  ASSERT_NE(sc, nullptr);
+  sc->ranking_server_unreachable = true;  // as a request that got no answer leaves it
+  app_->RunFrames(2);
+  EXPECT_EQ(gmc_->rank_players->text, "Server not reachable");
 }
 
 TEST_F(GarageScene, PowerplantIsListedButCannotBeBought) {

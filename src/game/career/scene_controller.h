@@ -169,6 +169,9 @@ class SceneController : public Component {
   // stores the device's places, saves the store and refreshes the garage's rank table.
   Routine SubmitRanking();
   Routine GetRanking();
+  // The last ranking request got no answer at all (no connection, a time-out); an answer of
+  // any kind clears it.
+  bool ranking_server_unreachable = false;
   // The request cipher: Triple DES (CBC) of the UTF-8 bytes under the settings' key and IV,
   // zero padded, as lower-case hex; "" gives "". Also enciphers the device id of the
   // challenge links.
