@@ -252,6 +252,7 @@ Materials MakeMaterials(const VehicleModelSpec& spec) {
   m.suit = model_kit::Paint(spec.suit, 0.3f, 0);
   m.helmet = model_kit::Paint(spec.helmet, 0.85f, 0.1f);
   m.glow = model_kit::NeedleGlow();
+  m.glass = model_kit::CabGlass();
   return m;
 }
 
