@@ -1,9 +1,10 @@
 #include "server/game_server.h"
 
 #include "game/common/classes.h"
+#include "server/http_transport.h"
 #include "server/server_store.h"
+#include "server/web_pages.h"
 
-#include <httplib.h>
 #include <openssl/evp.h>
 #include <sys/socket.h>
 #include <toml++/toml.h>
@@ -233,33 +234,6 @@ std::optional<int64_t> ParseInteger(std::string_view text) {
   return value;
 }
 
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
-}
-
 bool IsClassName(std::string_view name) {
   return std::any_of(kVehicleClasses.begin(), kVehicleClasses.end(),
                      [&](const VehicleClass& vehicle_class) { return vehicle_class.name == name; });
@@ -278,7 +252,14 @@ std::optional<std::string> LinkName(const std::string* text, bool (*is_name)(std
   return is_name(name) ? std::optional<std::string>(std::move(name)) : std::nullopt;
 }
 
-constexpr int64_t kMaxChallengeFeet = 10000;  // ft; no pull gets near this
+constexpr int64_t kMaxChallengeFeet = 1000;  // ft; no sled is pulled further, and the game
+                                             // takes no challenge past it
+// Career totals and usage counters a game could have reached: 0 to 10^12. A larger or negative
+// value is an edited or forged form, and would otherwise take rank 1 for good.
+constexpr int64_t kMaxTotal = 1'000'000'000'000;
+// Challenges one device may set; past them it is told so. Without a cap one device could fill
+// every other player's open list.
+constexpr int kMaxChallengesSetPerDevice = 10;
 constexpr size_t kMaxCompletedIds = 500;      // per update; more are ignored
 constexpr int kPageListLimit = 50;
 
@@ -291,57 +272,25 @@ Reply PlainError(int status, std::string_view action, std::string reason) {
   return Reply{.status = status, .body = std::move(reason)};
 }
 
-std::string Page(std::string_view title, std::string_view content) {
-  std::string page =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  page += HtmlEscape(title);
-  page += "</title>\n</head>\n<body>\n<h1>";
-  page += HtmlEscape(title);
-  page += "</h1>\n";
-  page += content;
-  page += "</body>\n</html>\n";
-  return page;
-}
-
-Reply HtmlReply(int status, std::string_view title, std::string_view content) {
-  return Reply{.status = status,
-               .content_type = "text/html; charset=utf-8",
-               .body = Page(title, content),
-               .last_of_exchange = true};
-}
-
-Reply HtmlError(int status, std::string_view action, std::string_view reason) {
-  LogLine(std::string(action) + ": " + std::to_string(status) + " " + std::string(reason));
-  return HtmlReply(status, "Full Pull challenges", "<p>" + HtmlEscape(reason) + "</p>\n");
-}
-
-std::string ChallengeTable(const std::vector<Challenge>& challenges) {
-  if (challenges.empty()) return "<p>None.</p>\n";
-  std::string table = "<table>\n<tr><th>Class</th><th>Level</th><th>Feet</th></tr>\n";
-  for (const Challenge& challenge : challenges) {
-    table += "<tr><td>" + HtmlEscape(challenge.vehicle_class) + "</td><td>" +
-             HtmlEscape(challenge.comp_level) + "</td><td>" +
-             HtmlEscape(std::to_string(challenge.feet_pulled)) + "</td></tr>\n";
-  }
-  return table + "</table>\n";
-}
-
 }  // namespace
 
 // --- protocol -----------------------------------------------------------------------------
 
 GameProtocol::GameProtocol(ServerStore& store, const ServerSecrets& secrets)
     : store_(store),
+      leaderboard_(std::make_unique<LeaderboardPages>(store)),
       cipher_(secrets.request_cipher_key, secrets.request_cipher_iv),
       total_points_field_(Tag("total_points", secrets.tag_suffix)),
       feet_pulled_field_(Tag("feet_pulled", secrets.tag_suffix)),
       avg_pull_field_(Tag("avg_pull", secrets.tag_suffix)) {}
 
+GameProtocol::~GameProtocol() = default;
+
 Reply GameProtocol::Handle(std::string_view method, std::string_view path, std::string_view query,
                            std::string_view body) const {
   if (path == kRankingPath) return Ranking(method, query, body);
   if (path == kChallengePath) return Challenges(method, query, body);
+  if (path == kLeaderboardPath) return leaderboard_->Serve(method, query);
   return PlainError(404, "request", "no such script");
 }
 
@@ -406,7 +355,8 @@ Reply GameProtocol::SubmitRanking(std::string_view body) const {
                             std::pair{"total_sec_played", &submission.total_sec_played}}) {
     const std::string* text = FindField(*fields, name);
     const std::optional<int64_t> value = text ? ParseInteger(*text) : std::nullopt;
-    if (!value) return PlainError(400, kAction, std::string("bad ") + name);
+    if (!value || *value < 0 || *value > kMaxTotal)
+      return PlainError(400, kAction, std::string("bad ") + name);
     *slot = *value;
   }
 
@@ -426,6 +376,8 @@ Reply GameProtocol::SubmitRanking(std::string_view body) const {
       return PlainError(400, kAction, "bad " + std::string(name) + ": not marked real");
     slot = ParseInteger(std::string_view(*plain).substr(0, plain->size() - kReal.size()));
     if (!slot) return PlainError(400, kAction, "bad " + std::string(name) + ": not a number");
+    if (*slot < 0 || *slot > kMaxTotal)
+      return PlainError(400, kAction, "bad " + std::string(name) + ": outside 0 to 10^12");
   }
 
   if (!store_.SubmitPlayer(submission)) return PlainError(500, kAction, "storage error");
@@ -493,10 +445,14 @@ Reply GameProtocol::ViewChallenges(std::string_view query) const {
   const auto beaten = store_.CompletedChallenges(*device_id, kPageListLimit);
   const auto set = store_.ChallengesSetBy(*device_id, kPageListLimit);
   if (!open || !beaten || !set) return HtmlError(500, kAction, "Please try again later.");
-  const std::string content = "<p>Player " + HtmlEscape(*device_id) + "</p>\n<h2>Open</h2>\n" +
-                              ChallengeTable(*open) + "<h2>Beaten</h2>\n" +
-                              ChallengeTable(*beaten) + "<h2>Set by you</h2>\n" +
-                              ChallengeTable(*set);
+  const std::string content =
+      "<p class=\"note\">Player " + HtmlEscape(*device_id) + "</p>\n" +
+      ChallengeSection("Open", "Distances other players have set. Pull past one in the game to beat it.",
+                       *open, "No open challenges just now: set one after your next pull.") +
+      ChallengeSection("Beaten", "Challenges you have pulled past, the latest first.", *beaten,
+                       "None beaten yet.") +
+      ChallengeSection("Set by you", "Distances you have set for other players.", *set,
+                       "You have not set a challenge yet.");
   return HtmlReply(200, "Full Pull challenges", content);
 }
 
@@ -517,7 +473,19 @@ Reply GameProtocol::SubmitChallenge(std::string_view query) const {
   const std::string* feet_text = FindField(*fields, "feet_pulled");
   const std::optional<int64_t> feet = feet_text ? ParseInteger(*feet_text) : std::nullopt;
   if (!feet || *feet < 1 || *feet > kMaxChallengeFeet)
-    return HtmlError(400, kAction, "A challenge needs a distance of 1 to 10000 feet.");
+    return HtmlError(400, kAction, "A challenge needs a distance of 1 to 1000 feet.");
+
+  // The same challenge set again is answered as before; a new one past the cap is refused.
+  const auto set = store_.ChallengesSetBy(*device_id, kMaxChallengesSetPerDevice + 1);
+  if (!set) return HtmlError(500, kAction, "Please try again later.");
+  const bool repeat = std::any_of(set->begin(), set->end(), [&](const Challenge& c) {
+    return c.vehicle_class == *vehicle_class && c.comp_level == *comp_level &&
+           c.feet_pulled == *feet;
+  });
+  if (!repeat && set->size() >= static_cast<size_t>(kMaxChallengesSetPerDevice))
+    return HtmlError(429, kAction,
+                     "You have set " + std::to_string(kMaxChallengesSetPerDevice) +
+                         " challenges, the most one player may set.");
 
   bool already_there = false;
   const std::optional<int64_t> id = store_.AddChallenge({.vehicle_class = *vehicle_class,
@@ -529,80 +497,35 @@ Reply GameProtocol::SubmitChallenge(std::string_view query) const {
   const std::string what = HtmlEscape(*vehicle_class) + " at " + HtmlEscape(*comp_level) + ", " +
                            HtmlEscape(std::to_string(*feet)) + " ft";
   return HtmlReply(200, "Full Pull challenges",
-                   already_there ? "<p>You have already set this challenge: " + what + ".</p>\n"
-                                 : "<p>Challenge set for other players: " + what + ".</p>\n");
+                   already_there ? "<section class=\"good\"><p class=\"message\">You have already "
+                                   "set this challenge: " +
+                                       what + ".</p></section>\n"
+                                 : "<section class=\"good\"><p class=\"message\">Challenge set "
+                                   "for other players: " +
+                                       what + ".</p></section>\n");
 }
 
 // --- HTTP ---------------------------------------------------------------------------------
 
-struct GameServer::Http {
-  // httplib listens with a backlog of 5, so a burst of new connections (every garage in a
-  // time zone starting at once) would see dropped SYNs and one-second retries. Listening
-  // again on the bound socket raises the backlog; Linux allows that.
-  struct Server : httplib::Server {
-    void RaiseBacklog() { ::listen(svr_sock_, SOMAXCONN); }
-  };
-  Server server;
-};
-
 GameServer::GameServer(ServerStore& store, const ServerSecrets& secrets, GameServerOptions options)
-    : options_(std::move(options)), protocol_(store, secrets), http_(std::make_unique<Http>()) {
-  httplib::Server& server = http_->server;
-  const auto threads = static_cast<size_t>(std::max(1, options_.worker_threads));
-  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  server.set_payload_max_length(options_.max_body_bytes);
-  server.set_read_timeout(options_.read_timeout_seconds, 0);
-  server.set_write_timeout(options_.read_timeout_seconds, 0);
-  server.set_keep_alive_timeout(options_.keep_alive_timeout_seconds);
-  server.set_keep_alive_max_count(1000);
-  server.set_tcp_nodelay(true);
-
-  auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-    const size_t question = request.target.find('?');
-    const std::string_view query = question == std::string::npos
-                                       ? std::string_view()
-                                       : std::string_view(request.target).substr(question + 1);
-    Reply reply = protocol_.Handle(request.method, request.path, query, request.body);
-    response.status = reply.status;
-    if (reply.content_type.starts_with("text/html")) {
-      response.set_header("Content-Security-Policy", "default-src 'none'");
-      response.set_header("X-Content-Type-Options", "nosniff");
+    : options_(std::move(options)), protocol_(store, secrets) {
+  HttpLimits limits;
+  limits.keep_alive_timeout_ms = options_.keep_alive_timeout_ms;
+  limits.header_timeout_ms = options_.header_timeout_ms;
+  limits.request_timeout_ms = options_.request_timeout_ms;
+  limits.write_timeout_ms = options_.request_timeout_ms;
+  limits.max_header_bytes = options_.max_header_bytes;
+  limits.max_body_bytes = options_.max_body_bytes;
+  limits.max_connections = std::max<size_t>(1, options_.max_connections);
+  auto handler = [this](std::string_view method, std::string_view path, std::string_view query,
+                        std::string_view body) {
+    if (path != kRankingPath && path != kChallengePath && path != kLeaderboardPath) {
+      LogLine(std::string(method) + " request: 404 no such script");
+      return Reply{.status = 404, .body = "no such script"};
     }
-    if (reply.last_of_exchange) response.set_header("Connection", "close");
-    response.set_content(std::move(reply.body), reply.content_type.c_str());
+    return protocol_.Handle(method, path, query, body);
   };
-  for (std::string_view path : {kRankingPath, kChallengePath}) {
-    // The patterns are regular expressions; the paths hold a "." to escape.
-    std::string pattern(path);
-    pattern.replace(pattern.find(".php"), 4, "\\.php");
-    server.Get(pattern, handler);
-    server.Post(pattern, handler);
-  }
-  // Called for every answer of 400 and above, ours too: only fill in those without a text
-  // (an unknown path, a body over the cap, a request line httplib could not read).
-  server.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request& request, httplib::Response& response) {
-        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        std::string reason = response.status == 413   ? "request body too large"
-                             : response.status == 404 ? "no such script"
-                                                      : "bad request";
-        LogLine(request.method + " request: " + std::to_string(response.status) + " " + reason);
-        response.set_content(reason, "text/plain; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
-      }));
-  server.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
-        std::string what = "unknown";
-        try {
-          std::rethrow_exception(error);
-        } catch (const std::exception& exception) {
-          what = exception.what();
-        } catch (...) {
-        }
-        LogLine("request failed: " + what);
-        response.status = 500;
-        response.set_content("internal error", "text/plain; charset=utf-8");
-      });
+  http_ = std::make_unique<HttpTransport>(handler, limits, options_.worker_threads);
 }
 
 GameServer::~GameServer() {
@@ -610,31 +533,31 @@ GameServer::~GameServer() {
 }
 
 bool GameServer::Bind() {
-  httplib::Server& server = http_->server;
-  if (options_.port == 0) {
-    port_ = server.bind_to_any_port(options_.bind_address);
-  } else {
-    port_ = server.bind_to_port(options_.bind_address, options_.port) ? options_.port : -1;
-  }
-  if (port_ > 0) http_->server.RaiseBacklog();
-  if (port_ <= 0) {
-    LogLine("cannot listen on " + options_.bind_address + " port " + std::to_string(options_.port));
+  std::string error;
+  if (!http_->Bind(options_.bind_address, options_.port, &error)) {
+    LogLine("cannot listen on " + options_.bind_address + " port " + std::to_string(options_.port) +
+            ": " + error);
     port_ = 0;
     return false;
   }
+  port_ = http_->port();
   return true;
 }
 
 bool GameServer::Serve() {
-  return port_ > 0 && http_->server.listen_after_bind();
+  return port_ > 0 && http_->Serve();
 }
 
 void GameServer::Stop() {
-  http_->server.stop();
+  http_->Stop();
 }
 
 bool GameServer::running() const {
-  return http_->server.is_running();
+  return http_->running();
+}
+
+size_t GameServer::open_connections() const {
+  return http_->open_connections();
 }
 
 }  // namespace fp::server

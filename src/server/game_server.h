@@ -10,10 +10,17 @@
 namespace fp::server {
 
 class ServerStore;
+class LeaderboardPages;
 
 // The two scripts the game appends to its server base address.
 inline constexpr std::string_view kRankingPath = "/game_requests/draxmere_scores2.php";
 inline constexpr std::string_view kChallengePath = "/game_requests/draxmere_challenge2.php";
+
+// Sent with every HTML page: nothing runs and nothing is fetched, from anywhere; only the
+// page's own inline style applies.
+inline constexpr std::string_view kPageSecurityPolicy =
+    "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'; "
+    "frame-ancestors 'none'";
 
 // What the server shares with the game build: the request cipher's key and IV and the
 // integrity-tag suffix. Never logged or shown.
@@ -55,8 +62,8 @@ struct Reply {
   std::string content_type = "text/plain; charset=utf-8";
   std::string body;
   // The game sends nothing more on this connection after this answer (the rank fetch ends the
-  // ranking exchange, the update the challenge one), so the server closes it rather than hold
-  // a worker thread for an idle connection until the keep-alive time runs out.
+  // ranking exchange, the update the challenge one), so the server closes it rather than keep
+  // an idle connection until the keep-alive time runs out.
   bool last_of_exchange = false;
 };
 
@@ -71,6 +78,7 @@ struct Reply {
 class GameProtocol {
  public:
   GameProtocol(ServerStore& store, const ServerSecrets& secrets);
+  ~GameProtocol();
 
   Reply Handle(std::string_view method, std::string_view path, std::string_view query,
                std::string_view body) const;
@@ -85,6 +93,7 @@ class GameProtocol {
   Reply SubmitChallenge(std::string_view query) const;
 
   ServerStore& store_;
+  std::unique_ptr<LeaderboardPages> leaderboard_;  // GET /leaderboard, outside the game's scripts
   RequestCipher cipher_;
   std::string total_points_field_;  // tag("total_points")
   std::string feet_pulled_field_;   // tag("feet_pulled")
@@ -95,12 +104,18 @@ struct GameServerOptions {
   std::string bind_address = "127.0.0.1";
   int port = 8765;                    // 0: any free port
   size_t max_body_bytes = 16 * 1024;  // larger bodies get 413
-  int worker_threads = 32;            // each open keep-alive connection holds one
-  int read_timeout_seconds = 5;       // a client that stalls longer is dropped
-  int keep_alive_timeout_seconds = 5;
+  int worker_threads = 4;             // run the loop and the store calls; clients hold none
+  size_t max_header_bytes = 16 * 1024;  // larger headers get 431
+  int header_timeout_ms = 3000;         // from a request's first byte to the end of its header
+  int request_timeout_ms = 5000;        // from its first byte to the end of its body
+  int keep_alive_timeout_ms = 5000;     // an idle connection waiting for its next request
+  size_t max_connections = 4096;        // past it, the longest idle connection is closed first
 };
 
-// The HTTP server around GameProtocol (cpp-httplib, one worker thread per connection).
+class HttpTransport;
+
+// The HTTP server around GameProtocol: the two scripts' paths go to the protocol, any other
+// path gets 404. The transport (http_transport.h) bounds what each client may take.
 class GameServer {
  public:
   GameServer(ServerStore& store, const ServerSecrets& secrets, GameServerOptions options);
@@ -112,17 +127,16 @@ class GameServer {
   bool Bind();
   // Serves until Stop(); returns false if serving could not start.
   bool Serve();
-  // From any thread, once running() is true; before that it has no effect (httplib's rule),
-  // so a caller that may stop early waits for running() first.
+  // From any thread; a Serve that has not started yet returns as soon as it starts.
   void Stop();
   bool running() const;
   int port() const { return port_; }
+  size_t open_connections() const;
 
  private:
-  struct Http;
   GameServerOptions options_;
   GameProtocol protocol_;
-  std::unique_ptr<Http> http_;
+  std::unique_ptr<HttpTransport> http_;
   int port_ = 0;
 };
 

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -113,7 +114,21 @@ int Serve(const ServeOptions& options) {
   auto store = OpenStore(options.db, store_options);
   if (!store) return 1;
 
-  fp::server::GameServer server(*store, *secrets, options.server);
+  // Each connection is a descriptor; the cap stays below what the process may open.
+  fp::server::GameServerOptions server_options = options.server;
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    getrlimit(RLIMIT_NOFILE, &files);
+    const size_t usable = files.rlim_cur > 128 ? static_cast<size_t>(files.rlim_cur) - 64 : 64;
+    if (server_options.max_connections > usable) {
+      LogLine("fullpull-server: --max-connections lowered to " + std::to_string(usable) +
+              ", what the descriptor limit allows");
+      server_options.max_connections = usable;
+    }
+  }
+  fp::server::GameServer server(*store, *secrets, server_options);
   if (!server.Bind()) return 1;
   LogLine("fullpull-server: listening on " + options.server.bind_address + ":" +
           std::to_string(server.port()) + ", database " + options.db + ", " +
@@ -157,11 +172,15 @@ int main(int argc, char** argv) {
                  "the game's settings file with request_cipher_key, request_cipher_iv, tag_suffix")
       ->check(CLI::ExistingFile);
   cli.add_option("--threads", serve.server.worker_threads,
-                 "worker threads; each open connection holds one")
+                 "threads that run the connections and the store calls")
       ->check(CLI::Range(1, 1024))
       ->capture_default_str();
   cli.add_option("--max-body", serve.server.max_body_bytes, "largest request body, bytes")
       ->check(CLI::Range(1024, 1 << 20))
+      ->capture_default_str();
+  cli.add_option("--max-connections", serve.server.max_connections,
+                 "open connections at most; past it the longest idle one is closed")
+      ->check(CLI::Range(16, 1 << 20))
       ->capture_default_str();
   cli.add_option("--ranks", serve.ranks, "where ranks are counted: memory or sql")
       ->check(CLI::IsMember({"memory", "sql"}))
@@ -178,7 +197,7 @@ int main(int argc, char** argv) {
       ->required();
   add->add_option("--feet", add_feet, "distance to reach, whole feet")
       ->required()
-      ->check(CLI::Range(int64_t{1}, int64_t{10000}));
+      ->check(CLI::Range(int64_t{1}, int64_t{1000}));
   add->add_option("--db", add_db, "SQLite database file")->required();
 
   CLI::App* seed = cli.add_subcommand("seed", "add made-up players for load tests");

@@ -9,11 +9,20 @@
 // --seconds or --max-requests, whichever comes first. Then every device that got an "OK" is
 // asked for its ranks once more to check that it is stored. Prints requests per second,
 // latency percentiles and errors; exits 1 when there were errors or a device is missing.
+//
+// --idle N and --slowloris N hold that many hostile connections open during the run: idle ones
+// that never send a byte, and slow ones that send a request line and then one header line
+// every 3 s. Each is opened again as soon as the server closes it.
 #include "engine/platform/crypto.h"
 #include "engine/platform/settings.h"
 
 #include <CLI/CLI.hpp>
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -203,6 +212,76 @@ void Drive(Run& run, int thread, std::atomic<int64_t>& budget, Clock::time_point
   }
 }
 
+// Idle and slowloris connections held open against the server while the run lasts.
+struct Hostile {
+  std::string host;
+  int port = 0;
+  int idle = 0, slow = 0;
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> opened{0};  // connections made, first ones and reopened ones
+};
+
+int Connect(const Hostile& h) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(h.port));
+  inet_pton(AF_INET, h.host.c_str(), &address.sin_addr);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+    return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+void HoldHostile(Hostile& h) {
+  const size_t count = static_cast<size_t>(h.idle + h.slow);
+  std::vector<int> fds(count, -1);
+  auto is_slow = [&](size_t i) { return i >= static_cast<size_t>(h.idle); };
+  auto send_text = [](int fd, std::string_view text) {
+    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  };
+  Clock::time_point next_line = Clock::now() + std::chrono::seconds(3);
+  while (!h.stop) {
+    for (size_t i = 0; i < count; ++i) {
+      if (fds[i] >= 0) continue;
+      fds[i] = Connect(h);
+      if (fds[i] < 0) continue;
+      ++h.opened;
+      if (is_slow(i) &&
+          !send_text(fds[i], "GET /game_requests/draxmere_scores2.php HTTP/1.1\r\nHost: x\r\n")) {
+        ::close(fds[i]);
+        fds[i] = -1;
+      }
+    }
+    if (Clock::now() >= next_line) {
+      next_line += std::chrono::seconds(3);
+      for (size_t i = 0; i < count; ++i)
+        if (fds[i] >= 0 && is_slow(i) && !send_text(fds[i], "X-Slow: still here\r\n")) {
+          ::close(fds[i]);
+          fds[i] = -1;
+        }
+    }
+    std::vector<pollfd> polled;
+    std::vector<size_t> which;
+    for (size_t i = 0; i < count; ++i)
+      if (fds[i] >= 0) {
+        polled.push_back({fds[i], POLLIN, 0});
+        which.push_back(i);
+      }
+    if (::poll(polled.data(), polled.size(), 100) <= 0) continue;
+    for (size_t k = 0; k < polled.size(); ++k) {
+      if (!(polled[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char chunk[512];
+      if (::recv(polled[k].fd, chunk, sizeof chunk, 0) <= 0) {
+        ::close(polled[k].fd);
+        fds[which[k]] = -1;
+      }
+    }
+  }
+  for (int fd : fds)
+    if (fd >= 0) ::close(fd);
+}
+
 // Asks for the ranks of every device that was accepted; returns how many are missing.
 int64_t CountMissing(const Run& run) {
   std::atomic<int64_t> missing{0};
@@ -250,6 +329,12 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingFile)
       ->capture_default_str();
   cli.add_option("--seed", seed, "seed of the device ids and totals (default: random)");
+  Hostile hostile;
+  cli.add_option("--idle", hostile.idle, "idle connections held open during the run")
+      ->check(CLI::Range(0, 100000));
+  cli.add_option("--slowloris", hostile.slow,
+                 "connections held open sending a header line every 3 s")
+      ->check(CLI::Range(0, 100000));
   CLI11_PARSE(cli, argc, argv);
 
   const fp::Settings settings = fp::Settings::Load(settings_file, fp::kGameSettingsSchema);
@@ -283,6 +368,18 @@ int main(int argc, char** argv) {
               run.path_prefix.c_str(),
               run.rate > 0 ? (", offered " + std::to_string(std::lround(run.rate)) + "/s").c_str()
                            : ", as fast as answered");
+  std::thread hostile_thread;
+  if (hostile.idle + hostile.slow > 0) {
+    // "http://127.0.0.1:8765" -> host and port.
+    const size_t host_start = run.url.find("://") + 3;
+    const size_t colon = run.url.rfind(':');
+    hostile.host = run.url.substr(host_start, colon - host_start);
+    hostile.port = std::atoi(run.url.c_str() + colon + 1);
+    hostile_thread = std::thread([&hostile] { HoldHostile(hostile); });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::printf("hostile    %d idle and %d slowloris connections held (%lld opened so far)\n",
+                hostile.idle, hostile.slow, static_cast<long long>(hostile.opened.load()));
+  }
   std::atomic<int64_t> budget{run.max_requests > 0 ? run.max_requests
                                                    : std::numeric_limits<int64_t>::max()};
   std::vector<ThreadStats> stats(static_cast<size_t>(run.threads));
@@ -299,6 +396,12 @@ int main(int argc, char** argv) {
   }
   for (std::thread& worker : workers) worker.join();
   const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+  if (hostile_thread.joinable()) {
+    hostile.stop = true;
+    hostile_thread.join();
+    std::printf("hostile    %lld connections opened in all\n",
+                static_cast<long long>(hostile.opened.load()));
+  }
 
   ThreadStats all;
   for (ThreadStats& part : stats) {

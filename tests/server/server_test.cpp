@@ -2,6 +2,7 @@
 // to over HTTP, as the game and a browser would.
 #include "server/game_server.h"
 #include "server/server_store.h"
+#include "server/web_pages.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -274,6 +275,15 @@ TEST_F(ServerTest, MalformedSubmissionsGet400AndStoreNothing) {
       {"device type", with(good, "device_type", "Windows"), "bad device_type"},
       {"games opened", with(good, "total_games_opened", "four"), "bad total_games_opened"},
       {"seconds", with(good, "total_sec_played", "12.5"), "bad total_sec_played"},
+      {"negative games", with(good, "total_games_opened", "-1"), "bad total_games_opened"},
+      {"negative seconds", with(good, "total_sec_played", "-60"), "bad total_sec_played"},
+      {"seconds past 10^12", with(good, "total_sec_played", "1000000000001"),
+       "bad total_sec_played"},
+      {"18-digit points", with(good, points_field, Cipher("999999999999999999|real")),
+       "outside 0 to 10^12"},
+      {"negative points", with(good, points_field, Cipher("-5|real")), "outside 0 to 10^12"},
+      {"negative feet", with(good, Tag("feet_pulled", kSuffix), Cipher("-1|real")),
+       "outside 0 to 10^12"},
       {"wrong suffix", with(good, points_field, Cipher("99999|fake")), "not marked real"},
       {"no suffix", with(good, points_field, Cipher("99999")), "not marked real"},
       {"not a number", with(good, points_field, Cipher("lots|real")), "not a number"},
@@ -528,7 +538,7 @@ TEST_F(ServerTest, SubmitChallengeSetsAChallengeForOtherPlayers) {
       with("vehicle_class", "super_stock"),
       with("comp_level", "World"),
       with("feet_pulled", "0"),
-      with("feet_pulled", "10001"),
+      with("feet_pulled", "1001"),
       with("feet_pulled", "98.5"),
       with("feet_pulled", ""),
   };
@@ -538,6 +548,29 @@ TEST_F(ServerTest, SubmitChallengeSetsAChallengeForOtherPlayers) {
     EXPECT_EQ(answer.content_type, "text/html; charset=utf-8");
   }
   EXPECT_EQ(Update("0000000b", "").body, "1:Super Stock:Grand National:98");
+}
+
+// One device can set only so many challenges, so it cannot fill everybody's open list; a
+// reload of a link it set before is still answered as before.
+TEST_F(ServerTest, ADeviceSetsAtMostTenChallenges) {
+  auto link = [&](int feet) {
+    return Form{{"action", "SubmitChallenge"},
+                {"device_id", Cipher("0000000a")},
+                {"vehicle_class", "Garden"},
+                {"comp_level", "County"},
+                {"feet_pulled", std::to_string(feet)}};
+  };
+  for (int feet = 100; feet < 110; ++feet) ASSERT_EQ(Get(kChallengePath, link(feet)).status, 200);
+  const Answer refused = Get(kChallengePath, link(200));
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_NE(refused.body.find("the most one player may set"), std::string::npos);
+  EXPECT_NE(Get(kChallengePath, link(105)).body.find("already set"), std::string::npos);
+  const Answer other = Get(kChallengePath, Form{{"action", "SubmitChallenge"},
+                                                {"device_id", Cipher("0000000b")},
+                                                {"vehicle_class", "Garden"},
+                                                {"comp_level", "County"},
+                                                {"feet_pulled", "200"}});
+  EXPECT_EQ(other.status, 200) << "the cap is per device";
 }
 
 TEST_F(ServerTest, PagesEscapeEveryValue) {
@@ -617,4 +650,108 @@ TEST_F(ServerTest, SqlInjectionInEveryFieldIsHarmless) {
 }
 
 }  // namespace
+// --- the public leaderboard ----------------------------------------------------------------
+
+// The rows of a leaderboard page as "place|label|total" lines, read back from its table.
+std::vector<std::string> Rows(const std::string& page) {
+  std::vector<std::string> rows;
+  size_t at = 0;
+  while ((at = page.find("<td class=\"num rank\">", at)) != std::string::npos) {
+    std::string row;
+    for (int cell = 0; cell < 3; ++cell) {
+      const size_t open = page.find('>', at) + 1;
+      const size_t close = page.find("</td>", open);
+      row += (cell ? "|" : "") + page.substr(open, close - open);
+      at = page.find("<td", close);
+      if (cell < 2 && at == std::string::npos) return rows;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(ServerTest, TheLeaderboardRanksTiesTogetherAndNeverShowsAWholeDeviceId) {
+  ASSERT_EQ(Submit("a1b2c3d4", {.points = 100, .feet = 900, .average = 300}).body, "OK");
+  ASSERT_EQ(Submit("b2c3d4e5", {.points = 200, .feet = 900, .average = 100}).body, "OK");
+  ASSERT_EQ(Submit("c3d4e5f6", {.points = 1200, .feet = 500}).body, "OK");
+  ASSERT_EQ(Submit("d4e5f6a7", {.points = 50, .feet = 1000}).body, "OK");
+  ASSERT_EQ(Submit("e5f6a7b8", {}).body, "OK");  // holds no total: on no board
+
+  auto result = client_->Get("/leaderboard?by=feet_pulled");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 200);
+  EXPECT_EQ(result->get_header_value("Content-Security-Policy"), kPageSecurityPolicy);
+  EXPECT_EQ(Rows(result->body),
+            (std::vector<std::string>{"1|Puller D4E5|1,000 ft", "2|Puller A1B2|900 ft",
+                                      "2|Puller B2C3|900 ft", "4|Puller C3D4|500 ft"}));
+  EXPECT_NE(result->body.find("4 players ranked"), std::string::npos);
+  for (const char* id : {"a1b2c3d4", "b2c3d4e5", "c3d4e5f6", "d4e5f6a7", "e5f6a7b8"})
+    EXPECT_EQ(result->body.find(id), std::string::npos) << id;
+
+  // The default board is total points; a player without an average is not on that board.
+  EXPECT_EQ(Rows(client_->Get("/leaderboard")->body).front(), "1|Puller C3D4|1,200 points");
+  EXPECT_EQ(Rows(client_->Get("/leaderboard?by=avg_pull")->body).size(), 2u);
+}
+
+TEST_F(ServerTest, LeaderboardPagesHoldFiftyAndCarryTiesAcrossTheirEdge) {
+  // 120 players: the 45th to 60th best all at 1,000 points, straddling the edge of page 1.
+  for (int i = 0; i < 120; ++i) {
+    char id[9];
+    std::snprintf(id, sizeof id, "%08x", 0x10000000 + i);
+    const int64_t points = i < 44 ? 5000 - i : i < 60 ? 1000 : 900 - i;
+    ASSERT_EQ(Submit(id, {.points = points}).body, "OK");
+  }
+  const std::vector<std::string> first = Rows(client_->Get("/leaderboard?page=1")->body);
+  const std::vector<std::string> second = Rows(client_->Get("/leaderboard?page=2")->body);
+  const std::vector<std::string> third = Rows(client_->Get("/leaderboard?page=3")->body);
+  ASSERT_EQ(first.size(), 50u);
+  ASSERT_EQ(second.size(), 50u);
+  ASSERT_EQ(third.size(), 20u);
+  EXPECT_TRUE(first.back().starts_with("45|")) << first.back();
+  EXPECT_TRUE(second.front().starts_with("45|")) << second.front();
+  EXPECT_TRUE(second[10].starts_with("61|")) << second[10];
+  const std::string past = client_->Get("/leaderboard?page=4")->body;
+  EXPECT_TRUE(Rows(past).empty());
+  EXPECT_NE(past.find("past the end"), std::string::npos);
+}
+
+TEST_F(ServerTest, BadLeaderboardQueriesGetAStyledRefusalThatEchoesNothing) {
+  const std::string long_junk(6000, 'x');
+  const char* queries[] = {"by=bogus",        "by=total_points&by=avg_pull", "page=0",
+                           "page=-1",         "page=abc",                    "page=1e3",
+                           "page=99999999999", "page=2%00",                  "color=red",
+                           "by=<script>alert(1)</script>"};
+  for (const char* query : queries) {
+    SCOPED_TRACE(query);
+    auto result = client_->Get(std::string("/leaderboard?") + query);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 400);
+    EXPECT_NE(result->body.find("<style>"), std::string::npos) << "in the game's look";
+    EXPECT_EQ(result->body.find("<script"), std::string::npos);
+    EXPECT_EQ(result->body.find("bogus"), std::string::npos) << "nothing of the query shown";
+  }
+  auto long_query = client_->Get("/leaderboard?page=" + long_junk);
+  ASSERT_TRUE(long_query);
+  EXPECT_GE(long_query->status, 400);
+  EXPECT_LT(long_query->status, 500);
+  EXPECT_EQ(client_->Post("/leaderboard", "", "text/plain")->status, 405);
+}
+
+TEST(LeaderboardPagesTest, ViewsWithinTheCacheTimeAreNotReadFromTheStore) {
+  const std::filesystem::path dir = MakeTempDir();
+  std::string error;
+  auto store = ServerStore::Open(dir / "server.db", {}, &error);
+  ASSERT_TRUE(store) << error;
+  ASSERT_TRUE(store->SubmitPlayer({.device_id = "a1b2c3d4", .total_points = 10}));
+  const LeaderboardPages cached(*store, std::chrono::hours(1));
+  const LeaderboardPages fresh(*store, std::chrono::milliseconds(0));
+  const std::string before = cached.Serve("GET", "").body;
+  EXPECT_EQ(fresh.Serve("GET", "").body, before);
+  ASSERT_TRUE(store->SubmitPlayer({.device_id = "b2c3d4e5", .total_points = 20}));
+  EXPECT_EQ(cached.Serve("GET", "").body, before);
+  EXPECT_EQ(Rows(fresh.Serve("GET", "").body).front(), "1|Puller B2C3|20 points");
+  store.reset();
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace fp::server

@@ -89,7 +89,18 @@ bool App::Init() {
 
   Settings settings = Settings::Load(ContentDir() / "settings.toml", kGameSettingsSchema);
   OverrideServerAddress(settings, options_.server_url);
+  // A test run with a data folder of its own backs up to and restores from that folder, never
+  // the player's real cloud.
+  if (!options_.data_dir.empty())
+    settings.Override("cloud_folder", (paths_.root / "cloud").string(), "--data-dir");
   for (const std::string& problem : settings.problems()) Log::Error(problem);
+  // Without these a pull would add points it cannot tag, and the career's totals would be
+  // marked invalid for good once the file is fixed; so nothing is opened or saved.
+  if (const std::string fatal = settings.RequiredProblems(); !fatal.empty()) {
+    Log::Error("Full Pull cannot start: " + fatal + " (fix " +
+               (ContentDir() / "settings.toml").string() + ")");
+    return false;
+  }
   Settings::SetCurrent(std::move(settings));
 
   Prefs::Open(paths_.prefs());
