@@ -22,6 +22,7 @@
 #include "engine/platform/prefs.h"
 #include "engine/platform/settings.h"
 #include "engine/platform/window.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/gui.h"
 
@@ -103,7 +104,7 @@ bool App::Init() {
   }
   Settings::SetCurrent(std::move(settings));
 
-  Prefs::Open(paths_.prefs());
+  Prefs::Open(paths_.prefs(), !options_.throwaway_data);
 
   Input::Reset();
   Screen::ResetResolution();  // each run draws at the window's own size until a scene asks
@@ -116,6 +117,7 @@ bool App::Init() {
     Input::SetScript(std::move(loaded.script));
   }
 
+  ParticleSystem::SetSimulated(options_.simulate_particles.value_or(!options_.headless));
   if (options_.headless) {
     renderer_ = MakeNullRenderer();
   } else {

@@ -256,7 +256,7 @@ void Controller::PullingResults() {
   PrefsBatch one_save;
   ++results_produced;
   SetShown(pulling_interface, false);
-  pull_distance = MetresToFeet(SledZ());
+  pull_distance = finish_distance >= 0 ? finish_distance : MetresToFeet(SledZ());
   if (!std::isfinite(pull_distance)) {
     Log::Error("the sled's distance is not a number; the pull counts 0 ft");
     pull_distance = 0;
