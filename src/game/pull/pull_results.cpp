@@ -109,9 +109,14 @@ ResultsLists FillLists(const Controller& c, const SceneController& sc, float mul
     const int roster = c.rival_roster
                            ? static_cast<int>(c.rival_roster->Of(sc.competition_class).size())
                            : 0;
-    const std::vector<int> rivals = DrawRivals(roster, kOpponents);
-    for (size_t i = 0; i < kOpponents; ++i) {
-      const Entry rival{draw(), rival_at(rivals, i)};
+    std::vector<float> feet;
+    for (int i = 0; i < kOpponents; ++i) feet.push_back(draw());
+    // Who pulled which distance follows from the distances themselves.
+    uint64_t seed = 0;
+    for (float f : feet) seed = seed * 1000003u + static_cast<uint64_t>(std::lround(f * 100));
+    const std::vector<int> rivals = DrawRivals(roster, kOpponents, seed);
+    for (size_t i = 0; i < feet.size(); ++i) {
+      const Entry rival{feet[i], rival_at(rivals, i)};
       (rival.feet >= kPulloffFeet ? lists.pulloff : lists.main).push_back(rival);
     }
     (c.pull_distance >= kPulloffFeet ? lists.pulloff : lists.main).push_back(player);

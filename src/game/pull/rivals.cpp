@@ -1,8 +1,7 @@
 #include "game/pull/rivals.h"
 
-#include "engine/core/random.h"
-
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 namespace fp {
@@ -14,13 +13,20 @@ const std::vector<Rival>& RivalRoster::Of(std::string_view vehicle_class) const 
 }
 
 // A partial Fisher-Yates shuffle: each of the first `count` places takes one of the
-// entries not yet drawn.
-std::vector<int> DrawRivals(int roster_size, int count) {
+// entries not yet drawn, from a splitmix64 sequence of its own.
+std::vector<int> DrawRivals(int roster_size, int count, uint64_t seed) {
   std::vector<int> order(static_cast<size_t>(std::max(roster_size, 0)));
   std::iota(order.begin(), order.end(), 0);
   const int n = std::clamp(count, 0, roster_size);
+  uint64_t state = seed;
+  const auto next = [&state] {
+    uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+  };
   for (int i = 0; i < n; ++i) {
-    const int pick = Random::Range(i, roster_size);
+    const int pick = i + static_cast<int>(next() % static_cast<uint64_t>(roster_size - i));
     std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(pick)]);
   }
   order.resize(static_cast<size_t>(n));

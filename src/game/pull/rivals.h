@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,9 +24,10 @@ struct RivalRoster {
   const std::vector<Rival>& Of(std::string_view vehicle_class) const;
 };
 
-// `count` different entries of a roster of `roster_size` drawn from the game's random source,
-// in the order drawn; fewer when the roster is smaller.
-std::vector<int> DrawRivals(int roster_size, int count);
+// `count` different entries of a roster of `roster_size`, in the order drawn, fewer when the
+// roster is smaller. The draw has its own generator seeded by the caller, so naming the
+// rivals leaves the game's random sequence (and every pull after it) as it was.
+std::vector<int> DrawRivals(int roster_size, int count, uint64_t seed);
 
 // The text beside a distance: the driver and the vehicle, e.g. "Earl Gustafson, Corn Hollow"
 // over "Red Rooster".

@@ -312,15 +312,20 @@ TEST_F(PullResultsTest, RowsNameTheRivalsAndThePlayerAndTheCardSaysWhyThePullEnd
   EXPECT_EQ(c->end_reason->text, "Ended by a stalled engine");
 }
 
-TEST(Rivals, DrawGivesDifferentEntriesAndNoMoreThanTheRosterHas) {
-  Random::InitState(3);
+TEST(Rivals, DrawGivesDifferentEntriesAndLeavesTheGamesRandomSequenceAlone) {
   for (const auto& [size, count, expected] :
        {std::tuple{6, 5, 5}, std::tuple{3, 5, 3}, std::tuple{0, 5, 0}, std::tuple{5, 5, 5}}) {
-    const std::vector<int> drawn = DrawRivals(size, count);
+    Random::InitState(3);
+    const std::vector<int> drawn = DrawRivals(size, count, 12345);
     EXPECT_EQ(static_cast<int>(drawn.size()), expected) << size;
     EXPECT_EQ(std::set<int>(drawn.begin(), drawn.end()).size(), drawn.size()) << "no repeats";
     for (int i : drawn) EXPECT_TRUE(i >= 0 && i < size);
+    const float after = Random::Range(0.0f, 1.0f);
+    Random::InitState(3);
+    EXPECT_EQ(after, Random::Range(0.0f, 1.0f)) << "the pulls after the results draw as before";
   }
+  EXPECT_EQ(DrawRivals(6, 5, 7), DrawRivals(6, 5, 7)) << "one seed, one draw";
+  EXPECT_NE(DrawRivals(6, 5, 7), DrawRivals(6, 5, 8));
 }
 
 TEST_F(PullResultsTest, PrizeFallsWithTheSquareRootOfThePlaceRoundedHalvesToEven) {
