@@ -1,5 +1,6 @@
 #include "content/garage_scene.h"
 
+#include "content/best_pulls_screen.h"
 #include "content/browser_notice.h"
 #include "content/garage_screens.h"
 #include "content/vehicle_materials.h"
@@ -461,6 +462,7 @@ void BuildGarageScene(Scene& scene) {
   GarageScreens* screens = BuildGarageScreens(*menu, *gmc);
   AddBrowserNotice(*menu);  // CHALLENGES, MORE GAMES and the store links
   screens->camera = camera;
+  AddBestPullsScreen(*menu, *screens);
   menu->SetActive(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "content/browser_notice.h"
 #include "content/pull_screens.h"
+#include "content/replay_scene.h"
 #include "content/rival_roster.h"
 #include "content/track_layouts.h"
 #include "content/vehicle_rig.h"
@@ -633,6 +634,9 @@ void BuildTrackScene(Scene& scene) {
   atmosphere->dirt_min = controller->track_dirt_color_min;
   atmosphere->dirt_max = controller->track_dirt_color_max;
   atmosphere->direct = std::move(direct);
+
+  // Last, so the recorder or the viewer finds everything the pull has.
+  AddReplayParts(scene, *controller);
 }
 
 std::string CheckDirectPull(const DirectPull& pull) {
