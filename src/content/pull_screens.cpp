@@ -269,8 +269,6 @@ void BuildResultsScreen(GameObject& object, Controller& c) {
   GameObject& table = card->gameObject();
   Label(table, "ResultsTitle", {340, 84, 1240, 72},
         pal::Text(pal::kTitle, pal::kAccent, TextAlign::center, true), Anchor::center, "RESULTS");
-  c.end_reason = Label(table, "EndReason", {1030, 96, 480, 50},
-                       pal::Text(28, pal::kTextDim, TextAlign::right, false), Anchor::center);
 
   auto* rows = table.AddComponent<ResultsRows>();
   static const char* const kPlaces[] = {"1ST", "2ND", "3RD", "4TH", "5TH", "6TH"};
@@ -317,6 +315,9 @@ void BuildResultsScreen(GameObject& object, Controller& c) {
   beaten->style.color = {0.35f, 0.9f, 0.45f, 1};
   beaten->gameObject().SetActive(false);
   c.BeatChallengeLabel = &beaten->gameObject();
+  // What ended the pull, in the gap between the challenge line and the buttons.
+  c.end_reason = Label(table, "EndReason", {390, money_y + 150, 1140, 42},
+                       pal::Text(28, pal::kTextDim, TextAlign::center, false), Anchor::center);
 
   const float buttons_y = 60 + 960 - pal::kPadding - pal::kButtonHeight;
   const float w = 360;
