@@ -181,6 +181,7 @@ void CarDynamics::FixedUpdate() {
     if (glm::length(local - rb->centerOfMass()) > 1e-5f) rb->SetCenterOfMass(local);
   }
   UpdateTimeStepScalars();
+  DampYaw(*rb, Time::fixedDeltaTime);
   velo = std::fabs(glm::dot(rb->velocity(), transform().forward()));
 
   Axles* a = axles.get();
@@ -204,6 +205,16 @@ void CarDynamics::FixedUpdate() {
   factor3 = w.factor3;
   deltaFactor = w.deltaFactor;
   factor = w.factor;
+}
+
+// Decays the yaw rate exactly over the step (as the body's own drag does on every axis).
+void CarDynamics::DampYaw(Rigidbody& rb, float dt) const {
+  if (!(yawDrag > 0) || !(dt > 0)) return;
+  const Vector3 up = transform().up();
+  const Vector3 w = rb.angularVelocity();
+  const float yaw_rate = glm::dot(w, up);
+  if (yaw_rate == 0) return;
+  rb.SetAngularVelocity(w - up * (yaw_rate * (1 - std::exp(-yawDrag * dt))));
 }
 
 void CarDynamics::ApplyAntiRollBar(const Axle& axle) {
