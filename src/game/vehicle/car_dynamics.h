@@ -86,6 +86,12 @@ class CarDynamics : public Component {
   // left to the suspension, so the load a pull moves to the driven axle does not depend
   // on how often the damping takes its share.
   float yawDrag = 0;
+  // The wheelie bar behind the rear axle: its skid sits this far behind the rear tyres (m)
+  // and meets the ground when the body has turned nose up by this angle (degrees). It only
+  // catches a vehicle that would turn over backwards: an ordinary pull lifts it about 5.
+  float wheelieBarLength = 0.5f;
+  float wheelieBarAngle = 10;
+  float wheelieBarForce = 0;  // N, the ground's push on the skid this step
   std::string controller = "axis";  // input variant: "axis", "mobile", "mouse" or "external"
   Ref<GameObject> skidmarks;        // skid-mark drawer; this build draws no marks
 
@@ -114,6 +120,7 @@ class CarDynamics : public Component {
   void SetController(std::string_view strcontroller);
   void SetCenterOfMass();
   void DampYaw(Rigidbody& rb, float dt) const;
+  void WheelieBar(Rigidbody& rb, const Axles& a);
   // Hands every axle's settings to its wheels and recomputes their tyres.
   void SetWheelsParams();
   // Sideways acceleration of the turning vehicle, outward, along its right axis, m/s^2.
