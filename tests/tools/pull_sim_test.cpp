@@ -204,8 +204,8 @@ double Chatter(const std::filesystem::path& trace, float finish_ft) {
   return loaded > 0 ? static_cast<double>(flips) / loaded : 0;
 }
 
-// One vehicle a class, at the game's step and at half of it: the body does not chatter
-// and the distance does not depend on the step (the Modifieds and the garden tractor, whose
+// One vehicle a class, at the game's step and at half of it: the body does not chatter, the
+// engine turns most of its rating into the pull, and the distance does not depend on the step (the Modifieds and the garden tractor, whose
 // pulls move much load to the driven axle, lost or gained 10 to 16 % while the body's pitch
 // was damped as hard as its yaw).
 TEST(PullPhysics, EveryClassPullsSmoothlyAndHalfTheStepLandsWithinFivePercent) {
@@ -223,6 +223,8 @@ TEST(PullPhysics, EveryClassPullsSmoothlyAndHalfTheStepLandsWithinFivePercent) {
     const PullReport& a = game_step.pulls.front();
     EXPECT_LT(Chatter(o.trace, a.finish_ft), 0.06) << vehicle;
     EXPECT_GT(a.distance_ft, 150) << vehicle;
+    EXPECT_GE(a.peak_power_cv, 0.6 * a.rated_power_cv)
+        << vehicle << ": the rating reaches the wheels";
     o.trace.clear();
     o.physics_dt = 0.01f;
     const PullSimResult half_step = RunContest(o);
