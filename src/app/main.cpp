@@ -1,11 +1,70 @@
 // Full Pull: the game's executable. Parses the command line and runs the app.
+#include "content/replay_scene.h"
 #include "content/scenes.h"
 #include "content/track_scene.h"
 #include "engine/platform/app.h"
+#include "engine/platform/paths.h"
+#include "game/replay/replay.h"
+#include "game/replay/replay_store.h"
+#include "game/replay/replay_viewer.h"
+#include "game/replay/telemetry.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace {
+
+// Writes the telemetry of `replay`, or of the last pull in the data folder's store.
+int ExportTelemetry(const std::string& csv, const std::optional<fp::Replay>& replay,
+                    const std::string& data_dir) {
+  std::optional<fp::Replay> source = replay;
+  if (!source) {
+    const std::filesystem::path dir =
+        data_dir.empty() ? fp::DefaultDataDir() : std::filesystem::path(data_dir);
+    const std::filesystem::path file = fp::DataPaths{dir}.replays();
+    std::error_code ec;
+    fp::ReplayStore store;
+    if (std::filesystem::exists(file, ec) && store.Open(file)) source = store.Latest();
+    if (!source) {
+      std::fprintf(stderr, "--export-telemetry: no recorded pull in %s\n", file.c_str());
+      return 2;
+    }
+  }
+  std::string error;
+  if (!fp::WriteTelemetryCsv(csv, *source, error)) {
+    std::fprintf(stderr, "--export-telemetry: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("telemetry of %s at %s (%.1f ft, %zu samples) written to %s\n",
+              source->vehicle.c_str(), source->level.c_str(), source->distance_ft,
+              source->frames.size(), csv.c_str());
+  return 0;
+}
+
+// Runs the viewer without a window until the recording has played to its end.
+int PlayReplayHeadless(const fp::AppOptions& options, float duration) {
+  fp::App app(options);
+  if (!app.Init()) return 1;
+  const float frame = options.headless_frame_time;
+  // The scene's start-up and the viewer's take-over come first; a few seconds cover them.
+  const int budget = static_cast<int>(duration / frame) + 300;
+  for (int i = 0; i < budget; ++i) {
+    app.RunFrame(frame);
+    fp::ReplayViewer* viewer = fp::FindReplayViewer();
+    if (viewer && viewer->ready() && viewer->clock.reached_end) {
+      std::printf("replay finished: %.1f ft\n", viewer->SledFeet());
+      return 0;
+    }
+  }
+  std::fprintf(stderr, "the replay did not play to its end (see the log)\n");
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   fp::AppOptions options;
@@ -61,7 +120,35 @@ int main(int argc, char** argv) {
   cli.get_option("--night")->needs(pull_option);
   cli.get_option("--indoor")->needs(pull_option);
   cli.get_option("--camera")->needs(pull_option);
+  std::string replay_file, telemetry_csv;
+  auto* replay_option = cli.add_option(
+      "--replay", replay_file,
+      "open a replay FILE (exported from the game or written by pullsim --record) in the "
+      "viewer; with --headless, play it to the end and print the distance reached");
+  cli.add_option("--export-telemetry", telemetry_csv,
+                 "write the last recorded pull's samples (with --replay, the file's) to "
+                 "FILE.csv and exit");
+  replay_option->excludes(pull_option);
   CLI11_PARSE(cli, argc, argv);
+
+  std::optional<fp::Replay> replay;
+  if (*replay_option) {
+    replay.emplace();
+    std::string error;
+    if (!fp::ReadReplayFile(replay_file, *replay, error)) {
+      std::fprintf(stderr, "%s: %s\n", replay_file.c_str(), error.c_str());
+      return 2;
+    }
+  }
+  if (!telemetry_csv.empty()) return ExportTelemetry(telemetry_csv, replay, data_dir);
+  if (replay) {
+    fp::RegisterContent();
+    if (const std::string problem = fp::CheckReplayCanPlay(*replay); !problem.empty()) {
+      std::fprintf(stderr, "%s: %s\n", replay_file.c_str(), problem.c_str());
+      return 2;
+    }
+    options.first_scene = "Track2";
+  }
 
   if (*pull_option) {
     if (pull.indoor && !*level_option) pull.level = "National";
@@ -88,6 +175,11 @@ int main(int argc, char** argv) {
 
   fp::RegisterContent();
   if (*pull_option) fp::SetDirectPull(pull);
+  if (replay) {
+    const float duration = replay->duration();
+    fp::SetPendingReplay(std::move(*replay), /*quit_on_back=*/true);
+    if (options.headless && options.frames == 0) return PlayReplayHeadless(options, duration);
+  }
   fp::App app(options);
   if (!app.Init()) return 1;
   return app.Run();

@@ -272,6 +272,17 @@ Reply PlainError(int status, std::string_view action, std::string reason) {
   return Reply{.status = status, .body = std::move(reason)};
 }
 
+// A store that cannot be reached right now is a passing state the device waits out (503); any
+// other failure is ours (500).
+int StoreErrorStatus(StoreFault fault) {
+  return fault == StoreFault::unavailable ? 503 : 500;
+}
+
+Reply StoreError(std::string_view action, StoreFault fault) {
+  return PlainError(StoreErrorStatus(fault), action,
+                    fault == StoreFault::unavailable ? "storage unavailable" : "storage error");
+}
+
 }  // namespace
 
 // --- protocol -----------------------------------------------------------------------------
@@ -380,7 +391,8 @@ Reply GameProtocol::SubmitRanking(std::string_view body) const {
       return PlainError(400, kAction, "bad " + std::string(name) + ": outside 0 to 10^12");
   }
 
-  if (!store_.SubmitPlayer(submission)) return PlainError(500, kAction, "storage error");
+  if (const StoreStatus stored = store_.SubmitPlayer(submission); !stored)
+    return StoreError(kAction, stored.fault());
   return PlainReply("OK");
 }
 
@@ -390,7 +402,8 @@ Reply GameProtocol::GetRanking(std::string_view query) const {
   if (!fields) return PlainError(400, kAction, "malformed query");
   const std::string* device_id = FindField(*fields, "device_id");
   if (!device_id || !IsDeviceId(*device_id)) return PlainError(400, kAction, "bad device_id");
-  const std::optional<PlayerRanks> ranks = store_.Ranks(*device_id);
+  const StoreResult<PlayerRanks> ranks = store_.Ranks(*device_id);
+  if (!ranks && ranks.fault() != StoreFault::none) return StoreError(kAction, ranks.fault());
   if (!ranks) return PlainError(404, kAction, "unknown device_id");
   return PlainReply("total_players:" + std::to_string(ranks->total_players) +
                         ":total_points_rank:" + std::to_string(ranks->total_points_rank) +
@@ -419,7 +432,7 @@ Reply GameProtocol::UpdateChallenges(std::string_view body) const {
     }
   }
   const auto open = store_.UpdateChallenges(*device_id, completed);
-  if (!open) return PlainError(500, kAction, "storage error");
+  if (!open) return StoreError(kAction, open.fault());
   std::string answer;
   for (const Challenge& challenge : *open) {
     // The game compares these names with its own; a record with any other text (written
@@ -444,7 +457,9 @@ Reply GameProtocol::ViewChallenges(std::string_view query) const {
   const auto open = store_.OpenChallenges(*device_id);
   const auto beaten = store_.CompletedChallenges(*device_id, kPageListLimit);
   const auto set = store_.ChallengesSetBy(*device_id, kPageListLimit);
-  if (!open || !beaten || !set) return HtmlError(500, kAction, "Please try again later.");
+  for (StoreFault fault : {open.fault(), beaten.fault(), set.fault()})
+    if (fault != StoreFault::none)
+      return HtmlError(StoreErrorStatus(fault), kAction, "Please try again later.");
   const std::string content =
       "<p class=\"note\">Player " + HtmlEscape(*device_id) + "</p>\n" +
       ChallengeSection("Open", "Distances other players have set. Pull past one in the game to beat it.",
@@ -477,7 +492,7 @@ Reply GameProtocol::SubmitChallenge(std::string_view query) const {
 
   // The same challenge set again is answered as before; a new one past the cap is refused.
   const auto set = store_.ChallengesSetBy(*device_id, kMaxChallengesSetPerDevice + 1);
-  if (!set) return HtmlError(500, kAction, "Please try again later.");
+  if (!set) return HtmlError(StoreErrorStatus(set.fault()), kAction, "Please try again later.");
   const bool repeat = std::any_of(set->begin(), set->end(), [&](const Challenge& c) {
     return c.vehicle_class == *vehicle_class && c.comp_level == *comp_level &&
            c.feet_pulled == *feet;
@@ -488,12 +503,12 @@ Reply GameProtocol::SubmitChallenge(std::string_view query) const {
                          " challenges, the most one player may set.");
 
   bool already_there = false;
-  const std::optional<int64_t> id = store_.AddChallenge({.vehicle_class = *vehicle_class,
-                                                         .comp_level = *comp_level,
-                                                         .feet_pulled = *feet,
-                                                         .created_by = *device_id},
-                                                        &already_there);
-  if (!id) return HtmlError(500, kAction, "Please try again later.");
+  const StoreResult<int64_t> id = store_.AddChallenge({.vehicle_class = *vehicle_class,
+                                                       .comp_level = *comp_level,
+                                                       .feet_pulled = *feet,
+                                                       .created_by = *device_id},
+                                                      &already_there);
+  if (!id) return HtmlError(StoreErrorStatus(id.fault()), kAction, "Please try again later.");
   const std::string what = HtmlEscape(*vehicle_class) + " at " + HtmlEscape(*comp_level) + ", " +
                            HtmlEscape(std::to_string(*feet)) + " ft";
   return HtmlReply(200, "Full Pull challenges",

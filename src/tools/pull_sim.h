@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/bot/driver_bot.h"
+#include "game/replay/replay.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +31,8 @@ struct PullSimOptions {
   // result depends on the step.
   float physics_dt = 0.02f;
   std::filesystem::path trace;  // a CSV row per physics step; empty for none
+  // The first pull's recording, as the game keeps it, written to this file; empty for none.
+  std::filesystem::path record;
   // Drives a first pull to its results, then reloads the track scene with the same seed and
   // reports the pull that follows. Shows whether a reload changes anything.
   bool reload_first = false;
@@ -40,6 +43,7 @@ struct PullSimOptions {
   float start_limit_s = 45;
   bool steer = true;    // the bot brake-steers to keep in the lane
   bool pulloff = true;  // runs the pull-off when one is called
+  bool particles = false;  // simulates the smoke and dirt, which nothing headless reads
   // Called once in every track scene, after the pull's start-up, before the bot drives: tests
   // change the pull's scene data here (a drift, an armed failure).
   std::function<void(Controller&)> on_scene_start;
@@ -83,6 +87,7 @@ struct PullReport {
 struct PullSimResult {
   std::vector<PullReport> pulls;
   std::string error;        // empty when the contest ran
+  std::vector<Replay> recordings;  // the game's recording of each pull, in order
   double setup_wall_s = 0;  // app start and garage, before the first track scene
   bool ok() const { return error.empty(); }
 };

@@ -3,6 +3,9 @@
 //
 //   fullpull-loadtest --url http://127.0.0.1:8765 --devices 5000 --seconds 30 --threads 32
 //
+// --url may be given more than once (front ends sharing one store): the threads are spread
+// over them in turn, and the final check goes round them the same way.
+//
 // Each thread owns a share of the devices and one client; a device submits
 // (POST SubmitRanking, expecting "OK") and then fetches its ranks (GET GetRanking, expecting
 // the eight-field answer), with totals that grow from round to round. The run ends after
@@ -115,8 +118,8 @@ void PrintLatency(const char* name, std::vector<int64_t>& values) {
 }
 
 struct Run {
-  std::string url;
-  std::string path_prefix;  // "/" plus any path of --url, ending in "/"
+  std::vector<std::string> urls;  // "http://host:port" of each front end
+  std::string path_prefix;        // "/" plus any path of --url, ending in "/"
   Keys keys;
   std::vector<Device> devices;
   int threads = 8;
@@ -141,7 +144,7 @@ void Drive(Run& run, int thread, std::atomic<int64_t>& budget, Clock::time_point
            Clock::time_point deadline, ThreadStats& stats, std::mt19937_64& random) {
   // The server closes the connection after each rank answer, as the game's exchange ends
   // there; the client opens a new one for the next device, as the next phone would.
-  httplib::Client client = MakeClient(run.url);
+  httplib::Client client = MakeClient(run.urls[static_cast<size_t>(thread) % run.urls.size()]);
   const std::string script = run.path_prefix + std::string(kRankingScript);
   std::uniform_int_distribution<int64_t> gain(0, 40), pull(0, 400);
 
@@ -289,7 +292,7 @@ int64_t CountMissing(const Run& run) {
   const std::string script = run.path_prefix + std::string(kRankingScript);
   for (int thread = 0; thread < run.threads; ++thread) {
     workers.emplace_back([&, thread] {
-      httplib::Client client = MakeClient(run.url);
+      httplib::Client client = MakeClient(run.urls[static_cast<size_t>(thread) % run.urls.size()]);
       for (size_t index = static_cast<size_t>(thread); index < run.devices.size();
            index += static_cast<size_t>(run.threads)) {
         const Device& device = run.devices[index];
@@ -311,7 +314,10 @@ int main(int argc, char** argv) {
   int64_t device_count = 1000;
   std::string settings_file = std::string(FULLPULL_CONTENT_DIR) + "/settings.toml";
   uint64_t seed = std::random_device{}();
-  cli.add_option("--url", run.url, "server base address, e.g. http://127.0.0.1:8765")->required();
+  cli.add_option(
+         "--url", run.urls,
+         "server base address, e.g. http://127.0.0.1:8765; repeat it for several front ends")
+      ->required();
   cli.add_option("--devices", device_count, "number of devices taking part")
       ->check(CLI::Range(int64_t{1}, int64_t{10000000}))
       ->capture_default_str();
@@ -347,11 +353,19 @@ int main(int argc, char** argv) {
               fp::Md5Hex("avg_pull" + suffix)};
 
   // "http://host:port/some/path/" -> client "http://host:port", prefix "/some/path/".
-  const size_t scheme_end = run.url.find("://");
-  const size_t path_start = run.url.find('/', scheme_end == std::string::npos ? 0 : scheme_end + 3);
-  run.path_prefix = path_start == std::string::npos ? "/" : run.url.substr(path_start);
-  if (path_start != std::string::npos) run.url.resize(path_start);
-  if (!run.path_prefix.ends_with('/')) run.path_prefix += '/';
+  for (size_t i = 0; i < run.urls.size(); ++i) {
+    std::string& url = run.urls[i];
+    const size_t scheme_end = url.find("://");
+    const size_t path_start = url.find('/', scheme_end == std::string::npos ? 0 : scheme_end + 3);
+    std::string prefix = path_start == std::string::npos ? "/" : url.substr(path_start);
+    if (path_start != std::string::npos) url.resize(path_start);
+    if (!prefix.ends_with('/')) prefix += '/';
+    if (i > 0 && prefix != run.path_prefix) {
+      std::fprintf(stderr, "every --url must have the same path\n");
+      return 2;
+    }
+    run.path_prefix = prefix;
+  }
 
   // Multiplying by an odd number is a bijection on 32-bit values: no id repeats in a run.
   std::mt19937_64 random(seed);
@@ -364,17 +378,22 @@ int main(int argc, char** argv) {
   }
 
   std::printf("fullpull-loadtest: %lld devices, %d threads, %.0f s, %s%s%s\n",
-              static_cast<long long>(device_count), run.threads, run.seconds, run.url.c_str(),
+              static_cast<long long>(device_count), run.threads, run.seconds,
+              (run.urls.front() + (run.urls.size() > 1
+                                       ? " and " + std::to_string(run.urls.size() - 1) + " more"
+                                       : std::string()))
+                  .c_str(),
               run.path_prefix.c_str(),
               run.rate > 0 ? (", offered " + std::to_string(std::lround(run.rate)) + "/s").c_str()
                            : ", as fast as answered");
   std::thread hostile_thread;
   if (hostile.idle + hostile.slow > 0) {
-    // "http://127.0.0.1:8765" -> host and port.
-    const size_t host_start = run.url.find("://") + 3;
-    const size_t colon = run.url.rfind(':');
-    hostile.host = run.url.substr(host_start, colon - host_start);
-    hostile.port = std::atoi(run.url.c_str() + colon + 1);
+    // "http://127.0.0.1:8765" -> host and port; the hostile clients go to the first front end.
+    const std::string& url = run.urls.front();
+    const size_t host_start = url.find("://") + 3;
+    const size_t colon = url.rfind(':');
+    hostile.host = url.substr(host_start, colon - host_start);
+    hostile.port = std::atoi(url.c_str() + colon + 1);
     hostile_thread = std::thread([&hostile] { HoldHostile(hostile); });
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::printf("hostile    %d idle and %d slowloris connections held (%lld opened so far)\n",

@@ -73,6 +73,23 @@ TEST(PullSimDeterminism, ASeededPullEndsInTheStoredStateAgainAndAfterAReload) {
   EXPECT_NE(other.pulls.front().state_hash, first.pulls.front().state_hash);
 }
 
+// Headless pulls leave the smoke and dirt unsimulated; simulating them changes nothing of
+// the pull.
+TEST(PullSimDeterminism, TheParticlesDoNotChangeThePull) {
+  PullSimOptions o = Expert(4);
+  o.pulloff = false;
+  const PullSimResult without = RunContest(o);
+  o.particles = true;
+  const PullSimResult with = RunContest(o);
+  ASSERT_TRUE(without.ok() && with.ok());
+  ASSERT_EQ(without.pulls.size(), with.pulls.size());
+  for (size_t i = 0; i < with.pulls.size(); ++i) {
+    EXPECT_EQ(with.pulls[i].state_hash, without.pulls[i].state_hash);
+    EXPECT_EQ(Bits(with.pulls[i].distance_ft), Bits(without.pulls[i].distance_ft));
+    EXPECT_EQ(with.pulls[i].place, without.pulls[i].place);
+  }
+}
+
 TEST(PullSim, ReportsAWholePullAndItsCost) {
   const PullSimResult result = RunContest(Expert(1));
   ASSERT_TRUE(result.ok()) << result.error;

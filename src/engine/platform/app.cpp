@@ -22,6 +22,7 @@
 #include "engine/platform/prefs.h"
 #include "engine/platform/settings.h"
 #include "engine/platform/window.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/gui.h"
 
@@ -72,6 +73,7 @@ bool App::SetUpDataFolder() {
   if (std::filesystem::exists(paths_.log(), ec))
     std::filesystem::rename(paths_.log(), paths_.previousLog(), ec);
   Log::OpenFile(paths_.log());
+  SetCurrentDataDir(paths_.root);
   return true;
 }
 
@@ -103,7 +105,7 @@ bool App::Init() {
   }
   Settings::SetCurrent(std::move(settings));
 
-  Prefs::Open(paths_.prefs());
+  Prefs::Open(paths_.prefs(), !options_.throwaway_data);
 
   Input::Reset();
   Screen::ResetResolution();  // each run draws at the window's own size until a scene asks
@@ -116,6 +118,7 @@ bool App::Init() {
     Input::SetScript(std::move(loaded.script));
   }
 
+  ParticleSystem::SetSimulated(options_.simulate_particles.value_or(!options_.headless));
   if (options_.headless) {
     renderer_ = MakeNullRenderer();
   } else {

@@ -232,7 +232,7 @@ int CreateSchema(sqlite3* db) {
 
 // Order: integrity first (it also plays back a hot journal left by a killed save), then the
 // layout, then the journal settings, and only then do we write anything.
-Attempt OpenStore(const std::filesystem::path& file) {
+Attempt OpenStore(const std::filesystem::path& file, bool durable) {
   // Not a content problem, so nothing for the caller to move aside.
   std::error_code ec;
   std::filesystem::file_type type = std::filesystem::status(file, ec).type();
@@ -266,9 +266,13 @@ Attempt OpenStore(const std::filesystem::path& file) {
                       std::to_string(kFormatVersion));
   }
 
-  rc = QueryFirst(raw, "PRAGMA journal_mode = DELETE", &text);
+  // A throwaway store keeps its journal in memory and never syncs: nothing of it has to
+  // survive a power cut, and each save would otherwise wait on several fdatasyncs.
+  rc = QueryFirst(raw, durable ? "PRAGMA journal_mode = DELETE" : "PRAGMA journal_mode = MEMORY",
+                  &text);
   if (rc == SQLITE_OK)
-    rc = sqlite3_exec(raw, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(raw, durable ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF",
+                      nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK && empty) rc = CreateSchema(raw);
   if (rc != SQLITE_OK) return Fail(raw, rc);
 
@@ -397,25 +401,26 @@ void Put(std::string_view key, Value value) {
     s.values.emplace(std::string(key), std::move(value));
   else
     it->second = std::move(value);
-  s.dirty.emplace(key);
+  // A set's emplace makes its node before it looks; a key already waiting costs nothing.
+  if (s.dirty.find(key) == s.dirty.end()) s.dirty.emplace(key);
 }
 
 }  // namespace
 
-bool Prefs::Open(const std::filesystem::path& file) {
+bool Prefs::Open(const std::filesystem::path& file, bool durable) {
   Close();
   PrefsState& s = State();
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
 
-  Attempt attempt = OpenStore(file);
+  Attempt attempt = OpenStore(file, durable);
   if (attempt.outcome == Outcome::unusable) {
     std::filesystem::path aside = AsideName(file, "corrupt");
     std::string error;
     if (MoveAside(file, aside, &error)) {
       Log::Warning("prefs: " + file.string() + " is not a usable store (" + attempt.reason +
                    "); kept it as " + aside.string() + " and started a fresh store");
-      attempt = OpenStore(file);
+      attempt = OpenStore(file, durable);
     } else {
       attempt.outcome = Outcome::failed;
       attempt.reason += "; moving it aside failed: " + error;

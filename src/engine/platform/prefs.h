@@ -20,7 +20,9 @@ class Prefs {
   // deleted, and a fresh store takes its place; the log says where the old one went.
   // Returns false only if no file could be opened at all; the values then live in
   // memory only and Save() reports that it kept nothing.
-  static bool Open(const std::filesystem::path& file);
+  // `durable` false is for throwaway folders (a tool's scratch run, never the player's
+  // store): saves still go through SQLite's transactions but never wait for the disk.
+  static bool Open(const std::filesystem::path& file, bool durable = true);
   // Closes the file and forgets every value, saved or not. Call Save() first to keep
   // changes. Tests use this to start from an empty store.
   static void Close();

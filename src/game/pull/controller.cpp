@@ -84,7 +84,13 @@ void Controller::Update() {
   ft_label_timer += frame_time;
   if (ft_label_timer > 0.1f) {
     ft_label_timer = 0;
-    if (feet_label) feet_label->text = FormatF1(MetresToFeet(SledZ())) + " FT";
+    if (feet_label) {
+      // The label's own text, with its storage kept, so that a frame allocates nothing.
+      feet_label->text.clear();
+      feet_label->text.reserve(16);
+      AppendFixed(feet_label->text, MetresToFeet(SledZ()), 1);
+      feet_label->text += " FT";
+    }
   }
   RefreshReadouts();
   if (arena_camera) arena_camera->yawAngle += 5 * frame_time;
@@ -104,13 +110,38 @@ void Controller::Update() {
     finish_distance = MetresToFeet(SledZ());
   if (pulling_status == Pull_Statuses::starting || pulling_status == Pull_Statuses::pulling)
     LaneChecks();
+  NoProgressCheck(frame_time);
+}
+
+// Before the pull starts (the driving screen up) and while it runs, wheels that spin for
+// ten seconds without a foot of the sled's progress finish the pull as any other end.
+void Controller::NoProgressCheck(float frame_time) {
+  const bool driving = pulling_status != Pull_Statuses::finished &&
+                       pulling_interface && pulling_interface->activeInHierarchy();
+  if (!driving) {
+    progress_watch.Reset();
+    return;
+  }
+  if (!progress_watch.Step(SledZ(), WheelsSpinning(*dt), frame_time)) return;
+  Log::Info("No forward progress");
+  ShowMessage("No Forward Progress");
+  pulling_status = Pull_Statuses::finished;
+  finish_timer = 0;
 }
 
 void Controller::RefreshReadouts() {
   if (!stats || !dt) return;
-  stats->text = "RPM: " + FormatF0(dt->rpm) + "\nMPH: " +
-                FormatF0(std::abs(dt->velo * kMphPerMetrePerSecond)) +
-                "\nTMP: " + FormatF0(dt->engine_temp) + "\nPSI: " + FormatF0(dt->turbo_psi);
+  // Written into the label's own text, whose storage stays: no allocation per frame.
+  std::string& text = stats->text;
+  text.reserve(48);  // four readouts of up to five digits
+  text.assign("RPM: ");
+  AppendFixed(text, dt->rpm, 0);
+  text += "\nMPH: ";
+  AppendFixed(text, std::abs(dt->velo * kMphPerMetrePerSecond), 0);
+  text += "\nTMP: ";
+  AppendFixed(text, dt->engine_temp, 0);
+  text += "\nPSI: ";
+  AppendFixed(text, dt->turbo_psi, 0);
 }
 
 void Controller::IdleStep(float frame_time) {
