@@ -3,6 +3,7 @@
 #   make test      install what is missing, build, run every test
 #   make bench     build and run the benchmarks
 #   make headless  run 300 frames of the game with no window and exit
+#   make screenshots  draw the README's pictures into docs/images (needs Xvfb and pngquant)
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
@@ -11,7 +12,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 ARGS ?=
 
-.PHONY: all setup configure build play test bench headless clean
+.PHONY: all setup configure build play test bench headless screenshots clean
 
 all: build
 
@@ -39,6 +40,9 @@ bench: build
 
 headless: build
 	$(BUILD_DIR)/fullpull --headless --frames 300 $(ARGS)
+
+screenshots: build
+	scripts/screenshots.sh $(BUILD_DIR)/fullpull $(BUILD_DIR)/tests/pull_screens_shots docs/images
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -11,7 +11,7 @@ packages=(
   libtomlplusplus-dev libstb-dev libcli11-dev libcpp-httplib-dev libboost-dev libzstd-dev
   libhiredis-dev redis-server
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri
+  xvfb xauth libgl1-mesa-dri pngquant
   chromium python3 openssl
 )
 

@@ -1,6 +1,7 @@
 #include "content/garage_scene.h"
 
 #include "content/best_pulls_screen.h"
+#include "content/browser_notice.h"
 #include "content/garage_screens.h"
 #include "content/vehicle_materials.h"
 #include "engine/audio/audio_clip.h"
@@ -459,6 +460,7 @@ void BuildGarageScene(Scene& scene) {
   gmc->gc = gc;
   gc->gmc = gmc;
   GarageScreens* screens = BuildGarageScreens(*menu, *gmc);
+  AddBrowserNotice(*menu);  // CHALLENGES, MORE GAMES and the store links
   screens->camera = camera;
   AddBestPullsScreen(*menu, *screens);
   menu->SetActive(true);

@@ -1,5 +1,8 @@
 #include "content/garage_screens.h"
 
+#include "content/vehicle_builder.h"
+#include "content/vehicle_facts.h"
+
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
@@ -12,6 +15,7 @@
 #include "game/career/controls_menu.h"
 #include "game/career/garage_controller.h"
 #include "game/career/garage_menu_controller.h"
+#include "game/career/scene_controller.h"
 #include "game/common/classes.h"
 #include "game/common/controls.h"
 #include "game/common/format.h"
@@ -96,6 +100,16 @@ UIPanel* Panel(GameObject& parent, const char* name, Rect rect, Color background
 }
 
 enum class Look { plain, primary, danger };
+
+// A buy button the player cannot afford yet looks disabled (grey, dim text) and says what
+// is missing instead of its price; the purchase itself still refuses with its message.
+constexpr Color kDisabledFill{0.22f, 0.23f, 0.26f, 1};
+constexpr std::string_view kServerNotReachable = "Server not reachable";
+void ShowAffordable(UIButton& button, int32_t missing, const std::string& label, Color fill) {
+  button.label = missing > 0 ? "NEED " + FormatMoney(missing) + " MORE" : label;
+  button.background = missing > 0 ? kDisabledFill : fill;
+  button.style.color = missing > 0 ? look::kTextDim : look::kText;
+}
 
 UIButton* Button(GameObject& parent, const char* name, Rect rect, std::string label,
                  std::function<void()> on_click, Look look = Look::plain, float size = 30) {
@@ -522,7 +536,7 @@ void BuildSelectedVehicle(GameObject& menu, GarageMenuController& m, GarageScree
 
   GameObject* not_owned = Child(c, "NotPurchasedContainer");
   GameObject* buy = Child(*not_owned, "BuyGroup");
-  Button(
+  nav.buy = Button(
       *buy, "BuyButton", {1430, 570, 410, 104}, "BUY", [&m] { m.PurchaseVehicle(); }, Look::primary,
       42);
   Text(*buy, "BuyHint", {1410, 690, 450, 90}, "Buy it to tune it\nand take it pulling.", 30,
@@ -556,6 +570,12 @@ void BuildSelectedVehicle(GameObject& menu, GarageMenuController& m, GarageScree
       28);
   owned->SetActive(false);
   m.PurchasedContainer = owned;
+
+  // The vehicle's figures, under the turntable, fading with the rest of its details.
+  UIPanel* facts = Panel(c, "VehicleFacts", {600, 920, 720, 132}, look::kPanel, 18);
+  nav.vehicle_facts_panel = &facts->gameObject();
+  nav.vehicle_facts = Text(facts->gameObject(), "VehicleFactsText", {620, 928, 680, 116}, "", 28,
+                           TextAlign::center, look::kText, true);
 
   auto* fade = s.frame->gameObject().AddComponent<TweenAlpha>();
   fade->from = 0;
@@ -673,7 +693,7 @@ void BuildUpgradePanel(GameObject& menu, GarageMenuController& m, GarageScreens&
   GameObject& c = *s.content;
   Text(c, "UpgradesTitle", {74, 114, 500, 60}, "UPGRADES", 44, TextAlign::left, look::kAccent,
        true);
-  Text(c, "UpgradesHint", {74, 172, 600, 34}, "Five levels a row; every level adds power.", 28,
+  Text(c, "UpgradesHint", {74, 172, 600, 34}, "Each level adds 1 % to the pull's power.", 28,
        TextAlign::left, look::kTextDim);
   Button(
       c, "UpgradesDoneButton", {730, 118, 180, 60}, "DONE", [&nav] { nav.CloseUpgrades(); },
@@ -1105,6 +1125,7 @@ void GarageScreens::Update() {
 // widgets (this component is made before them, so its late step comes first).
 void GarageScreens::LateUpdate() {
   FollowChoice();
+  FollowFacts();
   FollowUpgrades();
   Suppress();
   FollowLoading();
@@ -1205,6 +1226,30 @@ void GarageScreens::FollowChoice() {
     CloseUpgrades();
 }
 
+// The chosen vehicle's figures from its description, and a BUY that looks disabled and says
+// how much is missing while the player cannot afford the vehicle.
+void GarageScreens::FollowFacts() {
+  GarageMenuController* m = gmc.get();
+  GarageController* gc = m ? m->gc.get() : nullptr;
+  if (!gc) return;
+  const MenuVehicle* vehicle = FindMenuVehicle(gc->chosen_vehicle);
+  if (vehicle_facts) {
+    const auto description = vehicle ? RegisteredDescription(vehicle->id) : nullptr;
+    vehicle_facts->text = description ? VehicleFactsText(*description) : std::string();
+    // The upgrade panel covers the bottom of the screen; the figures wait behind it.
+    const bool upgrading = upgrades && upgrades->gameObject().activeSelf();
+    if (vehicle_facts_panel) vehicle_facts_panel->SetActive(description && !upgrading);
+  }
+  // The rank table says why it holds only dashes.
+  if (SceneController* sc = gc->sc.get(); sc && m->rank_players && sc->ranking_server_unreachable)
+    m->rank_players->text = std::string(kServerNotReachable);
+  if (buy && vehicle) {
+    const int32_t missing =
+        MissingForVehicle(gc->GetVehiclePrice(vehicle->class_name), gc->player_money);
+    ShowAffordable(*buy, missing, "BUY", look::kGo);
+  }
+}
+
 // Each row's buy button shows what its next level costs; a full row shows "MAX".
 void GarageScreens::FollowUpgrades() {
   if (!upgrades || !upgrades->gameObject().activeSelf()) return;
@@ -1216,7 +1261,11 @@ void GarageScreens::FollowUpgrades() {
   for (size_t i = 0; i < upgrade_rows.size() && i < kUpgradeLevelFields.size(); ++i) {
     UpgradeRow& row = upgrade_rows[i];
     const int32_t level = record ? record->*kUpgradeLevelFields[i].level : 0;
-    if (row.button) row.button->label = "BUY " + FormatMoney(UpgradePrice(class_price, level));
+    if (row.button) {
+      const int32_t price = UpgradePrice(class_price, level);
+      const int32_t missing = MissingForUpgrade(price, gc->player_money);
+      ShowAffordable(*row.button, missing, "BUY " + FormatMoney(price), look::kButton);
+    }
     if (row.max_badge && row.button)
       row.max_badge->SetActive(!row.button->gameObject().activeSelf());
   }

@@ -87,6 +87,10 @@ class GarageScreens : public Component {
   Ref<UILabel> list_title, list_hint, vehicle_class, class_points_line, upgrade_total,
       level_vehicle;
   Ref<GameObject> buy_button, unavailable_note, upgrades_button_row;
+  // The chosen vehicle's figures, and the buy button that shows what is missing.
+  Ref<UILabel> vehicle_facts;
+  Ref<GameObject> vehicle_facts_panel;
+  Ref<UIButton> buy;
 
   // Upgrade rows in the save game's order: the buy button and the "MAX" badge beside it.
   struct UpgradeRow {
@@ -120,6 +124,7 @@ class GarageScreens : public Component {
 
  private:
   void FollowChoice();
+  void FollowFacts();
   void FollowUpgrades();
   void FollowLoading();
   void FollowCareer();

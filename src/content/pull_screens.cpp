@@ -369,6 +369,12 @@ void BuildResultsScreen(GameObject& object, Controller& c) {
     row.effectColor = {0, 0, 0, 1};
     c.results[static_cast<size_t>(i)] = Label(table, ("Results" + std::to_string(i + 1)).c_str(),
                                               {570, y, 940, 70}, row, Anchor::center);
+    // Who pulled it, at the row's right end: the driver and hometown over the vehicle.
+    TextStyle who = pal::Text(28, pal::kText, TextAlign::right, true);
+    who.shadow = false;
+    c.results_names[static_cast<size_t>(i)] =
+        Label(table, ("ResultsName" + std::to_string(i + 1)).c_str(), {1010, y + 2, 500, 66}, who,
+              Anchor::center);
     rows->rows[static_cast<size_t>(i)] = c.results[static_cast<size_t>(i)];
     rows->strips[static_cast<size_t>(i)] = strip;
   }
@@ -393,6 +399,9 @@ void BuildResultsScreen(GameObject& object, Controller& c) {
   // How the pull ended and one thing to try next, under the prize.
   Label(table, "ResultsAdvice", {390, money_y + 84, 1140, 80},
         pal::Text(28, pal::kText, TextAlign::center), Anchor::center);
+  // What ended the pull, under the title between the replay buttons.
+  c.end_reason = Label(table, "EndReason", {660, 134, 600, 38},
+                       pal::Text(28, pal::kTextDim, TextAlign::center, false), Anchor::center);
 
   const float buttons_y = 60 + 960 - pal::kPadding - pal::kButtonHeight;
   const float w = 360;

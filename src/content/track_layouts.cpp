@@ -6,6 +6,7 @@
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physic_material.h"
+#include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
@@ -207,6 +208,7 @@ struct Kit {
       paint_red, paint_blue, paint_green, paint_yellow, canvas_white, canvas_red, canvas_blue, lamp,
       board, digit, hay, spectator, dirt_mound, roof, seat_red, seat_blue, glass, flag;
   std::vector<MaterialRef> lamps;
+  std::vector<Ref<Light>> floodlights;
 };
 
 MaterialRef Lit(std::string name, Color color, std::string_view texture = {},
@@ -532,8 +534,28 @@ GameObject* BuildStand(Build& b, float x, float z, float length, float side, con
 
 // ---------------------------------------------------------------- grounds dressing --
 
+// A floodlight of a pole or tower: a spot from the lamps down onto the lane, a little
+// towards the start, so each throws its own pool of light with dimmer ground between
+// them and the start line lies in the first pair's light. Off by day.
+void AddFloodlight(Build& b, Vector3 lamp, float spot_angle, float intensity) {
+  const Vector3 aim{lamp.x * 0.05f, 0, std::clamp(lamp.z - 4, -2.0f, b.spec.lane_length - 5)};
+  const float reach = 1.8f * glm::length(aim - lamp);
+  GameObject* flood = Child(b.scene, "Floodlight", b.root, lamp);
+  flood->transform().LookAt(aim);
+  auto* light = flood->AddComponent<Light>();
+  light->type = LightType::spot;
+  light->range = reach;
+  light->spotAngle = spot_angle;
+  light->intensity = intensity;
+  light->color = {1.0f, 0.95f, 0.84f, 1};
+  light->shadows = LightShadows::none;
+  light->SetEnabled(false);
+  b.k.floodlights.emplace_back(light);
+}
+
 void BuildLightPole(Build& b, Vector3 at, float height, float facing, bool tower) {
   if (tower) {
+    AddFloodlight(b, {at.x, height, at.z}, 50, 3.8f);
     // A tapering steel mast with a frame of lamps near the top, turned to the lane.
     b.Mesh("TowerMast", Meshes::Cone(), b.k.steel, {at.x, height / 2, at.z}, {1.6f, height, 1.6f});
     GameObject* head = Child(b.scene, "TowerHead", b.root, {at.x, height, at.z}, facing);
@@ -549,6 +571,8 @@ void BuildLightPole(Build& b, Vector3 at, float height, float facing, bool tower
   b.Box("PoleArm", b.k.steel, {0, 0, 0.3f}, {1.8f, 0.1f, 0.1f}, head);
   for (float s : {-0.6f, 0.6f})
     b.Box("PoleLamp", b.k.lamp, {s, 0, 0.45f}, {0.5f, 0.4f, 0.15f}, head, 0, false);
+  const float lamp_x = at.x + (at.x > 0 ? -0.45f : 0.45f);
+  AddFloodlight(b, {lamp_x, height - 0.4f, at.z}, 80, 2.7f);
 }
 
 // Post-and-rail fencing along a path of corners.
@@ -741,10 +765,13 @@ void DressCounty(Build& b) {
   BuildFerrisWheel(b, {48, 0, 70}, 13, 70);
   BuildSwingRide(b, {34, 0, 100});
   BuildAnnouncerStand(b, {spec.barrier_x + 4.5f, 0, -5}, -90);
-  // Poles stand clear of the start, where the arena camera looks across the lane.
+  // Poles stand clear of the start, where the arena camera looks across the lane; a pair
+  // behind the line lights the vehicles from behind as they wait.
   for (float z = 16; z < spec.lane_length + 10; z += 36)
     for (float s : {-1.0f, 1.0f})
       BuildLightPole(b, {s * (spec.barrier_x + 1.6f), 0, z}, 13, s > 0 ? -90 : 90, false);
+  for (float s : {-1.0f, 1.0f})
+    BuildLightPole(b, {s * (spec.barrier_x + 1.6f), 0, -16}, 13, s > 0 ? -90 : 90, false);
   const float fx = 36, fz0 = -30, fz1 = spec.lane_length + 30;
   BuildFence(b, {{-fx, 0, fz0}, {-fx, 0, fz1}, {fx + 30, 0, fz1}, {fx + 30, 0, fz0}, {-fx, 0, fz0}},
              false);
@@ -764,7 +791,7 @@ void DressState(Build& b) {
     BuildTent(b, {-sx + 24, 0, 44.0f + 9 * static_cast<float>(i)}, 5.5f, *canvases[i % 3], -90);
   BuildFerrisWheel(b, {-62, 0, 105}, 15, -60);
   BuildAnnouncerStand(b, {-(spec.barrier_x + 4.5f), 0, -5}, 90);
-  for (float z = 16; z < spec.lane_length + 10; z += 32)
+  for (float z = -16; z < spec.lane_length + 10; z += 32)
     for (float s : {-1.0f, 1.0f})
       BuildLightPole(b, {s * (spec.barrier_x + 1.6f), 0, z}, 16, s > 0 ? -90 : 90, false);
   BuildFence(b,
@@ -926,6 +953,7 @@ GameObject* BuildLayout(Scene& scene, const LayoutSpec& spec) {
   DressLayout(b);
   auto* lamps = root->AddComponent<TrackLamps>();
   lamps->lamps = kit.lamps;
+  lamps->floodlights = kit.floodlights;
   lamps->indoor = spec.venue == Venue::indoor;
   lamps->SetNight(lamps->indoor);
   return root;
@@ -941,6 +969,8 @@ void TrackLamps::SetNight(bool night) {
     lamp->emission = lit ? Color{3.0f, 2.9f, 2.6f, 1} : Color{0.15f, 0.15f, 0.14f, 1};
     lamp->color = lit ? Color{1, 0.98f, 0.9f, 1} : Color{0.80f, 0.82f, 0.84f, 1};
   }
+  for (const Ref<Light>& light : floodlights)
+    if (light) light->SetEnabled(night && !indoor);
 }
 
 float TrackLaneLength(std::string_view path) {
@@ -953,9 +983,11 @@ Vector3 TrackBleacherView(std::string_view name) {
   for (const LayoutSpec& spec : Layouts()) {
     const std::string_view path = spec.path;
     if (path.substr(path.rfind('/') + 1) != name) continue;
-    // Above the top rows of the main stand, across the lane from the pits.
+    // Above the top rows of the main stand, across the lane from the pits, 24 m down the
+    // lane: from there the lines of sight to the start and to 150 ft pass between the
+    // light poles (16 m, then every 32 or 36 m) instead of through the first of them.
     const float side = spec.pits[0].x < 0 ? 1.0f : -1.0f;
-    return {side * (spec.barrier_x + 10), spec.venue == Venue::county ? 6.5f : 9.5f, 30};
+    return {side * (spec.barrier_x + 10), spec.venue == Venue::county ? 6.5f : 9.5f, 24};
   }
   return {18, 6, 30};
 }

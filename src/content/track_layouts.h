@@ -2,12 +2,15 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/object.h"
 #include "engine/render/material.h"
 
 #include <string_view>
 #include <vector>
 
 namespace fp {
+
+class Light;
 
 struct PhysicMaterial;
 
@@ -28,6 +31,7 @@ void RegisterTrackLayouts();
 class TrackLamps : public Component {
  public:
   std::vector<MaterialRef> lamps;  // lamp glass of the floodlights
+  std::vector<Ref<Light>> floodlights;  // the light they throw on the lane, at night
   bool indoor = false;             // the arena's lamps burn whatever the sky
 
   void SetNight(bool night);

@@ -1,8 +1,11 @@
 #include "content/track_scene.h"
 
+#include "content/browser_notice.h"
 #include "content/pull_screens.h"
 #include "content/replay_scene.h"
+#include "content/rival_roster.h"
 #include "content/track_layouts.h"
+#include "content/vehicle_rig.h"
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
@@ -54,12 +57,12 @@ const Sky kDaySkies[] = {
     {"Golden evening", {0.52f, 0.45f, 0.45f, 1}},
     {"Overcast", {0.60f, 0.62f, 0.66f, 1}},
 };
-// At night the grounds are lit by their own floodlights, so the ambient is brighter than
-// the sky alone would give.
+// At night the sky gives little light: the lane is lit by the venue's floodlights, each
+// with its own pool, and what lies beyond them is dark.
 const Sky kNightSkies[] = {
-    {"Town glow", {0.36f, 0.34f, 0.36f, 1}},
-    {"Moonlit clear", {0.28f, 0.30f, 0.38f, 1}},
-    {"Dark starry", {0.26f, 0.26f, 0.32f, 1}},
+    {"Town glow", {0.13f, 0.12f, 0.14f, 1}},
+    {"Moonlit clear", {0.10f, 0.11f, 0.15f, 1}},
+    {"Dark starry", {0.09f, 0.09f, 0.12f, 1}},
 };
 
 constexpr float kArenaCameraDistance = 25;  // m; indoors the stands come closer
@@ -240,10 +243,12 @@ class TrackAtmosphere : public Component {
         Vector3 e = Skies::Get(index).suggested_light_euler;
         light->transform().SetEulerAngles({e.x, 140, 0});
       } else if (light) {
-        // At night the light towers light the lane from high up, whiter than the moon.
-        light->transform().SetEulerAngles({62, 120, 0});
-        light->color = {1.0f, 0.96f, 0.88f, 1};
-        light->intensity = 0.95f;
+        // At night the moon: faint and blue, high enough to give the stands a shape. The
+        // floodlights do the lighting.
+        light->transform().SetEulerAngles({55, 120, 0});
+        light->color = {0.62f, 0.70f, 0.95f, 1};
+        light->intensity = 0.16f;
+        light->shadowStrength = 0.5f;
         // Beyond the floodlit grounds the country fades into the dark.
         rs.fog = true;
         rs.fogColor = {0.05f, 0.06f, 0.09f, 1};
@@ -253,6 +258,9 @@ class TrackAtmosphere : public Component {
     rs.ambientLight = c.ambient_light;
     if (GameObject* layout = c.track_layout.get())
       if (auto* lamps = layout->GetComponent<TrackLamps>()) lamps->SetNight(c.night_lm);
+    if (GameObject* vehicle = c.vehicle.get())
+      if (Transform* lights = vehicle->transform().Find(kNightLightsName))
+        lights->gameObject().SetActive(c.night_lm && !indoor);
   }
 };
 
@@ -534,7 +542,9 @@ void BuildDressing(Scene& scene, Controller& c, SledController& sled) {
 
   GameObject* bleachers = Part(scene, "BleacherCamera", nullptr, {18, 6, 30});
   bleachers->SetTag("BleacherCamera");
-  bleachers->AddComponent<CarCameras>()->dont_move = true;
+  auto* bleacher_rig = bleachers->AddComponent<CarCameras>();
+  bleacher_rig->dont_move = true;
+  bleacher_rig->zoom_to_target = 0.4f;  // a spectator's view, zoomed in on the vehicle
   bleachers->transform().LookAt({0, 1, 22});
   // Below every other camera: it draws only when the camera cycle leaves it the one active.
   auto* bleacher_view = bleachers->AddComponent<Camera>();
@@ -583,6 +593,7 @@ void BuildTrackScene(Scene& scene) {
   GameObject* controller_object = scene.CreateGameObject("Controller");
   controller_object->SetTag("Controller");
   auto* controller = controller_object->AddComponent<Controller>();
+  controller->rival_roster = GameRivalRoster();
 
   // The arena camera circles the vehicle slowly while the pull screen is up, starting from
   // behind and to its left, high enough to see the lane, the stands and the pits.
@@ -613,6 +624,7 @@ void BuildTrackScene(Scene& scene) {
   controller->sled_controller = sled_controller;
   BuildDressing(scene, *controller, *sled_controller);
   BuildPullScreens(*controller_object, *controller);
+  AddBrowserNotice(*controller_object);  // the results card's CHALLENGE
 
   // After the controller and the sled, so its start-up reads what theirs chose.
   GameObject* atmosphere_object = scene.CreateGameObject("TrackAtmosphere");

@@ -32,6 +32,9 @@
 namespace fp {
 namespace {
 
+// Spin damping of the body about every axis, 1/s: about as little as a body in air feels.
+constexpr float kBodyAngularDrag = 0.05f;
+
 // The engine materials the surface entries stand for, matched by name. The lane's
 // own dirt comes from the track layouts; these outlive every vehicle.
 const PhysicMaterial* SurfaceMaterial(std::string_view name) {
@@ -294,7 +297,9 @@ GameObject* BuildVehicle(Scene& scene, const VehicleDescription& v) {
   car->SetLayer(Layers::NameToLayer("VehicleLayer"));
   auto* body = car->AddComponent<Rigidbody>();
   body->SetMass(v.mass);
-  body->angularDrag = v.angular_drag;
+  // The description's spin damping holds the yaw only (CarDynamics::yawDrag); pitch and
+  // roll keep the body's own light drag and are left to the suspension.
+  body->angularDrag = kBodyAngularDrag;
   if (v.inertia) body->SetInertiaTensor(*v.inertia);
   auto* chassis = car->AddComponent<BoxCollider>();
   chassis->center = v.collider_center;
@@ -311,6 +316,7 @@ GameObject* BuildVehicle(Scene& scene, const VehicleDescription& v) {
   auto* dt = car->AddComponent<Drivetrain>();
   SetUpDrivetrain(*dt, v);
   auto* dynamics = car->AddComponent<CarDynamics>();
+  dynamics->yawDrag = v.angular_drag;
   dynamics->centerOfMass = cog;
   SetUpSurfaces(*dynamics, v);
   auto* input = car->AddComponent<AxisCarController>();
@@ -370,6 +376,12 @@ GameObject* BuildVehicle(Scene& scene, const VehicleDescription& v) {
 }
 
 const VehicleRegistration& RegisteredVehicles() { return State().result; }
+
+std::shared_ptr<const VehicleDescription> RegisteredDescription(std::string_view id) {
+  for (const std::shared_ptr<const VehicleDescription>& d : State().descriptions)
+    if (d->id == id) return d;
+  return nullptr;
+}
 
 namespace {
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fp {
@@ -24,6 +26,9 @@ struct VehicleRegistration {
   std::vector<std::string> problems;    // one line per problem
 };
 const VehicleRegistration& RegisteredVehicles();
+
+// The checked description of a registered vehicle, by id; null when it has none.
+std::shared_ptr<const VehicleDescription> RegisteredDescription(std::string_view id);
 
 // Reads the descriptions under `vehicles_dir` (<folder><id>.toml) afresh and
 // registers the valid ones, as RegisterVehicles does with the game's own folder.

@@ -152,10 +152,11 @@ struct VehicleDescription {
   std::string class_name;  // one of the twelve classes
   float mass = 0;          // kg, all the suspension carries
   Vector3 center_of_mass{0};
-  // Spin damping of the body, 1/s, and its principal inertia (kg m^2; empty: from
-  // the collider). A pull pushes from the driven axle against a load at the centre
-  // of mass, which turns a rear-driven vehicle away from straight; the damping and
-  // a large yaw inertia keep that slow enough for the driver to hold.
+  // Spin damping about the body's up axis (yaw), 1/s, and its principal inertia (kg m^2;
+  // empty: from the collider). A pull pushes from the driven axle against a load at the
+  // centre of mass, which turns a rear-driven vehicle away from straight; the damping and
+  // a large yaw inertia keep that slow enough for the driver to hold. Pitch and roll are
+  // the suspension's.
   float angular_drag = 0.05f;
   std::optional<Vector3> inertia;
   Vector3 collider_center{0, 1, 0};

@@ -252,6 +252,7 @@ Materials MakeMaterials(const VehicleModelSpec& spec) {
   m.suit = model_kit::Paint(spec.suit, 0.3f, 0);
   m.helmet = model_kit::Paint(spec.helmet, 0.85f, 0.1f);
   m.glow = model_kit::NeedleGlow();
+  m.glass = model_kit::CabGlass();
   return m;
 }
 
@@ -288,6 +289,16 @@ void DressWheels(Build& b, const MaterialRef& tyre) {
         DressTyre(b, hub->transform(), shape, tyre, w.radius, half * 0.94f, s * half * 0.5f);
     } else {
       DressTyre(b, hub->transform(), shape, tyre, w.radius, w.width, 0);
+    }
+    // Farm and stock tractors hang cast-iron weights in their rear rims: a stack of discs
+    // standing a little proud of the rim on both faces.
+    const bool weighted = b.spec.kind == ModelStyle::farm_tractor ||
+                          b.spec.kind == ModelStyle::pro_stock ||
+                          b.spec.kind == ModelStyle::super_stock;
+    if (weighted && !w.front && !w.dual) {
+      const float d = 1.5f * w.rim_radius;
+      model_kit::Part(b.scene, "WheelWeights", Meshes::Cylinder(), b.m.weights, hub->transform(),
+                      {0, 0, 0}, {d, w.width * 1.02f, d}, {0, 0, 90});
     }
   }
 }

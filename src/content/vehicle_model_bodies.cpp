@@ -1,6 +1,7 @@
 // The bodies of the silhouettes: pickups, T-buckets, semis, tractors,
 // modifieds and garden tractors, each sized from the vehicle's wheels.
 #include "content/vehicle_model_parts.h"
+#include "engine/render/mesh_renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -356,11 +357,18 @@ void TractorBody(Build& b) {
       for (const float s : {-1.0f, 1.0f})
         for (const float z : {z0, z1})
           a.Box({s * half, (y0 + y1) * 0.5f, z}, {0.07f, y1 - y0, 0.07f});
-      a.Box({0, (y0 + y1) * 0.5f, z1}, {2 * half, y1 - y0 - 0.1f, 0.02f}, kGlass);
-      a.Box({0, (y0 + y1) * 0.5f + 0.2f, z0}, {2 * half, y1 - y0 - 0.5f, 0.02f}, kGlass);
-      SideWindows(a, half, z0, z1, y0 + 0.3f, y1 - 0.05f);
     });
     Put(b, "Cab", cab, b.m.paint);
+    // The panes are see-through: from behind, the driver sits in the cab, not a black box.
+    const MeshRef panes = Shape("TractorCabGlass" + Key({z0, z1, y0, half}), [&](Assembly& a) {
+      const Color clear{1, 1, 1, 1};
+      a.Box({0, (y0 + y1) * 0.5f, z1}, {2 * half, y1 - y0 - 0.1f, 0.02f}, clear);
+      a.Box({0, (y0 + y1) * 0.5f + 0.2f, z0}, {2 * half, y1 - y0 - 0.5f, 0.02f}, clear);
+      for (const float s : {-1.0f, 1.0f})
+        a.Box({s * (half + 0.006f), (y0 + y1) * 0.5f + 0.15f, (z0 + z1) * 0.5f},
+              {0.012f, y1 - y0 - 0.35f, z1 - z0}, clear);
+    });
+    Put(b, "CabGlass", panes, b.m.glass)->GetComponent<MeshRenderer>()->castShadows = false;
     const MeshRef roof = Shape("TractorRoof" + Key({z0, z1, y1, half}), [&](Assembly& a) {
       a.Rounded({0, y1 + 0.06f, (z0 + z1) * 0.5f}, {2 * half + 0.2f, 0.14f, z1 - z0 + 0.25f});
     });

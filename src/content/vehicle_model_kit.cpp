@@ -206,6 +206,17 @@ MaterialRef Rim(Color color) {
   return Paint(color, 0.65f, 0.3f);
 }
 
+MaterialRef CabGlass() {
+  static const MaterialRef m = [] {
+    MaterialRef g = MakeLitMaterial("CabGlass", {0.55f, 0.66f, 0.74f, 0.38f});
+    g->blend = BlendMode::alpha;
+    g->smoothness = 0.92f;
+    g->doubleSided = true;
+    return g;
+  }();
+  return m;
+}
+
 MaterialRef NeedleGlow() {
   static const MaterialRef m = [] {
     auto n = std::make_shared<Material>("Needle", ShaderKind::unlit);

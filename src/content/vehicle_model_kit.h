@@ -60,6 +60,8 @@ MaterialRef EngineMetal();  // light metal, tinted per part by the assembly
 MaterialRef WeightIron();
 MaterialRef Rim(Color color);
 MaterialRef NeedleGlow();
+// Tinted see-through glass, shared by every cab, so the driver shows through it.
+MaterialRef CabGlass();
 
 // A part: a mesh object under `parent`.
 GameObject* Part(Scene& scene, const char* name, const MeshRef& mesh, const MaterialRef& material,

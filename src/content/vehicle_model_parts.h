@@ -31,7 +31,7 @@ struct Layout {
 };
 
 struct Materials {
-  MaterialRef paint, trim, frame, chrome, engine, weights, rim, suit, helmet, glow;
+  MaterialRef paint, trim, frame, chrome, engine, weights, rim, suit, helmet, glow, glass;
 };
 
 // Where and with what the body builders work.

@@ -209,6 +209,9 @@ void Stacks(Build& b, float diameter, float base_y) {
       a.Rod({p.x, base, p.z}, {p.x, p.y + 0.05f, p.z}, diameter, model_kit::kWhite, true);
       a.Rod({p.x, p.y - 0.05f, p.z}, {p.x, p.y + 0.06f, p.z}, diameter * 1.2f, model_kit::kWhite,
             true);
+      // The rain cap, hinged at the back of the stack and blown half open.
+      a.Box({p.x, p.y + 0.06f + diameter * 0.3f, p.z - diameter * 0.1f},
+            {diameter * 1.3f, 0.012f, diameter * 1.3f}, model_kit::kWhite, {-35, 0, 0});
     }
   });
   Put(b, "Stacks", stacks, b.m.chrome);

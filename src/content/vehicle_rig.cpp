@@ -46,6 +46,10 @@ GameObject* MakeCamera(Scene& scene, GameObject& car, const char* name, Vector3 
   return camera;
 }
 
+// m the side camera may stand off the vehicle's centre line: the lane's barriers stand
+// 6.2 m or more from the centre, and a vehicle drifts up to a metre or so off it.
+constexpr float kSideCameraReach = 4.4f;
+
 void AddCameras(Scene& scene, GameObject& car, VehicleController& vc, const VehicleRigSpec& spec) {
   const float length = std::max(spec.body_size.z, 2.0f);
   const float top = spec.body_center.y + spec.body_size.y / 2;
@@ -64,14 +68,21 @@ void AddCameras(Scene& scene, GameObject& car, VehicleController& vc, const Vehi
   c->heightDamping = 2;
 
   // Low on the left, ahead of the front axle, looking back along the vehicle: it
-  // sees the front end lift and the smoke roll over the cab.
-  GameObject* side = MakeCamera(scene, car, kSideCameraName, {-5, 0.9f, 5}, 55, 0.3f);
+  // sees the front end lift and the smoke roll over the cab. Far enough off to frame the
+  // whole length, but never more than kSideCameraReach to the side, so a long truck's
+  // camera swings forward along the lane instead of out behind the barrier.
+  const float side_distance = 4 + length * 0.9f;
+  const float side_off_axis =
+      glm::degrees(std::asin(std::min(kSideCameraReach / side_distance, std::sin(glm::radians(40.0f)))));
+  const float side_height = std::max(0.9f, 0.35f * top);
+  GameObject* side =
+      MakeCamera(scene, car, kSideCameraName, {-kSideCameraReach, side_height, 5}, 55, 0.3f);
   auto* s = side->AddComponent<CarCameras>();
   s->mycamera = CarCameras::Cameras::SmoothLookAt;
-  s->distance = 4 + length * 0.9f;
-  s->yawAngle = 140;
-  s->height = 0.9f;
-  s->pitchAngle = spec.body_center.y + 0.2f;
+  s->distance = side_distance;
+  s->yawAngle = 180 - side_off_axis;
+  s->height = side_height;
+  s->pitchAngle = spec.body_center.y + 0.2f - (side_height - 0.9f);
   s->rotationDamping = 4;
   s->heightDamping = 3;
 
@@ -545,12 +556,51 @@ void DressDashboard(Scene& scene, GameObject& car, const VehicleRigSpec& spec) {
   }
 }
 
+
+// Headlights at the front of the body with a glow on their lenses, and a lamp over the
+// cab's gauges: all under one inactive child, which the track switches on at night.
+void AddNightLights(Scene& scene, GameObject& car, const VehicleRigSpec& spec) {
+  GameObject* lights = scene.CreateGameObject(std::string(kNightLightsName), &car.transform());
+  static const MaterialRef glow = [] {
+    MaterialRef m = MakeLitMaterial("HeadlightGlow", {1, 0.97f, 0.85f, 1});
+    m->emission = {2.4f, 2.3f, 2.0f, 1};
+    return m;
+  }();
+  const float front = spec.body_center.z + spec.body_size.z / 2;
+  const float y = std::max(0.6f, spec.body_center.y);
+  for (float side : {-1.0f, 1.0f}) {
+    const Vector3 at{side * std::min(0.7f, spec.body_size.x * 0.32f), y, front + 0.02f};
+    CreateMeshObject(scene, "HeadlightGlow", Meshes::Box(), glow, at, {0.2f, 0.12f, 0.03f},
+                     &lights->transform());
+    GameObject* beam = scene.CreateGameObject("Headlight", &lights->transform());
+    beam->transform().SetLocalPosition(at + Vector3{0, 0, 0.05f});
+    beam->transform().SetLocalEulerAngles({6, 0, 0});  // dipped a little towards the lane
+    auto* light = beam->AddComponent<Light>();
+    light->type = LightType::spot;
+    light->range = 35;
+    light->spotAngle = 50;
+    light->intensity = 2.5f;
+    light->color = {1, 0.96f, 0.86f, 1};
+    light->shadows = LightShadows::none;
+  }
+  GameObject* cab = scene.CreateGameObject("GaugeLamp", &lights->transform());
+  cab->transform().SetLocalPosition(spec.driver_eye + Vector3{0, -0.2f, 0.45f});
+  auto* lamp = cab->AddComponent<Light>();
+  lamp->type = LightType::point;
+  lamp->range = 0.8f;
+  lamp->intensity = 1.5f;
+  lamp->color = {0.75f, 0.9f, 1, 1};
+  lamp->shadows = LightShadows::none;
+  lights->SetActive(false);
+}
+
 }  // namespace
 
 void DressVehicleRig(Scene& scene, GameObject& car, VehicleController& vc,
                      const VehicleRigSpec& spec) {
   AddCameras(scene, car, vc, spec);
   DressDashboard(scene, car, spec);
+  AddNightLights(scene, car, spec);
 
   const std::string kind = ExhaustKind(spec);
   for (const Ref<GameObject>& point : vc.exhausts) {

@@ -3,6 +3,7 @@
 #include "engine/core/math.h"
 
 #include <string>
+#include <string_view>
 
 namespace fp {
 
@@ -28,6 +29,8 @@ inline constexpr const char* kChaseCameraName = "ChaseCamera";
 inline constexpr const char* kSideCameraName = "SideCamera";
 inline constexpr const char* kDriverCameraName = "DriverCamera";
 inline constexpr const char* kOrbitCameraName = "OrbitCamera";
+// The child holding the vehicle's headlights and gauge lamp, inactive until night falls.
+inline constexpr std::string_view kNightLightsName = "NightLights";
 
 // Gives `car` its cameras (into vc.cameras), dashboard and effects. The
 // vehicle's wheels, drivetrain, exhaust emitters (vc.exhausts), flames object

@@ -3,6 +3,7 @@
 // the screens reached by scripted clicks and keys as a player would reach them.
 #include "content/garage_scene.h"
 
+#include "content/browser_notice.h"
 #include "content/garage_screens.h"
 #include "content/scenes.h"
 #include "engine/audio/audio_source.h"
@@ -11,6 +12,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/platform/browser.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/settings.h"
 #include "engine/render/camera.h"
@@ -24,8 +26,10 @@
 #include "support/test_app.h"
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace fp {
@@ -301,6 +305,87 @@ TEST_F(GarageScene, ClicksReachEveryScreen) {
   Click("CloudCloseButton");
   EXPECT_FALSE(gmc_->CloudBackupPanel->activeSelf());
   EXPECT_NE(Active("PlayButton"), nullptr);
+}
+
+// A vehicle or an upgrade the player cannot afford has a buy button that looks disabled and
+// says how much is missing; the chosen vehicle's figures come from its description.
+TEST_F(GarageScene, BuyButtonsTheMoneyCannotReachSayWhatIsMissing) {
+  Click("PlayButton");
+  Click("TractorsToggle");
+  Click("SuperFarmToggle");
+  Click("VehicleButton_IH1066");
+  auto* buy = Active("BuyButton")->GetComponent<UIButton>();
+  ASSERT_NE(buy, nullptr);
+  const Color enabled = buy->background;
+  EXPECT_EQ(buy->label, "BUY") << "$55,000 buys a $50,000 tractor";
+  const UILabel* facts = Screens()->vehicle_facts.get();
+  ASSERT_NE(facts, nullptr);
+  EXPECT_NE(facts->text.find(" hp  |  "), std::string::npos) << facts->text;
+  EXPECT_NE(facts->text.find("Rear drive"), std::string::npos) << facts->text;
+
+  struct Case {
+    int32_t money;
+    const char* label;
+  };
+  // A purchase needs more money than the price, so the exact price is still $1 short.
+  for (const Case& k : {Case{50000, "NEED $1 MORE"}, Case{20000, "NEED $30,001 MORE"}}) {
+    gc_->player_money = k.money;
+    app_->RunFrames(2);
+    EXPECT_EQ(buy->label, k.label) << k.money;
+    EXPECT_NE(buy->background.g, enabled.g) << "no longer the green of a purchase";
+    Click("BuyButton");
+    EXPECT_EQ(gc_->player_money, k.money) << "nothing bought";
+    EXPECT_FALSE(gc_->VehicleOwned("IH1066"));
+  }
+  gc_->player_money = 50001;
+  app_->RunFrames(2);
+  EXPECT_EQ(buy->label, "BUY");
+  EXPECT_EQ(buy->background.g, enabled.g);
+
+  Click("BuyButton");
+  ASSERT_TRUE(gc_->VehicleOwned("IH1066"));
+  Click("UpgradesButton");
+  auto* upgrade = Active("engine_button_1")->GetComponent<UIButton>();
+  ASSERT_NE(upgrade, nullptr);
+  EXPECT_EQ(upgrade->label, "NEED $137 MORE") << "$1 left of $50,001; the level costs $138";
+  gc_->player_money = 138;
+  app_->RunFrames(2);
+  EXPECT_EQ(upgrade->label, "BUY $138") << "an upgrade may take the last dollar";
+}
+
+// Where no browser opens, the link says so and shows its address.
+TEST_F(GarageScene, ALinkThatCannotOpenSaysSoAndShowsTheAddress) {
+  EXPECT_EQ(BrowserFailureText("https://a.example/x"),
+            "Could not open a browser: https://a.example/x");
+  Prefs::SetString("device_id", "test-device");
+  Browser::TakeFailures();
+  Browser::SetOpener([](const std::string& url) { Browser::OpenWith("false", url); });
+  Click("ChallengesButton", 1);
+  GameObject* notice = nullptr;
+  for (int i = 0; i < 300 && !notice; ++i) {
+    app_->RunFrame(kFrame);
+    notice = Active("BrowserNotice");
+    if (!notice) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  Browser::SetOpener(nullptr);
+  ASSERT_NE(notice, nullptr) << "nothing said the page did not open";
+  const UILabel* text = Active("BrowserNoticeText")->GetComponent<UILabel>();
+  EXPECT_EQ(text->text.rfind("Could not open a browser: ", 0), 0u) << text->text;
+  std::string address = text->text.substr(text->text.find(':') + 1);
+  std::erase(address, '\n');
+  std::erase(address, ' ');
+  EXPECT_EQ(address.rfind("http", 0), 0u) << address;
+  EXPECT_NE(address.find("action=ViewChallenges&device_id="), std::string::npos) << address;
+}
+
+TEST_F(GarageScene, RankingsSayWhenTheServerIsNotReachable) {
+  Click("RanksButton");
+  EXPECT_EQ(gmc_->rank_players->text, "Not ranked yet");
+  SceneController* sc = gc_->sc.get();
+  ASSERT_NE(sc, nullptr);
+  sc->ranking_server_unreachable = true;  // as a request that got no answer leaves it
+  app_->RunFrames(2);
+  EXPECT_EQ(gmc_->rank_players->text, "Server not reachable");
 }
 
 TEST_F(GarageScene, PowerplantIsListedButCannotBeBought) {

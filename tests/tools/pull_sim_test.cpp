@@ -44,7 +44,7 @@ PullSimOptions Expert(uint64_t seed) {
 // When the physics, the bot or the vehicle's description is changed on purpose, check that
 // the pull still behaves and store the new value this test prints.
 TEST(PullSimDeterminism, ASeededPullEndsInTheStoredStateAgainAndAfterAReload) {
-  constexpr uint64_t kStored = 0xa27add87ad6c7229ull;
+  constexpr uint64_t kStored = 0xfa5cc83300ea08e3ull;
   const PullSimOptions o = Expert(4);
   const PullSimResult first = RunContest(o);
   ASSERT_TRUE(first.ok()) << first.error;
@@ -150,6 +150,7 @@ TEST(PullSim, TracesEveryPhysicsStep) {
   int64_t rows = 0;
   double last_t = -1;
   std::vector<float> last_sled;
+  std::vector<float> finish_speed;  // the vehicle's speed as the sled passed the scored distance
   while (std::getline(in, line)) {
     ++rows;
     std::vector<double> v;
@@ -160,11 +161,16 @@ TEST(PullSim, TracesEveryPhysicsStep) {
     ASSERT_EQ(v.size(), 11u) << line;
     if (last_t < 0 || v[0] < last_t) {
       last_sled.push_back(0);
+      finish_speed.push_back(-1);
     } else {
       EXPECT_NEAR(v[0] - last_t, 0.02, 1e-6) << line;
     }
     last_t = v[0];
     last_sled.back() = static_cast<float>(v[2]);
+    const size_t pull = last_sled.size() - 1;
+    if (finish_speed.back() < 0 && pull < result.pulls.size() &&
+        v[2] * 3.2808 >= result.pulls[pull].distance_ft - 0.05)
+      finish_speed.back() = static_cast<float>(v[3]);
     EXPECT_GE(v[9], 0) << "sled load";
   }
   int64_t steps = 0;
@@ -175,8 +181,16 @@ TEST(PullSim, TracesEveryPhysicsStep) {
     EXPECT_EQ(result.pulls[i].distance_ft, result.pulls[i].finish_ft)
         << "the distance scored is the pull's";
     EXPECT_GE(last_sled[i] * 3.2808f, result.pulls[i].distance_ft - 0.05f);
-    EXPECT_LE(last_sled[i] * 3.2808f, result.pulls[i].distance_ft + 1)
-        << "the braked vehicle takes the sled at most a foot further";
+    // A vehicle that stopped takes the sled at most a foot further; one whose engine let go
+    // at speed stops within what its brakes and the sled's drag (at least 5 m/s^2) allow.
+    const float v = std::max(finish_speed[i], 0.0f);
+    const float allowed_ft = 1 + 3.2808f * v * v / (2 * 5);
+    EXPECT_LE(last_sled[i] * 3.2808f, result.pulls[i].distance_ft + allowed_ft)
+        << "the braked vehicle takes the sled no further than it can stop, from " << v
+        << " m/s (" << result.pulls[i].end << ")";
+    if (result.pulls[i].end == "stopped") {
+      EXPECT_LT(v, 0.5f) << "a stopped pull ends at a standstill";
+    }
   }
 }
 
@@ -207,39 +221,33 @@ double Chatter(const std::filesystem::path& trace, float finish_ft) {
   return loaded > 0 ? static_cast<double>(flips) / loaded : 0;
 }
 
-// One vehicle a class, at the game's step and at half of it: the body does not chatter
-// and the distance does not depend on the step. The Limited and Unlimited Modifieds and the
-// garden tractors still move by 10 to 16 % at half the step and are left out of the second
-// check.
+// One vehicle a class, at the game's step and at half of it: the body does not chatter, the
+// engine turns most of its rating into the pull, and the distance does not depend on the step (the Modifieds and the garden tractor, whose
+// pulls move much load to the driven axle, lost or gained 10 to 16 % while the body's pitch
+// was damped as hard as its yaw).
 TEST(PullPhysics, EveryClassPullsSmoothlyAndHalfTheStepLandsWithinFivePercent) {
-  struct Case {
-    const char* vehicle;
-    bool converges;
-  };
-  const Case cases[] = {{"IH1066", true},          {"PS_Rocky", true},
-                        {"JD7280", true},          {"LM_allison", false},
-                        {"UM_allison", false},     {"MM_v8", true},
-                        {"garden_red", false},     {"FordF350", true},
-                        {"DodgeRam_SS", true},     {"KenworthK100", true},
-                        {"MidnightGambler", true}, {"Chevy1979FWD", true}};
+  const char* const vehicles[] = {"IH1066",      "PS_Rocky",     "JD7280",         "LM_allison",
+                                   "UM_allison",  "MM_v8",        "garden_red",     "FordF350",
+                                   "DodgeRam_SS", "KenworthK100", "MidnightGambler", "Chevy1979FWD"};
   const auto dir = test::MakeTempDir("pullsim-physics");
-  for (const Case& k : cases) {
+  for (const char* vehicle : vehicles) {
     PullSimOptions o = Expert(1);
-    o.vehicle = k.vehicle;
+    o.vehicle = vehicle;
     o.pulloff = false;
-    o.trace = dir / (std::string(k.vehicle) + ".csv");
+    o.trace = dir / (std::string(vehicle) + ".csv");
     const PullSimResult game_step = RunContest(o);
     ASSERT_TRUE(game_step.ok()) << game_step.error;
     const PullReport& a = game_step.pulls.front();
-    EXPECT_LT(Chatter(o.trace, a.finish_ft), 0.06) << k.vehicle;
-    EXPECT_GT(a.distance_ft, 150) << k.vehicle;
-    if (!k.converges) continue;
+    EXPECT_LT(Chatter(o.trace, a.finish_ft), 0.06) << vehicle;
+    EXPECT_GT(a.distance_ft, 150) << vehicle;
+    EXPECT_GE(a.peak_power_cv, 0.6 * a.rated_power_cv)
+        << vehicle << ": the rating reaches the wheels";
     o.trace.clear();
     o.physics_dt = 0.01f;
     const PullSimResult half_step = RunContest(o);
     ASSERT_TRUE(half_step.ok()) << half_step.error;
     EXPECT_NEAR(half_step.pulls.front().distance_ft, a.distance_ft, 0.05f * a.distance_ft)
-        << k.vehicle;
+        << vehicle;
   }
 }
 

@@ -42,6 +42,28 @@ class Browser {
     return true;
   }
 
+  // The addresses that could not be opened since the last call, oldest first: the desktop's
+  // opener was missing, or it ended with a failure (no browser to hand the address to).
+  // Openers still running are left for a later call.
+  static std::vector<std::string> TakeFailures() {
+    std::vector<Child>& started = StartedChildren();
+    std::erase_if(started, [](const Child& child) {
+      int status = 0;
+      const pid_t done = waitpid(child.pid, &status, WNOHANG);
+      if (done == 0) return false;
+      if (done < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ReportFailure(child.url);
+      return true;
+    });
+    std::vector<std::string> failures;
+    failures.swap(Failures());
+    return failures;
+  }
+  // An opener tells of an address it could not open.
+  static void ReportFailure(const std::string& url) {
+    Log::Warning("Browser: could not open " + Printable(url));
+    Failures().push_back(url);
+  }
+
   // An empty opener goes back to the one that does nothing.
   static void SetOpener(Opener opener) { CurrentOpener() = std::move(opener); }
   static void UseDesktopOpener() { SetOpener(OpenWithDesktop); }
@@ -58,24 +80,24 @@ class Browser {
   }
 
   // Starts the desktop's opener "xdg-open" with the address as its one argument, straight
-  // from an argument vector (no shell sees the address), and does not wait for it. Children
-  // started earlier are reaped here, without waiting, so none lingers for long.
+  // from an argument vector (no shell sees the address), and does not wait for it; its end
+  // is looked at by TakeFailures.
   static void OpenWithDesktop(const std::string& url) {
-    std::vector<pid_t>& started = StartedChildren();
-    std::erase_if(started, [](pid_t pid) {
-      int status = 0;
-      return waitpid(pid, &status, WNOHANG) != 0;
-    });
-    std::string program = "xdg-open";
+    OpenWith("xdg-open", url);
+  }
+  // The same with another program (a test's stand-in for a desktop without a browser).
+  static void OpenWith(const std::string& opener, const std::string& url) {
+    std::string program = opener;
     std::string argument = url;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
     const int error = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ);
     if (error != 0) {
-      Log::Warning(std::string("Browser: could not start xdg-open: ") + std::strerror(error));
+      Log::Warning("Browser: could not start " + opener + ": " + std::strerror(error));
+      ReportFailure(url);
       return;
     }
-    started.push_back(pid);
+    StartedChildren().push_back({pid, url});
   }
 
  private:
@@ -83,9 +105,17 @@ class Browser {
     static Opener opener;
     return opener;
   }
-  static std::vector<pid_t>& StartedChildren() {
-    static std::vector<pid_t> children;
+  struct Child {
+    pid_t pid;
+    std::string url;
+  };
+  static std::vector<Child>& StartedChildren() {
+    static std::vector<Child> children;
     return children;
+  }
+  static std::vector<std::string>& Failures() {
+    static std::vector<std::string> failures;
+    return failures;
   }
   // Letters, digits, "-._~", the reserved ":/?#[]@!$&'()*+,;=" and "%" of escapes.
   static bool IsAddressChar(char ch) {

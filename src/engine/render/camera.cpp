@@ -102,7 +102,8 @@ Vector3 Light::direction() const {
 
 Light* Light::Main() {
   for (Light* l : all())
-    if (!l->destroyPending() && l->isActiveAndEnabled()) return l;
+    if (l->type == LightType::directional && !l->destroyPending() && l->isActiveAndEnabled())
+      return l;
   return nullptr;
 }
 

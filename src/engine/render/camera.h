@@ -66,13 +66,23 @@ class Camera : public Component {
 // over as many lookups as the quality level allows.
 enum class LightShadows { none, hard, soft };
 
-// The scene's sun or moon: a directional light shining along its object's +z.
-// The renderer uses the first enabled one; the sky draws its disc opposite the
-// direction of travel.
+// A directional light is the scene's sun or moon, shining along its object's +z: the
+// renderer uses the first enabled one, with shadows, and the sky draws its disc opposite
+// the direction of travel. Spot and point lights (floodlights, headlights) light what lies
+// within their range, fading to nothing at its end, without shadows; the renderer takes the
+// kMaxLocalLights of them nearest the camera.
+enum class LightType { directional, spot, point };
+
 class Light : public Component {
  public:
+  static constexpr int kMaxLocalLights = 16;
+
   Light();
   ~Light() override;
+
+  LightType type = LightType::directional;
+  float range = 20;      // m, spot and point: the light is gone at this distance
+  float spotAngle = 60;  // degrees, spot: the whole cone; its outer quarter fades out
 
   Color color{1.0f, 0.96f, 0.90f, 1};  // sRGB
   float intensity = 1;
@@ -83,7 +93,7 @@ class Light : public Component {
 
   Vector3 direction() const;  // where the light travels, unit length
 
-  static Light* Main();
+  static Light* Main();  // the first enabled directional light
   static const std::vector<Light*>& all();
 
  private:

@@ -170,6 +170,7 @@ Routine SceneController::SubmitRanking() {
   const Ref<SceneController> self(this);
   const HttpResult answer = co_await Http::PostForm(RankingAddress(), form);
   if (!self) co_return;
+  ranking_server_unreachable = !answer.ok() && answer.status == 0;
   if (!answer.ok()) {
     Log::Info("SubmitRanking: " + answer.error);
     co_return;
@@ -185,6 +186,7 @@ Routine SceneController::GetRanking() {
   const std::string address = RankingAddress() + "?action=GetRanking&device_id=" +
                               QueryValue(Prefs::GetString("device_id"));
   const HttpResult answer = co_await Http::Get(address);
+  ranking_server_unreachable = !answer.ok() && answer.status == 0;
   if (!answer.ok()) {
     Log::Warning("GetRanking: " + answer.error);
     co_return;

@@ -125,6 +125,9 @@ class SceneController : public Component {
   std::string competition_level;
   bool pulloff_round = false;
   std::vector<float> place_results;
+  // The rivals (roster entries of the class) of a pull-off: those of place_results, in its
+  // order, and those who pull again.
+  std::vector<int> place_rivals, pulloff_rivals;
   int32_t upgrade_count = 0;
   bool no_fi = false;
   bool day_lm = false;
@@ -166,6 +169,9 @@ class SceneController : public Component {
   // stores the device's places, saves the store and refreshes the garage's rank table.
   Routine SubmitRanking();
   Routine GetRanking();
+  // The last ranking request got no answer at all (no connection, a time-out); an answer of
+  // any kind clears it.
+  bool ranking_server_unreachable = false;
   // The request cipher: Triple DES (CBC) of the UTF-8 bytes under the settings' key and IV,
   // zero padded, as lower-case hex; "" gives "". Also enciphers the device id of the
   // challenge links.

@@ -3,11 +3,14 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
 #include "game/common/blend.h"
 #include "game/pull/controller.h"
 #include "game/vehicle/car_dynamics.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace fp {
 namespace {
@@ -71,6 +74,7 @@ void CarCameras::LateUpdate() {
       Map(camera, t);
       break;
   }
+  if (zoom_to_target > 0) Zoom(camera, t);
   placed_ = true;
   placed_position_ = camera.position();
   placed_rotation_ = camera.rotation();
@@ -91,6 +95,32 @@ void CarCameras::SmoothLookAt(Transform& camera, const Transform& t, float frame
     camera.SetPosition(p);
   }
   camera.LookAt({target_position.x, target_position.y + height + pitchAngle, target_position.z});
+}
+
+// The target's size is measured once, from what is drawn of it, the first time it is needed.
+void CarCameras::Zoom(const Transform& camera, const Transform& t) {
+  auto* lens = GetComponent<Camera>();
+  if (!lens) return;
+  if (zoom_max_fov_ <= 0) zoom_max_fov_ = lens->fieldOfView;
+  if (measured_ != target.get()) {
+    // The hitch chain hangs from the vehicle to the sled: it is not the vehicle's size.
+    const Transform* chain = target->transform().Find("Chain");
+    Bounds drawn = Bounds::Empty();
+    for (MeshRenderer* r : target->GetComponentsInChildren<MeshRenderer>())
+      if (!chain || !r->transform().IsChildOf(*chain)) drawn.Encapsulate(r->worldBounds());
+    if (drawn.min.x > drawn.max.x) return;
+    target_radius_ = std::max(glm::length(drawn.extents()), 0.5f);
+    target_centre_ = t.InverseTransformPoint(drawn.center());
+    measured_ = target.get();
+  }
+  const float range = glm::length(t.TransformPoint(target_centre_) - camera.position());
+  if (range <= target_radius_) {
+    lens->fieldOfView = zoom_max_fov_;
+    return;
+  }
+  // Half the screen's height covers tan(fov / 2) at unit range.
+  const float half = std::atan(target_radius_ / range / zoom_to_target);
+  lens->fieldOfView = std::clamp(glm::degrees(2 * half), zoom_min_fov, zoom_max_fov_);
 }
 
 void CarCameras::ReadOrbitInput() {

@@ -45,6 +45,11 @@ class CarCameras : public Component {
 
   Vector3 externalSize{0, 0, 0};  // m; room kept round a long vehicle (a truck with a trailer)
   bool driverView = false;        // looking out from the driver's seat
+  // A camera far from its target zooms like a broadcast camera: when above 0, the lens is
+  // set each frame so that the target's bounding sphere spans this share of the screen's
+  // height, between zoom_min_fov and the camera's own field of view.
+  float zoom_to_target = 0;
+  float zoom_min_fov = 8;  // degrees
 
   // ---- Working values
   float x = 0, y = 0;                                             // orbit angles, degrees
@@ -75,6 +80,12 @@ class CarCameras : public Component {
   // Puts the camera back where this rig left it, undoing what its parent's motion did.
   void RestorePlacement(Transform& camera) const;
 
+  void Zoom(const Transform& camera, const Transform& t);
+
+  float zoom_max_fov_ = 0;     // degrees, the camera's own field of view
+  const GameObject* measured_ = nullptr;  // the target whose size is below
+  float target_radius_ = 0;    // m, of the target's drawn parts
+  Vector3 target_centre_{0};   // of the target's drawn parts, in its own axes
   bool placed_ = false;  // the rig has placed the camera since it was last enabled
   Vector3 placed_position_{0};
   Quaternion placed_rotation_{1, 0, 0, 0};

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@ bool LaneEdgeCrossed();
 class CarCameras;
 class CarDynamics;
 class Drivetrain;
+struct RivalRoster;
 class GameObject;
 class SceneController;
 class SledController;
@@ -77,6 +79,10 @@ class Controller : public Component {
   Ref<GameObject> pulloff_button, pull_again_button, garage_button, challenge_button,
       BeatChallengeLabel;
   std::array<Ref<UILabel>, 6> results;  // results1 ... results6
+  // Beside each distance: who pulled it ("YOU" on the player's row), and why the pull ended.
+  std::array<Ref<UILabel>, 6> results_names;
+  Ref<UILabel> end_reason;
+  std::shared_ptr<const RivalRoster> rival_roster;  // the class's rivals fill the other rows
   Ref<UILabel> payout, points;
   Ref<UILabel> track_condition;
   Ref<CarCameras> arena_camera, bleacher_camera;
@@ -163,6 +169,10 @@ class Controller : public Component {
 float OpponentDistance(float multiplier, float a, float b, float c);
 // Draws a from [0, 250], b from [1, 2] and c from [320, 325], in this order.
 float DrawOpponentDistance(float multiplier);
+// Why the pull ended, for the results card: an explosion, a broken axle, out of bounds, a
+// stalled engine, no boost, or else the sled's weight.
+std::string PullEndReason(const Controller& c);
+
 struct PullPrize {
   int32_t money = 0;   // $
   int32_t points = 0;  // class points

@@ -13,6 +13,7 @@
 #include "game/common/format.h"
 #include "game/common/units.h"
 #include "game/pull/controller.h"
+#include "game/pull/rivals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,10 +35,24 @@ constexpr Color kPlayerEffect{1, 1, 1, 1};
 constexpr Color kOtherText{1, 1, 1, 1};
 constexpr Color kOtherEffect{0, 0, 0, 1};
 
-struct ResultsLists {
-  std::vector<float> main;     // ft, below 300
-  std::vector<float> pulloff;  // ft, 300 or more
+// One distance of the table and who pulled it: the player, or an entry of the class's roster
+// of rivals (-1 when the roster has none to give).
+struct Entry {
+  float feet;
+  int rival = -1;
+  bool player = false;
 };
+
+struct ResultsLists {
+  std::vector<Entry> main;     // below 300 ft
+  std::vector<Entry> pulloff;  // 300 ft or more
+};
+
+// Longest first; the player's distance after a rival's equal one.
+bool Before(const Entry& a, const Entry& b) {
+  if (a.feet != b.feet) return a.feet > b.feet;
+  return !a.player && b.player;
+}
 
 template <typename V>
 V TableValue(const std::map<std::string, V>& table, const std::string& key, V fallback,
@@ -85,53 +100,86 @@ ResultsLists FillLists(const Controller& c, const SceneController& sc, float mul
   const auto draw = [&c, multiplier] {
     return c.opponent_draw ? c.opponent_draw(multiplier) : DrawOpponentDistance(multiplier);
   };
+  const auto rival_at = [](const std::vector<int>& rivals, size_t i) {
+    return i < rivals.size() ? rivals[i] : -1;
+  };
   ResultsLists lists;
+  const Entry player{c.pull_distance, -1, true};
   if (!c.pulloff_round) {
-    for (int i = 0; i < kOpponents; ++i) {
-      const float feet = draw();
-      (feet >= kPulloffFeet ? lists.pulloff : lists.main).push_back(feet);
+    const int roster = c.rival_roster
+                           ? static_cast<int>(c.rival_roster->Of(sc.competition_class).size())
+                           : 0;
+    std::vector<float> feet;
+    for (int i = 0; i < kOpponents; ++i) feet.push_back(draw());
+    // Who pulled which distance follows from the distances themselves.
+    uint64_t seed = 0;
+    for (float f : feet) seed = seed * 1000003u + static_cast<uint64_t>(std::lround(f * 100));
+    const std::vector<int> rivals = DrawRivals(roster, kOpponents, seed);
+    for (size_t i = 0; i < feet.size(); ++i) {
+      const Entry rival{feet[i], rival_at(rivals, i)};
+      (rival.feet >= kPulloffFeet ? lists.pulloff : lists.main).push_back(rival);
     }
-    (c.pull_distance >= kPulloffFeet ? lists.pulloff : lists.main).push_back(c.pull_distance);
+    (c.pull_distance >= kPulloffFeet ? lists.pulloff : lists.main).push_back(player);
   } else {
     // The pull that led here kept its shorter distances; the ones past 300 ft pull again.
-    lists.main = sc.place_results;
+    for (size_t i = 0; i < sc.place_results.size(); ++i)
+      lists.main.push_back({sc.place_results[i], rival_at(sc.place_rivals, i)});
     const int again = kOpponents - static_cast<int>(lists.main.size());
-    for (int i = 0; i < again; ++i) lists.pulloff.push_back(draw());
-    lists.pulloff.push_back(c.pull_distance);
+    for (int i = 0; i < again; ++i)
+      lists.pulloff.push_back({draw(), rival_at(sc.pulloff_rivals, static_cast<size_t>(i))});
+    lists.pulloff.push_back(player);
   }
-  std::sort(lists.main.begin(), lists.main.end(), std::greater<float>());
-  std::sort(lists.pulloff.begin(), lists.pulloff.end(), std::greater<float>());
+  std::stable_sort(lists.main.begin(), lists.main.end(), Before);
+  std::stable_sort(lists.pulloff.begin(), lists.pulloff.end(), Before);
   return lists;
 }
 
-// Writes the rows top to bottom, pulloff list first, and returns the player's place: the last
-// row holding pull_distance.
-int FillTable(Controller& c, const ResultsLists& lists) {
+// Writes the rows top to bottom, pulloff list first, with who pulled each distance beside
+// it, and returns the player's place.
+int FillTable(Controller& c, const SceneController& sc, const ResultsLists& lists) {
   int place = 0;
   int row = 0;
-  const auto write = [&](float feet, const char* suffix) {
+  const std::vector<Rival>* roster =
+      c.rival_roster ? &c.rival_roster->Of(sc.competition_class) : nullptr;
+  const auto write = [&](const Entry& entry, const char* suffix) {
     ++row;
-    const bool player = feet == c.pull_distance;
+    const bool player = entry.player;
     if (player) place = row;
     const size_t index = static_cast<size_t>(row - 1);
     if (index >= c.results.size()) return;
     c.results_effect_colors[index] = player ? kPlayerEffect : kOtherEffect;
     if (UILabel* label = c.results[index].get()) {
-      label->text = FormatF1(feet) + suffix;
+      label->text = FormatF1(entry.feet) + suffix;
       label->style.color = player ? kPlayerText : kOtherText;
       label->style.effectColor = c.results_effect_colors[index];
       label->style.outline = true;
     }
+    if (UILabel* who = c.results_names[index].get()) {
+      const bool named = roster && entry.rival >= 0 &&
+                         static_cast<size_t>(entry.rival) < roster->size();
+      who->text = player  ? std::string(kPlayerRowText)
+                  : named ? RivalRowText((*roster)[static_cast<size_t>(entry.rival)])
+                          : std::string();
+      who->style.color = player ? kPlayerText : kOtherText;
+    }
   };
-  for (float feet : lists.pulloff) write(feet, " FT PULLOFF");
-  for (float feet : lists.main) write(feet, " FT");
+  for (const Entry& entry : lists.pulloff) write(entry, " FT PULLOFF");
+  for (const Entry& entry : lists.main) write(entry, " FT");
   return place;
 }
 
 void CallPulloff(Controller& c, SceneController& sc, const ResultsLists& lists) {
   c.pulloff_round = true;
   sc.pulloff_round = true;
-  sc.place_results = lists.main;
+  sc.place_results.clear();
+  sc.place_rivals.clear();
+  for (const Entry& entry : lists.main) {
+    sc.place_results.push_back(entry.feet);
+    sc.place_rivals.push_back(entry.rival);
+  }
+  sc.pulloff_rivals.clear();
+  for (const Entry& entry : lists.pulloff)
+    if (!entry.player) sc.pulloff_rivals.push_back(entry.rival);
   SetShown(c.pulloff_button, true);
   SetShown(c.pull_again_button, false);
   SetShown(c.garage_button, false);
@@ -144,6 +192,8 @@ void EndContest(Controller& c, SceneController& sc, int place) {
     SetShown(c.BeatChallengeLabel, true);
   sc.pulloff_round = false;
   sc.place_results.clear();
+  sc.place_rivals.clear();
+  sc.pulloff_rivals.clear();
 
   SetShown(c.pulloff_button, false);
   SetShown(c.pull_again_button, true);
@@ -171,6 +221,19 @@ void EndContest(Controller& c, SceneController& sc, int place) {
 }
 
 }  // namespace
+
+// What ended the pull, from the pull's own flags and the message it showed.
+std::string PullEndReason(const Controller& c) {
+  if (c.explosion) return "Ended by an engine explosion";
+  if (c.broken) return "Ended by a broken axle";
+  if (c.oob) return "Ended out of bounds";
+  const UILabel* message = c.message_label.get();
+  if (message && message->gameObject().activeSelf()) {
+    if (message->text.starts_with("You Killed The Engine")) return "Ended by a stalled engine";
+    if (message->text.starts_with("No Boost Built")) return "Ended with no boost built";
+  }
+  return "Stopped by the sled";
+}
 
 float OpponentDistance(float multiplier, float a, float b, float c) {
   return std::clamp(multiplier * (a * b), 0.0f, c);
@@ -213,7 +276,8 @@ void Controller::PullingResults() {
   const float multiplier =
       TableValue(difficulty_multipliers, sc->competition_level, 1.0f, "difficulty_multipliers");
   const ResultsLists lists = FillLists(*this, *sc, multiplier);
-  const int place = FillTable(*this, lists);
+  const int place = FillTable(*this, *sc, lists);
+  if (end_reason) end_reason->text = PullEndReason(*this);
 
   if (!pulloff_round && pull_distance >= kPulloffFeet && lists.pulloff.size() > 1) {
     CallPulloff(*this, *sc, lists);

@@ -100,9 +100,9 @@ void SledController::FixedUpdate() {
   const Vector3 p = transform().position();
   mass = SledMassAt(p.z, start_mass, mass_to_add);
   // The load is a force on the vehicle, not a mass on the sled: a vehicle at
-  // rest or rolling back feels nothing.
-  if (vehicle && vehicle->velocity().z > 0.05f && !Finished())
-    vehicle->AddForce({0, 0, -mass});
+  // rest or rolling back feels nothing. The chain stays hooked after the finish, so a
+  // vehicle that rolls on (an engine that let go at speed) still drags the sled.
+  if (vehicle && vehicle->velocity().z > 0.05f) vehicle->AddForce({0, 0, -mass});
   if (rotate_root) rotate_root->transform().SetLocalRotation(EulerToQuaternion({0, p.x, 0}));
 }
 

@@ -181,10 +181,12 @@ void CarDynamics::FixedUpdate() {
     if (glm::length(local - rb->centerOfMass()) > 1e-5f) rb->SetCenterOfMass(local);
   }
   UpdateTimeStepScalars();
+  DampYaw(*rb, Time::fixedDeltaTime);
   velo = std::fabs(glm::dot(rb->velocity(), transform().forward()));
 
   Axles* a = axles.get();
   if (!a) return;
+  WheelieBar(*rb, *a);
   ApplyAntiRollBar(a->frontAxle);
   ApplyAntiRollBar(a->rearAxle);
   for (const Axle& axle : a->otherAxles) ApplyAntiRollBar(axle);
@@ -204,6 +206,42 @@ void CarDynamics::FixedUpdate() {
   factor3 = w.factor3;
   deltaFactor = w.deltaFactor;
   factor = w.factor;
+}
+
+// Decays the yaw rate exactly over the step (as the body's own drag does on every axis).
+void CarDynamics::DampYaw(Rigidbody& rb, float dt) const {
+  if (!(yawDrag > 0) || !(dt > 0)) return;
+  const Vector3 up = transform().up();
+  const Vector3 w = rb.angularVelocity();
+  const float yaw_rate = glm::dot(w, up);
+  if (yaw_rate == 0) return;
+  rb.SetAngularVelocity(w - up * (yaw_rate * (1 - std::exp(-yawDrag * dt))));
+}
+
+// The skid is a point fixed to the body; where it meets the ground it is held up by a
+// critically damped spring on the body's mass, soft enough for the game's step.
+void CarDynamics::WheelieBar(Rigidbody& rb, const Axles& a) {
+  wheelieBarForce = 0;
+  const Wheel* left = a.rearAxle.leftWheel;
+  const Wheel* right = a.rearAxle.rightWheel;
+  if (!left || !right || !(wheelieBarLength > 0)) return;
+  if (!left->onGroundDown || !right->onGroundDown) return;
+  // The skid meets the ground when the body has turned nose up by the bar's angle about
+  // the rear tyres' contact; it sits that far behind them.
+  const Vector3 forward = transform().forward();
+  const float pitch = std::asin(std::clamp(forward.y, -1.0f, 1.0f));
+  const float reach = std::max(left->radius, right->radius) + wheelieBarLength;
+  const float depth = reach * (std::sin(pitch) - std::sin(wheelieBarAngle * 0.0174533f));
+  if (depth <= 0) return;
+  Vector3 back(-forward.x, 0, -forward.z);
+  if (glm::dot(back, back) < 1e-6f) return;
+  back = glm::normalize(back);
+  const Vector3 skid = 0.5f * (left->hitPoint + right->hitPoint) + back * reach;
+  constexpr float kOmega = 10;  // rad/s
+  const float m = rb.mass();
+  const float rising = rb.GetPointVelocity(skid).y;
+  wheelieBarForce = std::max(m * kOmega * kOmega * depth - 2 * m * kOmega * rising, 0.0f);
+  rb.AddForceAtPosition(Vector3(0, wheelieBarForce, 0), skid);
 }
 
 void CarDynamics::ApplyAntiRollBar(const Axle& axle) {

@@ -81,6 +81,17 @@ class CarDynamics : public Component {
   float airDensity = 1.2041f;           // kg/m^3
   float frontRearBrakeBalance = 0.65f;  // front share of the brake torque
   float inertiaFactor = 1;
+  // Spin damping about the body's up axis only, 1/s: the pull turns the vehicle away
+  // from straight, and this keeps that slow enough to steer against. Pitch and roll are
+  // left to the suspension, so the load a pull moves to the driven axle does not depend
+  // on how often the damping takes its share.
+  float yawDrag = 0;
+  // The wheelie bar behind the rear axle: its skid sits this far behind the rear tyres (m)
+  // and meets the ground when the body has turned nose up by this angle (degrees). It only
+  // catches a vehicle that would turn over backwards: an ordinary pull lifts it about 5.
+  float wheelieBarLength = 0.5f;
+  float wheelieBarAngle = 10;
+  float wheelieBarForce = 0;  // N, the ground's push on the skid this step
   std::string controller = "axis";  // input variant: "axis", "mobile", "mouse" or "external"
   Ref<GameObject> skidmarks;        // skid-mark drawer; this build draws no marks
 
@@ -108,6 +119,8 @@ class CarDynamics : public Component {
   // Makes the input variant named `strcontroller` drive the vehicle.
   void SetController(std::string_view strcontroller);
   void SetCenterOfMass();
+  void DampYaw(Rigidbody& rb, float dt) const;
+  void WheelieBar(Rigidbody& rb, const Axles& a);
   // Hands every axle's settings to its wheels and recomputes their tyres.
   void SetWheelsParams();
   // Sideways acceleration of the turning vehicle, outward, along its right axis, m/s^2.

@@ -513,7 +513,9 @@ void Wheel::TireStep(float dt) {
   slip_per_spin_ = radiusLoaded * relax / (1 + v * relax);
 
   const float previous_slip_angle = slipAngle;
-  tanSlipAngle = Finite(tanSlipAngle + (wheelRoadVeloLat - v * tanSlipAngle) / Bt * dt);
+  // The slip angle relaxes the same way over its own length, also implicitly.
+  const float relax_lat = dt / Bt;
+  tanSlipAngle = Finite((tanSlipAngle + wheelRoadVeloLat * relax_lat) / (1 + v * relax_lat));
   float d = 1;
   if (cd && (wheelPos == WheelPos::REAR_LEFT || wheelPos == WheelPos::REAR_RIGHT))
     d = RearSlipDivisor(previous_slip_angle, idealSlipAngle, cd->factor);

@@ -9,14 +9,17 @@
 #include "game/common/format.h"
 #include "game/common/units.h"
 #include "game/pull/controller.h"
+#include "game/pull/rivals.h"
 
 #include "support/test_app.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <deque>
+#include <set>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fp {
@@ -238,6 +241,91 @@ TEST_F(PullResultsTest, PulloffKeepsTheShorterRowsAndItsOwnOrderDecidesThePrize)
     EXPECT_TRUE(Shown(pulloff->challenge_button)) << k.what;
     EXPECT_TRUE(Shown(pulloff->BeatChallengeLabel)) << k.what << ": 300 ft beats challenge 9";
   }
+}
+
+// Each row names who pulled it: YOU on the player's row, a rival of the class on the others,
+// with the distance texts unchanged; a pull-off keeps its rivals; the card says why it ended.
+TEST_F(PullResultsTest, RowsNameTheRivalsAndThePlayerAndTheCardSaysWhyThePullEnded) {
+  auto roster = std::make_shared<RivalRoster>();
+  for (int i = 0; i < 6; ++i)
+    roster->by_class["Work Stock Truck"].push_back(
+        {"Driver " + std::to_string(i), "Town " + std::to_string(i), "Truck " + std::to_string(i)});
+  const auto name_of = [](const std::string& row_text) {
+    return row_text.substr(0, row_text.find(','));
+  };
+  const auto Dress = [&](Controller* controller) {
+    controller->rival_roster = roster;
+    for (size_t i = 0; i < controller->results_names.size(); ++i)
+      controller->results_names[i] =
+          controller->results[i]->gameObject().AddComponent<UILabel>();
+    GameObject* reason = SceneManager::GetActiveScene().CreateGameObject("EndReason");
+    controller->end_reason = reason->AddComponent<UILabel>();
+    GameObject* message = SceneManager::GetActiveScene().CreateGameObject("Message");
+    controller->message_label = message->AddComponent<UILabel>();
+    message->SetActive(false);
+  };
+  const auto Names = [&](const Controller* controller) {
+    std::vector<std::string> names;
+    for (const Ref<UILabel>& label : controller->results_names) names.push_back(label->text);
+    return names;
+  };
+
+  Dress(c);
+  c->oob = true;
+  Pull(c, 305, {250, 312, 200, 150, 100});
+  EXPECT_EQ(Rows(c), (std::vector<std::string>{"312.0 FT PULLOFF", "305.0 FT PULLOFF", "250.0 FT",
+                                                "200.0 FT", "150.0 FT", "100.0 FT"}))
+      << "the distance texts stay as they were";
+  std::vector<std::string> names = Names(c);
+  EXPECT_EQ(names[1], "YOU");
+  std::set<std::string> rivals;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i == 1) continue;
+    EXPECT_NE(names[i].find("Driver "), std::string::npos) << "row " << i + 1 << ": " << names[i];
+    EXPECT_NE(names[i].find("\nTruck "), std::string::npos) << "the vehicle under the driver";
+    rivals.insert(name_of(names[i]));
+  }
+  EXPECT_EQ(rivals.size(), 5u) << "five different rivals";
+  EXPECT_EQ(c->end_reason->text, "Ended out of bounds");
+
+  // The pull-off: the four kept rows keep their drivers, and the one who pulls again is the
+  // rival who was past 300 ft.
+  Controller* pulloff = MakeController();
+  Dress(pulloff);
+  Pull(pulloff, 321, {310});
+  const std::vector<std::string> after = Names(pulloff);
+  EXPECT_EQ(after[0], "YOU");
+  EXPECT_EQ(name_of(after[1]), name_of(names[0])) << "the same rival pulls off";
+  for (size_t i = 2; i < 6; ++i) EXPECT_EQ(after[i], names[i]) << "row " << i + 1;
+  EXPECT_EQ(pulloff->end_reason->text, "Stopped by the sled");
+
+  // A class without rivals leaves the names blank but still marks the player.
+  SetUp();
+  Dress(c);
+  sc->competition_class = "Super Semi";
+  c->message_label->gameObject().SetActive(true);
+  c->message_label->text = "You Killed The Engine!\nNot Enough Throttle!";
+  Pull(c, 0, {10, 20, 30, 40, 50});
+  names = Names(c);
+  EXPECT_EQ(names[5], "YOU");
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(names[i], "") << "row " << i + 1;
+  EXPECT_EQ(c->end_reason->text, "Ended by a stalled engine");
+}
+
+TEST(Rivals, DrawGivesDifferentEntriesAndLeavesTheGamesRandomSequenceAlone) {
+  for (const auto& [size, count, expected] :
+       {std::tuple{6, 5, 5}, std::tuple{3, 5, 3}, std::tuple{0, 5, 0}, std::tuple{5, 5, 5}}) {
+    Random::InitState(3);
+    const std::vector<int> drawn = DrawRivals(size, count, 12345);
+    EXPECT_EQ(static_cast<int>(drawn.size()), expected) << size;
+    EXPECT_EQ(std::set<int>(drawn.begin(), drawn.end()).size(), drawn.size()) << "no repeats";
+    for (int i : drawn) EXPECT_TRUE(i >= 0 && i < size);
+    const float after = Random::Range(0.0f, 1.0f);
+    Random::InitState(3);
+    EXPECT_EQ(after, Random::Range(0.0f, 1.0f)) << "the pulls after the results draw as before";
+  }
+  EXPECT_EQ(DrawRivals(6, 5, 7), DrawRivals(6, 5, 7)) << "one seed, one draw";
+  EXPECT_NE(DrawRivals(6, 5, 7), DrawRivals(6, 5, 8));
 }
 
 TEST_F(PullResultsTest, PrizeFallsWithTheSquareRootOfThePlaceRoundedHalvesToEven) {

@@ -46,12 +46,44 @@ struct FrameUniforms {
   glm::vec4 camera_pos, light_dir, light_color, ambient, fog;
   glm::vec4 sky_zenith, sky_horizon, sky_ground;
   glm::vec4 shadow_params, shadow_params2, output, cam_right, cam_up;
+  glm::vec4 local_count;
+  glm::vec4 local_pos[Light::kMaxLocalLights], local_color[Light::kMaxLocalLights],
+      local_dir[Light::kMaxLocalLights];
 };
-static_assert(sizeof(FrameUniforms) == 3 * 64 + 13 * 16, "the Frame block is tightly packed");
+static_assert(sizeof(FrameUniforms) == 3 * 64 + (14 + 3 * Light::kMaxLocalLights) * 16,
+              "the Frame block is tightly packed");
 
 Vector3 Linear(Color c) {
   return {std::pow(std::max(c.r, 0.0f), 2.2f), std::pow(std::max(c.g, 0.0f), 2.2f),
           std::pow(std::max(c.b, 0.0f), 2.2f)};
+}
+
+// The spot and point lights that reach furthest into the view: those whose reach comes
+// nearest the camera, at most kMaxLocalLights, written into the frame's block.
+void GatherLocalLights(const Vector3& eye, FrameUniforms& u) {
+  struct Near {
+    float gap;
+    const Light* light;
+  };
+  std::vector<Near> lights;
+  for (const Light* l : Light::all()) {
+    if (l->type == LightType::directional || l->destroyPending() || !l->isActiveAndEnabled() ||
+        l->intensity <= 0 || l->range <= 0)
+      continue;
+    lights.push_back({glm::length(l->transform().position() - eye) - l->range, l});
+  }
+  const size_t n = std::min<size_t>(lights.size(), Light::kMaxLocalLights);
+  std::partial_sort(lights.begin(), lights.begin() + static_cast<std::ptrdiff_t>(n), lights.end(),
+                    [](const Near& a, const Near& b) { return a.gap < b.gap; });
+  u.local_count = glm::vec4(static_cast<float>(n), 0, 0, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const Light& l = *lights[i].light;
+    u.local_pos[i] = glm::vec4(l.transform().position(), 1.0f / (l.range * l.range));
+    const float half = glm::radians(std::clamp(l.spotAngle, 1.0f, 179.0f) / 2);
+    const bool spot = l.type == LightType::spot;
+    u.local_color[i] = glm::vec4(Linear(l.color) * l.intensity, spot ? std::cos(half * 0.7f) : 2);
+    u.local_dir[i] = glm::vec4(l.direction(), std::cos(half));
+  }
 }
 
 // The dusk colour of the fairground, for scenes without a camera (menus drawn by the GUI).
@@ -210,6 +242,7 @@ void GlRenderer::UploadFrame(const ViewSetup& view, const RenderSettings& rs, co
   const Matrix4 inv_view = glm::inverse(view.view);
   u.cam_right = glm::vec4(glm::normalize(Vector3(inv_view[0])), 0);
   u.cam_up = glm::vec4(glm::normalize(Vector3(inv_view[1])), 0);
+  GatherLocalLights(view.position, u);
   glBindBuffer(GL_UNIFORM_BUFFER, frame_ubo_);
   glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameUniforms), &u);
   glBindBuffer(GL_UNIFORM_BUFFER, 0);

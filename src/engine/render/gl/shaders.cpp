@@ -29,6 +29,10 @@ layout(std140) uniform Frame {
   vec4 u_output;         // x: 1 tone-maps here (no post pass); y: exposure
   vec4 u_cam_right;
   vec4 u_cam_up;
+  vec4 u_local_count;    // x: spot and point lights in use
+  vec4 u_local_pos[16];  // xyz: world position; w: 1 / range^2
+  vec4 u_local_color[16];  // linear rgb times intensity; a: a spot's cos where its edge fades in, 2 for a point light
+  vec4 u_local_dir[16];  // xyz: where a spot shines; w: cos of the cone's outer edge
 };
 vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 // Narkowicz's fit of the ACES film curve, then display gamma.
@@ -191,6 +195,24 @@ void main() {
   color += u_light_color.rgb * pow(1.0 - ndv, 3.0) * u_surface.w * 0.6 * shadow;
 #endif
   color += (diffuse + f * spec) * u_light_color.rgb * ndl * shadow;
+  // Floodlights and headlights: a smooth fall-off to nothing at their range, and a spot's
+  // soft cone edge, so each throws a pool of light.
+  int locals = int(u_local_count.x);
+  for (int i = 0; i < 16; ++i) {
+    if (i >= locals) break;
+    vec3 to = u_local_pos[i].xyz - v_world;
+    float d2 = dot(to, to);
+    float fall = clamp(1.0 - d2 * u_local_pos[i].w, 0.0, 1.0);
+    if (fall <= 0.0) continue;
+    vec3 li = to * inversesqrt(max(d2, 1e-4));
+    float atten = fall * fall / (1.0 + 8.0 * d2 * u_local_pos[i].w);
+    if (u_local_color[i].a < 1.5)
+      atten *= smoothstep(u_local_dir[i].w, u_local_color[i].a, dot(-li, u_local_dir[i].xyz));
+    float lndl = max(dot(n, li), 0.0);
+    vec3 lh = normalize(li + v);
+    float lspec = pow(max(dot(n, lh), 0.0), power) * (power + 8.0) / 25.0;
+    color += (diffuse + f0 * lspec) * u_local_color[i].rgb * lndl * atten;
+  }
 #endif
   color += u_emission.rgb;
   color = ApplyFog(color, v_world);

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Makes the README's pictures from the game itself: each is one run of the game under Xvfb
+# with Mesa's software OpenGL, a fixed seed and a fixed number of fixed-length frames, so a
+# run on any machine shows the same moment. The pictures are drawn at 960x540 and reduced
+# to a palette of 192 colours (pngquant) to stay small enough to commit.
+#   screenshots.sh GAME SHOTS OUT_DIR
+# GAME is the fullpull executable, SHOTS the pull_screens_shots program (it stages the
+# results card of a finished pull).
+set -euo pipefail
+game=$1
+shots=$2
+out=$3
+size=960x540
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$out"
+for tool in xvfb-run pngquant; do
+  command -v "$tool" > /dev/null || { echo "screenshots: $tool is missing (run scripts/setup-deps.sh)" >&2; exit 1; }
+done
+export MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330 LIBGL_ALWAYS_SOFTWARE=1
+export ALSOFT_DRIVERS=null
+
+# Scripted clicks of a new player, one a line: "TIME click OBJECT", 0.6 s apart so that a
+# tab brought up by one click is there for the next.
+cat > "$work/garage.txt" <<'SCRIPT'
+0.3 click PlayButton
+0.9 click TractorsToggle
+1.5 click SuperFarmToggle
+2.1 click VehicleButton_IH1066
+SCRIPT
+cat > "$work/upgrades.txt" <<'SCRIPT'
+0.3 click PlayButton
+0.9 click TractorsToggle
+1.5 click GardenToggle
+2.1 click VehicleButton_garden_blue
+2.7 click BuyButton
+3.3 click UpgradesButton
+3.9 click engine_button_1
+4.2 click engine_button_1
+4.5 click fi_button_1
+4.8 click other_button_3
+SCRIPT
+
+# name|frames|options
+pictures=(
+  "garage|150|--script $work/garage.txt"
+  "upgrades|170|--script $work/upgrades.txt"
+  "pull|40|--pull PS_Xtreme --level County --camera 1"
+  "modifieds|6|--scene VehicleGallery_unlimited_modified"
+)
+status=0
+for picture in "${pictures[@]}"; do
+  IFS='|' read -r name frames options <<< "$picture"
+  echo "screenshots: $name"
+  # shellcheck disable=SC2086  # the options are words
+  xvfb-run -a -s "-screen 0 1280x800x24" "$game" --window $size --frames "$frames" --seed 7 \
+    --data-dir "$work/data-$name" --screenshot "$work/$name.png" $options \
+    > "$work/$name.log" 2>&1 || { echo "screenshots: $name failed, see below" >&2; tail -5 "$work/$name.log" >&2; status=1; }
+done
+echo "screenshots: results"
+PULL_SCREENS_OUT="$work" xvfb-run -a -s "-screen 0 1280x800x24" "$shots" \
+  --gtest_filter='*ResultsScreen/1280x720' --gtest_brief=1 > "$work/results.log" 2>&1 ||
+  { echo "screenshots: results failed" >&2; tail -5 "$work/results.log" >&2; status=1; }
+[ -f "$work/results_1280x720.png" ] && mv "$work/results_1280x720.png" "$work/results.png"
+
+for name in garage upgrades pull modifieds results; do
+  [ -f "$work/$name.png" ] || continue
+  pngquant --force --speed 1 --strip --output "$out/$name.png" 192 "$work/$name.png"
+  echo "  $out/$name.png: $(($(stat -c %s "$out/$name.png") / 1024)) KB"
+done
+exit $status
