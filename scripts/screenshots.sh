@@ -5,11 +5,14 @@
 # to a palette of 192 colours (pngquant) to stay small enough to commit.
 #   screenshots.sh GAME SHOTS OUT_DIR
 # GAME is the fullpull executable, SHOTS the pull_screens_shots program (it stages the
-# results card of a finished pull).
+# results card of a finished pull). pullsim, fullpull-server and the picture checker are taken
+# from GAME's build folder for the replay, telemetry and leaderboard pictures.
 set -euo pipefail
 game=$1
 shots=$2
 out=$3
+build=$(dirname "$game")
+here=$(cd "$(dirname "$0")/.." && pwd)
 size=960x540
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -41,8 +44,21 @@ cat > "$work/upgrades.txt" <<'SCRIPT'
 4.8 click other_button_3
 SCRIPT
 
+# A new player's first pull: first gear, full throttle, the clutch raised in two steps, seen
+# mid-pull with the coach's prompt on the driving screen.
+cat > "$work/driving.txt" <<'SCRIPT'
+1.0 key E down
+1.1 key E up
+1.5 key W down
+2.0 key C down
+2.6 key C up
+4.5 key C down
+6.5 key C up
+SCRIPT
+
 # name|frames|options
 pictures=(
+  "driving|270|--pull IH1066 --level County --camera 1 --script $work/driving.txt"
   "garage|150|--script $work/garage.txt"
   "upgrades|170|--script $work/upgrades.txt"
   "pull|40|--pull PS_Xtreme --level County --camera 1"
@@ -63,7 +79,20 @@ PULL_SCREENS_OUT="$work" xvfb-run -a -s "-screen 0 1280x800x24" "$shots" \
   { echo "screenshots: results failed" >&2; tail -5 "$work/results.log" >&2; status=1; }
 [ -f "$work/results_1280x720.png" ] && mv "$work/results_1280x720.png" "$work/results.png"
 
-for name in garage upgrades pull modifieds results; do
+echo "screenshots: replay and telemetry"
+"$here/tests/render/replay_screenshots.sh" "$build/pullsim" "$game" \
+  "$build/tests/render_screenshot_check" "$work/replay" 1280x720 > "$work/replay.log" 2>&1 ||
+  { echo "screenshots: replay failed" >&2; tail -5 "$work/replay.log" >&2; status=1; }
+[ -f "$work/replay/viewer.png" ] && mv "$work/replay/viewer.png" "$work/replay.png"
+[ -f "$work/replay/telemetry.png" ] && mv "$work/replay/telemetry.png" "$work/telemetry.png"
+
+echo "screenshots: leaderboard"
+python3 "$here/tests/server/web_pages_in_chromium.py" --server "$build/fullpull-server" \
+  --settings "$here/data/settings.toml" --out "$work/web" > "$work/web.log" 2>&1 ||
+  { echo "screenshots: leaderboard failed" >&2; tail -5 "$work/web.log" >&2; status=1; }
+[ -f "$work/web/leaderboard_desktop.png" ] && mv "$work/web/leaderboard_desktop.png" "$work/leaderboard.png"
+
+for name in garage upgrades pull modifieds results driving replay telemetry leaderboard; do
   [ -f "$work/$name.png" ] || continue
   pngquant --force --speed 1 --strip --output "$out/$name.png" 192 "$work/$name.png"
   echo "  $out/$name.png: $(($(stat -c %s "$out/$name.png") / 1024)) KB"
