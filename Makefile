@@ -2,6 +2,8 @@
 #   make play      install what is missing, build, start the game
 #   make test      install what is missing, build, run every test
 #   make bench     build and run the benchmarks
+#   make sanitize  build with AddressSanitizer + UBSan in build-asan, run the unit,
+#                  server and e2e tests there
 #   make headless  run 300 frames of the game with no window and exit
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -10,8 +12,9 @@ SANITIZE ?= OFF
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 ARGS ?=
+ASAN_BUILD_DIR ?= build-asan
 
-.PHONY: all setup configure build play test bench headless clean
+.PHONY: all setup configure build play test bench headless sanitize clean
 
 all: build
 
@@ -40,5 +43,16 @@ bench: build
 headless: build
 	$(BUILD_DIR)/fullpull --headless --frames 300 $(ARGS)
 
+# Its own build folder, so the sanitizer flags never reach the normal build; no benchmarks.
+# Leaks are reported by the tests' own checks, not LeakSanitizer (the system's GL and
+# audio libraries keep allocations for the life of the process).
+sanitize: setup
+	cmake -S . -B $(ASAN_BUILD_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DFULLPULL_WERROR=$(WERROR) -DFULLPULL_SANITIZE=ON -DFULLPULL_BENCH=OFF > /dev/null
+	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+	cd $(ASAN_BUILD_DIR) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) -L '^(unit|server|e2e)$$'
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)
