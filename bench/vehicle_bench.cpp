@@ -10,11 +10,11 @@
 #include <benchmark/benchmark.h>
 
 #include "content/game_layers.h"
-#include "content/vehicle_factory.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/app.h"
+#include "fixtures/vehicle_factory.h"
 
 namespace {
 std::atomic<long> allocations{0};
