@@ -31,16 +31,20 @@ configure: setup $(BUILD_DIR)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-play: build
+# The game alone: no tests, benchmarks or tools are built before it starts.
+play: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target fullpull
 	$(BUILD_DIR)/fullpull $(ARGS)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target fullpull_bench
 	$(BUILD_DIR)/fullpull_bench $(ARGS)
 
-headless: build
+headless: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target fullpull
 	$(BUILD_DIR)/fullpull --headless --frames 300 $(ARGS)
 
 # Its own build folder, so the sanitizer flags never reach the normal build; no benchmarks.
