@@ -1,3 +1,4 @@
+#include "engine/core/math.h"
 #include "engine/render/mesh.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -9,8 +10,6 @@
 
 namespace fp {
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 // Volume by the divergence theorem: positive only when every triangle of a
 // closed mesh winds with Cross(b - a, c - a) pointing outwards.

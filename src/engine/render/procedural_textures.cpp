@@ -1,6 +1,7 @@
 // The game's textures, painted by code the first time their pixels are used.
 // Every generator tiles in both directions (noise lattices wrap at whole
 // periods) and uses a fixed seed.
+#include "engine/core/math.h"
 #include "engine/render/texture.h"
 
 #include <algorithm>
@@ -11,8 +12,6 @@
 
 namespace fp {
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 float Hash(int x, int y, uint32_t seed) {
   uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
