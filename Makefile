@@ -48,13 +48,12 @@ headless: configure
 	$(BUILD_DIR)/fullpull --headless --frames 300 $(ARGS)
 
 # Its own build folder, so the sanitizer flags never reach the normal build; no benchmarks.
-# Leaks are reported by the tests' own checks, not LeakSanitizer (the system's GL and
-# audio libraries keep allocations for the life of the process).
+# LeakSanitizer runs too: a leak fails the test that made it.
 sanitize: setup
 	cmake -S . -B $(ASAN_BUILD_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DFULLPULL_WERROR=$(WERROR) -DFULLPULL_SANITIZE=ON -DFULLPULL_BENCH=OFF > /dev/null
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
-	cd $(ASAN_BUILD_DIR) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	cd $(ASAN_BUILD_DIR) && ASAN_OPTIONS=abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -L '^(unit|server|e2e)$$'
 
