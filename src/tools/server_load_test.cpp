@@ -10,6 +10,7 @@
 // asked for its ranks once more to check that it is stored. Prints requests per second,
 // latency percentiles and errors; exits 1 when there were errors or a device is missing.
 #include "engine/platform/crypto.h"
+#include "engine/platform/paths.h"
 #include "engine/platform/settings.h"
 
 #include <CLI/CLI.hpp>
@@ -230,7 +231,7 @@ int main(int argc, char** argv) {
   CLI::App cli{"Load test of fullpull-server: concurrent submissions and rank queries"};
   Run run;
   int64_t device_count = 1000;
-  std::string settings_file = std::string(FULLPULL_CONTENT_DIR) + "/settings.toml";
+  std::string settings_file = (fp::ContentDir() / "settings.toml").string();
   uint64_t seed = std::random_device{}();
   cli.add_option("--url", run.url, "server base address, e.g. http://127.0.0.1:8765")->required();
   cli.add_option("--devices", device_count, "number of devices taking part")
