@@ -1,5 +1,6 @@
 #include "app/game_main.h"
 
+#include "content/game_settings.h"
 #include "content/scenes.h"
 #include "content/track_scene.h"
 #include "engine/platform/app.h"
@@ -12,6 +13,8 @@ namespace fp {
 
 int RunGame(int argc, char** argv, const GameMainOptions& game) {
   AppOptions options;
+  options.first_scene = "Garage";
+  options.settings_schema = kGameSettingsSchema;
   uint64_t seed = 0;
   std::string data_dir, script, screenshot;
 

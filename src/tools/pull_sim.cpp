@@ -1,5 +1,6 @@
 #include "tools/pull_sim.h"
 
+#include "content/game_settings.h"
 #include "content/scenes.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
@@ -309,6 +310,7 @@ PullSimResult RunContest(const PullSimOptions& o) {
   app_options.seed = o.seed;
   app_options.data_dir = data_dir;
   app_options.first_scene = "Garage";
+  app_options.settings_schema = kGameSettingsSchema;
   app_options.log_to_stderr = false;
   app_options.headless_frame_time = o.frame_steps > 0 ? o.frame_steps * kPhysicsStep : 1.0f / 30;
   const float frame_time = app_options.headless_frame_time;

@@ -9,6 +9,7 @@
 // --seconds or --max-requests, whichever comes first. Then every device that got an "OK" is
 // asked for its ranks once more to check that it is stored. Prints requests per second,
 // latency percentiles and errors; exits 1 when there were errors or a device is missing.
+#include "content/game_settings.h"
 #include "engine/platform/crypto.h"
 #include "engine/platform/paths.h"
 #include "engine/platform/settings.h"

@@ -1,5 +1,6 @@
 #include "engine/platform/settings.h"
 
+#include "content/game_settings.h"
 #include "engine/core/log.h"
 #include "engine/platform/paths.h"
 

@@ -87,7 +87,7 @@ bool App::Init() {
   Log::Info("Full Pull starting; data in " + paths_.root.string() + "; seed " +
             std::to_string(seed));
 
-  Settings settings = Settings::Load(ContentDir() / "settings.toml", kGameSettingsSchema);
+  Settings settings = Settings::Load(ContentDir() / "settings.toml", options_.settings_schema);
   OverrideServerAddress(settings, options_.server_url);
   for (const std::string& problem : settings.problems()) Log::Error(problem);
   Settings::SetCurrent(std::move(settings));
