@@ -1,6 +1,7 @@
 #include "content/garage_scene.h"
 
 #include "content/garage_screens.h"
+#include "content/tyre_mesh.h"
 #include "content/vehicle_materials.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"

@@ -1,5 +1,6 @@
 // Materials, textures, skies, quality levels and post-processing: the state
 // game code sets, checked without a GPU.
+#include "content/tyre_mesh.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"

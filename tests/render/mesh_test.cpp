@@ -1,3 +1,4 @@
+#include "content/tyre_mesh.h"
 #include "engine/core/math.h"
 #include "engine/render/mesh.h"
 

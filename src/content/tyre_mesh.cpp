@@ -1,7 +1,8 @@
 // The pulling tyre: a carcass revolved from its cross-section, with chevron
 // lugs standing on the tread, and the rim that fills its middle.
+#include "content/tyre_mesh.h"
+
 #include "engine/core/math.h"
-#include "engine/render/mesh.h"
 #include "engine/render/mesh_building.h"
 
 #include <algorithm>
