@@ -4,6 +4,7 @@
 #include "content/garage_scene.h"
 #include "content/track_layouts.h"
 #include "content/track_scene.h"
+#include "content/track_textures.h"
 #include "content/vehicle_builder.h"
 #include "content/vehicle_sounds.h"
 #include "engine/core/scene.h"
@@ -16,6 +17,7 @@ void RegisterContent() {
   RegisterSceneControllerTemplate();
   RegisterGameSounds();
   RegisterTrackLayouts();
+  RegisterTrackTextures();
   RegisterVehicles();
   SceneManager::Register("Garage", BuildGarageScene);
   SceneManager::Register("Track2", BuildTrackScene);
