@@ -11,6 +11,7 @@ packages=(
   libtomlplusplus-dev libstb-dev libcli11-dev libcpp-httplib-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
+  chromium python3 openssl
 )
 
 missing=()

@@ -359,6 +359,8 @@ void BuildClassTabs(GameObject& menu, GarageMenuController& m, GarageScreens& na
                          [menu_controller, select](bool on) {
                            if (on) (menu_controller->*select)();
                          });
+    // The type toggles clear the chosen class while its tab stays lit; pressing it chooses again.
+    tab->pressRefires = true;
     m.*info.field = tab;
   }
   tractors->SetActive(false);
@@ -1155,10 +1157,7 @@ void GarageScreens::FollowUpgrades() {
   GarageController* gc = m ? m->gc.get() : nullptr;
   if (!gc) return;
   const VehicleStats* record = gc->GetVehicleStats(gc->chosen_vehicle);
-  std::string price_class = gc->chosen_class;
-  if (price_class.empty())
-    if (const MenuVehicle* v = FindMenuVehicle(gc->chosen_vehicle)) price_class = v->class_name;
-  const int32_t class_price = gc->GetVehiclePrice(price_class);
+  const int32_t class_price = gc->GetVehiclePrice(gc->VehicleClass(gc->chosen_vehicle));
   for (size_t i = 0; i < upgrade_rows.size() && i < kUpgradeLevelFields.size(); ++i) {
     UpgradeRow& row = upgrade_rows[i];
     const int32_t level = record ? record->*kUpgradeLevelFields[i].level : 0;
@@ -1306,7 +1305,7 @@ void GarageScreens::HandleKeys() {
     if (auto* button = dynamic_cast<UIButton*>(current)) {
       button->Press();
     } else if (auto* toggle = dynamic_cast<UIToggle*>(current)) {
-      toggle->Set(toggle->group != 0 || !toggle->value);
+      toggle->Press();
     }
   }
 

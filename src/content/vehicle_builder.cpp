@@ -1,5 +1,6 @@
 #include "content/vehicle_builder.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -218,6 +219,33 @@ Wheelie* SetUpWheelie(Scene& scene, GameObject& car, const VehicleDescription& v
   return wheelie;
 }
 
+// The vehicle's outline for the lane's edge checks: a trigger box on the vehicle's layer over the
+// tyres' outer edges, from below the lowest tyre to well above the check rays' height, and from
+// the rearmost to the foremost tread. The bodies are narrower than the rear tyres and a garden
+// tractor's is lower than the rays, so without it a vehicle could put a whole tyre over the line
+// unseen. Being a trigger it carries no mass and touches nothing.
+void AddLaneOutline(Scene& scene, GameObject& car, const VehicleDescription& v) {
+  if (v.axles.empty()) return;
+  float half_width = 0;
+  float bottom = 0, front = 0, back = 0;
+  bool first = true;
+  for (const AxleDescription& a : v.axles) {
+    half_width = std::max(half_width, 0.5f * (a.track + a.wheel.width));
+    const float low = a.hub_height - a.suspension_travel - a.wheel.radius;
+    bottom = first ? low : std::min(bottom, low);
+    front = first ? a.z + a.wheel.radius : std::max(front, a.z + a.wheel.radius);
+    back = first ? a.z - a.wheel.radius : std::min(back, a.z - a.wheel.radius);
+    first = false;
+  }
+  constexpr float kHeight = 2.5f;  // m, reaches past the rays however the body sits
+  GameObject* outline = scene.CreateGameObject("LaneOutline", &car.transform());
+  outline->SetLayer(car.layer());
+  auto* box = outline->AddComponent<BoxCollider>();
+  box->isTrigger = true;
+  box->center = {0, bottom + 0.5f * kHeight, 0.5f * (front + back)};
+  box->size = {2 * half_width, kHeight, front - back};
+}
+
 GameObject* FindNamed(GameObject& root, std::string_view name) {
   for (Transform* child : root.transform().children()) {
     if (child->gameObject().name() == name) return &child->gameObject();
@@ -277,6 +305,7 @@ GameObject* BuildVehicle(Scene& scene, const VehicleDescription& v) {
   rig.body_center = v.collider_center;
   rig.body_size = v.collider_size;
   BuildAxles(scene, *car, v, rig);
+  AddLaneOutline(scene, *car, v);
   auto* axles = car->GetComponent<Axles>();
 
   auto* dt = car->AddComponent<Drivetrain>();

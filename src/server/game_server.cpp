@@ -2,6 +2,7 @@
 
 #include "game/common/classes.h"
 #include "server/server_store.h"
+#include "server/web_pages.h"
 
 #include <httplib.h>
 #include <sys/socket.h>
@@ -169,33 +170,6 @@ std::optional<int64_t> ParseInteger(std::string_view text) {
   return value;
 }
 
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
-}
-
 bool IsClassName(std::string_view name) {
   return std::any_of(kVehicleClasses.begin(), kVehicleClasses.end(),
                      [&](const VehicleClass& vehicle_class) { return vehicle_class.name == name; });
@@ -227,57 +201,25 @@ Reply PlainError(int status, std::string_view action, std::string reason) {
   return Reply{.status = status, .body = std::move(reason)};
 }
 
-std::string Page(std::string_view title, std::string_view content) {
-  std::string page =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  page += HtmlEscape(title);
-  page += "</title>\n</head>\n<body>\n<h1>";
-  page += HtmlEscape(title);
-  page += "</h1>\n";
-  page += content;
-  page += "</body>\n</html>\n";
-  return page;
-}
-
-Reply HtmlReply(int status, std::string_view title, std::string_view content) {
-  return Reply{.status = status,
-               .content_type = "text/html; charset=utf-8",
-               .body = Page(title, content),
-               .last_of_exchange = true};
-}
-
-Reply HtmlError(int status, std::string_view action, std::string_view reason) {
-  LogLine(std::string(action) + ": " + std::to_string(status) + " " + std::string(reason));
-  return HtmlReply(status, "Full Pull challenges", "<p>" + HtmlEscape(reason) + "</p>\n");
-}
-
-std::string ChallengeTable(const std::vector<Challenge>& challenges) {
-  if (challenges.empty()) return "<p>None.</p>\n";
-  std::string table = "<table>\n<tr><th>Class</th><th>Level</th><th>Feet</th></tr>\n";
-  for (const Challenge& challenge : challenges) {
-    table += "<tr><td>" + HtmlEscape(challenge.vehicle_class) + "</td><td>" +
-             HtmlEscape(challenge.comp_level) + "</td><td>" +
-             HtmlEscape(std::to_string(challenge.feet_pulled)) + "</td></tr>\n";
-  }
-  return table + "</table>\n";
-}
-
 }  // namespace
 
 // --- protocol -----------------------------------------------------------------------------
 
 GameProtocol::GameProtocol(ServerStore& store, const ServerSecrets& secrets)
     : store_(store),
+      leaderboard_(std::make_unique<LeaderboardPages>(store)),
       cipher_(secrets.request_cipher_key, secrets.request_cipher_iv),
       total_points_field_(Tag("total_points", secrets.tag_suffix)),
       feet_pulled_field_(Tag("feet_pulled", secrets.tag_suffix)),
       avg_pull_field_(Tag("avg_pull", secrets.tag_suffix)) {}
 
+GameProtocol::~GameProtocol() = default;
+
 Reply GameProtocol::Handle(std::string_view method, std::string_view path, std::string_view query,
                            std::string_view body) const {
   if (path == kRankingPath) return Ranking(method, query, body);
   if (path == kChallengePath) return Challenges(method, query, body);
+  if (path == kLeaderboardPath) return leaderboard_->Serve(method, query);
   return PlainError(404, "request", "no such script");
 }
 
@@ -429,10 +371,14 @@ Reply GameProtocol::ViewChallenges(std::string_view query) const {
   const auto beaten = store_.CompletedChallenges(*device_id, kPageListLimit);
   const auto set = store_.ChallengesSetBy(*device_id, kPageListLimit);
   if (!open || !beaten || !set) return HtmlError(500, kAction, "Please try again later.");
-  const std::string content = "<p>Player " + HtmlEscape(*device_id) + "</p>\n<h2>Open</h2>\n" +
-                              ChallengeTable(*open) + "<h2>Beaten</h2>\n" +
-                              ChallengeTable(*beaten) + "<h2>Set by you</h2>\n" +
-                              ChallengeTable(*set);
+  const std::string content =
+      "<p class=\"note\">Player " + HtmlEscape(*device_id) + "</p>\n" +
+      ChallengeSection("Open", "Distances other players have set. Pull past one in the game to beat it.",
+                       *open, "No open challenges just now: set one after your next pull.") +
+      ChallengeSection("Beaten", "Challenges you have pulled past, the latest first.", *beaten,
+                       "None beaten yet.") +
+      ChallengeSection("Set by you", "Distances you have set for other players.", *set,
+                       "You have not set a challenge yet.");
   return HtmlReply(200, "Full Pull challenges", content);
 }
 
@@ -465,8 +411,12 @@ Reply GameProtocol::SubmitChallenge(std::string_view query) const {
   const std::string what = HtmlEscape(*vehicle_class) + " at " + HtmlEscape(*comp_level) + ", " +
                            HtmlEscape(std::to_string(*feet)) + " ft";
   return HtmlReply(200, "Full Pull challenges",
-                   already_there ? "<p>You have already set this challenge: " + what + ".</p>\n"
-                                 : "<p>Challenge set for other players: " + what + ".</p>\n");
+                   already_there ? "<section class=\"good\"><p class=\"message\">You have already "
+                                   "set this challenge: " +
+                                       what + ".</p></section>\n"
+                                 : "<section class=\"good\"><p class=\"message\">Challenge set "
+                                   "for other players: " +
+                                       what + ".</p></section>\n");
 }
 
 // --- HTTP ---------------------------------------------------------------------------------
@@ -501,12 +451,14 @@ GameServer::GameServer(ServerStore& store, const ServerSecrets& secrets, GameSer
     Reply reply = protocol_.Handle(request.method, request.path, query, request.body);
     response.status = reply.status;
     if (reply.content_type.starts_with("text/html")) {
-      response.set_header("Content-Security-Policy", "default-src 'none'");
+      response.set_header("Content-Security-Policy", std::string(kPageSecurityPolicy));
       response.set_header("X-Content-Type-Options", "nosniff");
     }
     if (reply.last_of_exchange) response.set_header("Connection", "close");
     response.set_content(std::move(reply.body), reply.content_type.c_str());
   };
+  server.Get(std::string(kLeaderboardPath), handler);
+  server.Post(std::string(kLeaderboardPath), handler);
   for (std::string_view path : {kRankingPath, kChallengePath}) {
     // The patterns are regular expressions; the paths hold a "." to escape.
     std::string pattern(path);

@@ -12,10 +12,17 @@
 namespace fp::server {
 
 class ServerStore;
+class LeaderboardPages;
 
 // The two scripts the game appends to its server base address.
 inline constexpr std::string_view kRankingPath = "/game_requests/draxmere_scores2.php";
 inline constexpr std::string_view kChallengePath = "/game_requests/draxmere_challenge2.php";
+
+// Sent with every HTML page: nothing runs and nothing is fetched, from anywhere; only the
+// page's own inline style applies.
+inline constexpr std::string_view kPageSecurityPolicy =
+    "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'; "
+    "frame-ancestors 'none'";
 
 // What the server shares with the game build: the request cipher's key and IV and the
 // integrity-tag suffix. Never logged or shown.
@@ -74,6 +81,7 @@ struct Reply {
 class GameProtocol {
  public:
   GameProtocol(ServerStore& store, const ServerSecrets& secrets);
+  ~GameProtocol();
 
   Reply Handle(std::string_view method, std::string_view path, std::string_view query,
                std::string_view body) const;
@@ -88,6 +96,7 @@ class GameProtocol {
   Reply SubmitChallenge(std::string_view query) const;
 
   ServerStore& store_;
+  std::unique_ptr<LeaderboardPages> leaderboard_;  // GET /leaderboard, outside the game's scripts
   RequestCipher cipher_;
   std::string total_points_field_;  // tag("total_points")
   std::string feet_pulled_field_;   // tag("feet_pulled")

@@ -199,8 +199,14 @@ struct ServerStore::Statements {
   sqlite3_stmt* open_challenges = nullptr;
   sqlite3_stmt* completed_challenges = nullptr;
   sqlite3_stmt* challenges_set_by = nullptr;
+  sqlite3_stmt* leaderboard[RankTrees::kTotals] = {};
+  sqlite3_stmt* count_holders[RankTrees::kTotals] = {};
 
   ~Statements() {
+    for (int i = 0; i < RankTrees::kTotals; ++i) {
+      sqlite3_finalize(leaderboard[i]);
+      sqlite3_finalize(count_holders[i]);
+    }
     for (sqlite3_stmt* statement :
          {begin, commit, rollback, find_player, upsert_player, count_better[0], count_better[1],
           count_better[2], all_totals, seed_player, insert_challenge, find_challenge,
@@ -362,6 +368,18 @@ bool ServerStore::Prepare(std::string* error) {
       {&s.count_better[0], "SELECT count(*) FROM players WHERE total_points > ?1"},
       {&s.count_better[1], "SELECT count(*) FROM players WHERE feet_pulled > ?1"},
       {&s.count_better[2], "SELECT count(*) FROM players WHERE avg_pull > ?1"},
+      {&s.leaderboard[0],
+       "SELECT device_id, total_points FROM players WHERE total_points IS NOT NULL"
+       " ORDER BY total_points DESC, device_id LIMIT ?2 OFFSET ?1"},
+      {&s.leaderboard[1],
+       "SELECT device_id, feet_pulled FROM players WHERE feet_pulled IS NOT NULL"
+       " ORDER BY feet_pulled DESC, device_id LIMIT ?2 OFFSET ?1"},
+      {&s.leaderboard[2],
+       "SELECT device_id, avg_pull FROM players WHERE avg_pull IS NOT NULL"
+       " ORDER BY avg_pull DESC, device_id LIMIT ?2 OFFSET ?1"},
+      {&s.count_holders[0], "SELECT count(*) FROM players WHERE total_points IS NOT NULL"},
+      {&s.count_holders[1], "SELECT count(*) FROM players WHERE feet_pulled IS NOT NULL"},
+      {&s.count_holders[2], "SELECT count(*) FROM players WHERE avg_pull IS NOT NULL"},
       {&s.all_totals, "SELECT id, total_points, feet_pulled, avg_pull FROM players"},
       {&s.seed_player,
        "INSERT OR IGNORE INTO players(device_id, device_type, total_games_opened,"
@@ -510,6 +528,55 @@ std::optional<PlayerRanks> ServerStore::Ranks(std::string_view device_id) {
 int64_t ServerStore::PlayerCount() {
   std::lock_guard lock(mutex_);
   return player_count_;
+}
+
+std::optional<LeaderboardPage> ServerStore::Leaderboard(RankedTotal total, int64_t offset,
+                                                        int64_t limit) {
+  const int column = static_cast<int>(total);
+  if (column < 0 || column >= RankTrees::kTotals || offset < 0 || limit < 0) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  LeaderboardPage page;
+  {
+    Bound holders(statements_->count_holders[column]);
+    if (holders.Step() != SQLITE_ROW) {
+      LogFailure("cannot count the leaderboard");
+      return std::nullopt;
+    }
+    page.holders = sqlite3_column_int64(holders.get(), 0);
+  }
+  if (limit == 0 || offset >= page.holders) return page;
+  {
+    Bound rows(statements_->leaderboard[column]);
+    rows.Int(1, offset).Int(2, limit);
+    int step;
+    while ((step = rows.Step()) == SQLITE_ROW) {
+      const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 0));
+      page.entries.push_back({.device_id = id ? id : "", .value = sqlite3_column_int64(rows.get(), 1)});
+    }
+    if (step != SQLITE_DONE) {
+      LogFailure("cannot read the leaderboard");
+      return std::nullopt;
+    }
+  }
+  // Sorted best first, a value below the one before it has every earlier row strictly above
+  // it; only the first row's place needs counting.
+  for (size_t i = 0; i < page.entries.size(); ++i) {
+    LeaderboardEntry& entry = page.entries[i];
+    if (i > 0 && entry.value == page.entries[i - 1].value) {
+      entry.rank = page.entries[i - 1].rank;
+    } else if (i > 0) {
+      entry.rank = offset + static_cast<int64_t>(i) + 1;
+    } else {
+      Bound count(statements_->count_better[column]);
+      count.Int(1, entry.value);
+      if (count.Step() != SQLITE_ROW) {
+        LogFailure("cannot count ranks");
+        return std::nullopt;
+      }
+      entry.rank = sqlite3_column_int64(count.get(), 0) + 1;
+    }
+  }
+  return page;
 }
 
 std::optional<int64_t> ServerStore::SeedPlayers(int64_t count, uint64_t seed) {

@@ -54,6 +54,22 @@ struct PlayerRanks {
   int64_t avg_pull_rank = 0;
 };
 
+// The three ranked totals, in the order the ranking answer lists them.
+enum class RankedTotal { total_points, feet_pulled, avg_pull };
+
+// One row of a leaderboard: the place (shared by ties, as in the ranking answer), the player
+// and the total.
+struct LeaderboardEntry {
+  int64_t rank = 0;
+  std::string device_id{};
+  int64_t value = 0;
+};
+
+struct LeaderboardPage {
+  std::vector<LeaderboardEntry> entries{};  // best first; ties in device id order
+  int64_t holders = 0;                      // players who hold a value of that total
+};
+
 struct Challenge {
   int64_t id = 0;
   std::string vehicle_class{};  // exact class name, with spaces
@@ -98,6 +114,9 @@ class ServerStore {
   // Empty for a device that has never submitted, or on a database failure.
   std::optional<PlayerRanks> Ranks(std::string_view device_id);
   int64_t PlayerCount();
+  // The players holding a value of `total`, best first, from place `offset` (0-based), at
+  // most `limit` of them. Empty on a database failure.
+  std::optional<LeaderboardPage> Leaderboard(RankedTotal total, int64_t offset, int64_t limit);
 
   // Adds a challenge and returns its id; a device setting the same class, level and feet
   // again gets the id of the one it set before. Empty on a database failure.

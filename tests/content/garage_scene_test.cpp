@@ -372,5 +372,102 @@ TEST_F(GarageScene, AScreenAtTheRightEdgeKeepsToItOnAWidePhone) {
   EXPECT_LE(r.x + r.width, 2340);
 }
 
+// The tabs and type toggles may change after a vehicle was picked: whatever list shows, a
+// purchase, a sale, an upgrade and a pull are of the vehicle on screen, at its own class's price.
+struct ChoiceCase {
+  const char* name;
+  std::vector<const char*> owned;   // vehicles the player owns before the clicks
+  std::vector<const char*> clicks;  // as a player clicks them, the last one acts
+  int32_t money_change;             // $
+  const char* vehicle;              // whose ownership the clicks decide
+  bool owned_after;
+};
+
+class GarageChoice : public GarageScene, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(GarageChoice, ActsOnTheShownVehicleAtItsClassPrice) {
+  const ChoiceCase& c = GetParam();
+  gc_->player_money = 300000;
+  for (const char* id : c.owned) gc_->GetVehicleStats(id)->is_owned = true;
+  for (const char* name : c.clicks) Click(name);
+  EXPECT_EQ(gc_->player_money, 300000 + c.money_change);
+  EXPECT_EQ(gc_->VehicleOwned(c.vehicle), c.owned_after);
+}
+
+const ChoiceCase kChoiceCases[] = {
+    {"BuyAfterAnotherTab",
+     {},
+     {"PlayButton", "SuperSemiToggle", "VehicleButton_MackSemi", "TractorsToggle", "GardenToggle",
+      "BuyButton"},
+     -120000,
+     "MackSemi",
+     true},
+    {"BuyAfterTheTypeToggle",
+     {},
+     {"PlayButton", "TractorsToggle", "GardenToggle", "VehicleButton_garden_red", "TrucksToggle",
+      "BuyButton"},
+     -40000,
+     "garden_red",
+     true},
+    {"SellAfterAnotherTab",
+     {"garden_red"},
+     {"PlayButton", "TractorsToggle", "GardenToggle", "VehicleButton_garden_red", "TrucksToggle",
+      "SuperSemiToggle", "SellButton"},
+     40000,
+     "garden_red",
+     false},
+    {"SellASemiAfterTheGardenTab",
+     {"MackSemi"},
+     {"PlayButton", "SuperSemiToggle", "VehicleButton_MackSemi", "TractorsToggle", "GardenToggle",
+      "SellButton"},
+     120000,
+     "MackSemi",
+     false},
+    {"UpgradeAfterTheTypeToggle",
+     {"garden_blue"},
+     {"PlayButton", "TractorsToggle", "GardenToggle", "VehicleButton_garden_blue", "TrucksToggle",
+      "UpgradesButton", "engine_button_1", "engine_button_1"},
+     -(UpgradePrice(40000, 0) + UpgradePrice(40000, 1)),
+     "garden_blue",
+     true},
+    {"UpgradeASemiAfterTheGardenTab",
+     {"MackSemi"},
+     {"PlayButton", "SuperSemiToggle", "VehicleButton_MackSemi", "TractorsToggle", "GardenToggle",
+      "UpgradesButton", "engine_button_1"},
+     -UpgradePrice(120000, 0),
+     "MackSemi",
+     true},
+    // The lit Garden tab, pressed again after the type toggles emptied the class, lists again.
+    {"ATabPressedAgainAfterTheTypeToggle",
+     {},
+     {"PlayButton", "TractorsToggle", "GardenToggle", "TrucksToggle", "TractorsToggle",
+      "GardenToggle", "VehicleButton_garden_blue", "BuyButton"},
+     -40000,
+     "garden_blue",
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, GarageChoice, ::testing::ValuesIn(kChoiceCases),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// The level gate and the pull take the shown vehicle's class, not the tab's.
+TEST_F(GarageScene, APullIsInTheShownVehiclesClassWhateverTabShows) {
+  gc_->GetVehicleStats("garden_red")->is_owned = true;
+  gc_->super_semi_points = 2000;
+  gc_->garden_points = 0;
+  for (const char* name : {"PlayButton", "TractorsToggle", "GardenToggle",
+                           "VehicleButton_garden_red", "TrucksToggle", "SuperSemiToggle"})
+    Click(name);
+  EXPECT_EQ(gc_->chosen_class, "Super Semi");
+  Click("GoPullingButton");
+  EXPECT_EQ(gmc_->GetClassPoints(), 0) << "the Garden points decide the levels";
+  EXPECT_TRUE(Seen("50 Points Required"));
+  Click("CountyButton");
+  SceneController* sc = FindSceneController();
+  ASSERT_NE(sc, nullptr);
+  EXPECT_EQ(sc->vehicle_to_pull, "garden_red");
+  EXPECT_EQ(sc->competition_class, "Garden");
+}
+
 }  // namespace
 }  // namespace fp

@@ -177,7 +177,7 @@ TEST(VehicleModelBuild, EveryCatalogueModelBuildsWithNothingSolidAndWithinBudget
 }
 
 // Through the real loader, once the descriptions are there: the built vehicle
-// carries only the chassis collider, and its model stays within budget.
+// carries only the chassis collider and its lane outline, and its model stays within budget.
 TEST(VehicleModelBuild, LoadedVehiclesCarryOnlyTheChassisCollider) {
   InScene([](Scene& scene) {
     DefineGameLayers();
@@ -190,7 +190,12 @@ TEST(VehicleModelBuild, LoadedVehiclesCarryOnlyTheChassisCollider) {
       GameObject* car = Instantiate(Resources::Load(path));
       ASSERT_NE(car, nullptr);
       ++loaded;
-      EXPECT_EQ(car->GetComponentsInChildren<Collider>(true).size(), 1u);
+      // The chassis, and the lane outline, which is a trigger and touches nothing.
+      int solid = 0, triggers = 0;
+      for (const Collider* collider : car->GetComponentsInChildren<Collider>(true))
+        ++(collider->isTrigger ? triggers : solid);
+      EXPECT_EQ(solid, 1);
+      EXPECT_EQ(triggers, 1);
       EXPECT_LE(CountParts(*car), kPartBudget);
       for (MeshRenderer* r : car->GetComponentsInChildren<MeshRenderer>(true)) {
         bool finite = true;

@@ -309,6 +309,32 @@ TEST(Rigidbody, CentreOfMassAndInertiaComeFromTheCollidersByVolume) {
   ExpectNear(body->inertiaTensor(), {across, across, along}, 1e-3f);
 }
 
+// A trigger under a body follows it for ray casts, yet adds no mass and stops nothing: the
+// body keeps the centre of mass of its solid collider and falls through a trigger floor.
+TEST(Rigidbody, ATriggerFollowsItsBodyForRaysButWeighsAndTouchesNothing) {
+  Rigidbody* body = nullptr;
+  PhysicsApp app([&](Scene& scene) {
+    GameObject* floor = Box(scene, "Floor", {0, -1, 0}, {20, 0.5f, 20});
+    floor->GetComponent<BoxCollider>()->isTrigger = true;
+    GameObject* truck = scene.CreateGameObject("Truck");
+    truck->transform().SetPosition({0, 2, 0});
+    body = Body(truck, 10);
+    Box(scene, "Cab", {0, 0, 0}, {1, 1, 1}, &truck->transform());
+    GameObject* outline = Box(scene, "Outline", {3, 0, 0}, {1, 1, 1}, &truck->transform());
+    outline->GetComponent<BoxCollider>()->isTrigger = true;
+  });
+  app.Steps(1);
+  ExpectNear(body->centerOfMass(), {0, 0, 0}, 1e-5f);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({3, body->transform().position().y, -5}, {0, 0, 1}, 10, hit));
+  EXPECT_EQ(hit.collider->gameObject().name(), "Outline");
+  app.Steps(60);
+  EXPECT_LT(body->transform().position().y, -3) << "the trigger floor stops nothing";
+  ASSERT_TRUE(Physics::Raycast({3, body->transform().position().y, -5}, {0, 0, 1}, 10, hit))
+      << "the outline has moved down with the body";
+  EXPECT_EQ(hit.collider->gameObject().name(), "Outline");
+}
+
 TEST(Rigidbody, FrozenXKeepsItsXWhileYAndZMove) {
   Rigidbody* body = nullptr;
   PhysicsApp app([&](Scene& scene) {

@@ -2,6 +2,7 @@
 // to over HTTP, as the game and a browser would.
 #include "server/game_server.h"
 #include "server/server_store.h"
+#include "server/web_pages.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -617,4 +618,108 @@ TEST_F(ServerTest, SqlInjectionInEveryFieldIsHarmless) {
 }
 
 }  // namespace
+// --- the public leaderboard ----------------------------------------------------------------
+
+// The rows of a leaderboard page as "place|label|total" lines, read back from its table.
+std::vector<std::string> Rows(const std::string& page) {
+  std::vector<std::string> rows;
+  size_t at = 0;
+  while ((at = page.find("<td class=\"num rank\">", at)) != std::string::npos) {
+    std::string row;
+    for (int cell = 0; cell < 3; ++cell) {
+      const size_t open = page.find('>', at) + 1;
+      const size_t close = page.find("</td>", open);
+      row += (cell ? "|" : "") + page.substr(open, close - open);
+      at = page.find("<td", close);
+      if (cell < 2 && at == std::string::npos) return rows;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(ServerTest, TheLeaderboardRanksTiesTogetherAndNeverShowsAWholeDeviceId) {
+  ASSERT_EQ(Submit("a1b2c3d4", {.points = 100, .feet = 900, .average = 300}).body, "OK");
+  ASSERT_EQ(Submit("b2c3d4e5", {.points = 200, .feet = 900, .average = 100}).body, "OK");
+  ASSERT_EQ(Submit("c3d4e5f6", {.points = 1200, .feet = 500}).body, "OK");
+  ASSERT_EQ(Submit("d4e5f6a7", {.points = 50, .feet = 1000}).body, "OK");
+  ASSERT_EQ(Submit("e5f6a7b8", {}).body, "OK");  // holds no total: on no board
+
+  auto result = client_->Get("/leaderboard?by=feet_pulled");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 200);
+  EXPECT_EQ(result->get_header_value("Content-Security-Policy"), kPageSecurityPolicy);
+  EXPECT_EQ(Rows(result->body),
+            (std::vector<std::string>{"1|Puller D4E5|1,000 ft", "2|Puller A1B2|900 ft",
+                                      "2|Puller B2C3|900 ft", "4|Puller C3D4|500 ft"}));
+  EXPECT_NE(result->body.find("4 players ranked"), std::string::npos);
+  for (const char* id : {"a1b2c3d4", "b2c3d4e5", "c3d4e5f6", "d4e5f6a7", "e5f6a7b8"})
+    EXPECT_EQ(result->body.find(id), std::string::npos) << id;
+
+  // The default board is total points; a player without an average is not on that board.
+  EXPECT_EQ(Rows(client_->Get("/leaderboard")->body).front(), "1|Puller C3D4|1,200 points");
+  EXPECT_EQ(Rows(client_->Get("/leaderboard?by=avg_pull")->body).size(), 2u);
+}
+
+TEST_F(ServerTest, LeaderboardPagesHoldFiftyAndCarryTiesAcrossTheirEdge) {
+  // 120 players: the 45th to 60th best all at 1,000 points, straddling the edge of page 1.
+  for (int i = 0; i < 120; ++i) {
+    char id[9];
+    std::snprintf(id, sizeof id, "%08x", 0x10000000 + i);
+    const int64_t points = i < 44 ? 5000 - i : i < 60 ? 1000 : 900 - i;
+    ASSERT_EQ(Submit(id, {.points = points}).body, "OK");
+  }
+  const std::vector<std::string> first = Rows(client_->Get("/leaderboard?page=1")->body);
+  const std::vector<std::string> second = Rows(client_->Get("/leaderboard?page=2")->body);
+  const std::vector<std::string> third = Rows(client_->Get("/leaderboard?page=3")->body);
+  ASSERT_EQ(first.size(), 50u);
+  ASSERT_EQ(second.size(), 50u);
+  ASSERT_EQ(third.size(), 20u);
+  EXPECT_TRUE(first.back().starts_with("45|")) << first.back();
+  EXPECT_TRUE(second.front().starts_with("45|")) << second.front();
+  EXPECT_TRUE(second[10].starts_with("61|")) << second[10];
+  const std::string past = client_->Get("/leaderboard?page=4")->body;
+  EXPECT_TRUE(Rows(past).empty());
+  EXPECT_NE(past.find("past the end"), std::string::npos);
+}
+
+TEST_F(ServerTest, BadLeaderboardQueriesGetAStyledRefusalThatEchoesNothing) {
+  const std::string long_junk(6000, 'x');
+  const char* queries[] = {"by=bogus",        "by=total_points&by=avg_pull", "page=0",
+                           "page=-1",         "page=abc",                    "page=1e3",
+                           "page=99999999999", "page=2%00",                  "color=red",
+                           "by=<script>alert(1)</script>"};
+  for (const char* query : queries) {
+    SCOPED_TRACE(query);
+    auto result = client_->Get(std::string("/leaderboard?") + query);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 400);
+    EXPECT_NE(result->body.find("<style>"), std::string::npos) << "in the game's look";
+    EXPECT_EQ(result->body.find("<script"), std::string::npos);
+    EXPECT_EQ(result->body.find("bogus"), std::string::npos) << "nothing of the query shown";
+  }
+  auto long_query = client_->Get("/leaderboard?page=" + long_junk);
+  ASSERT_TRUE(long_query);
+  EXPECT_GE(long_query->status, 400);
+  EXPECT_LT(long_query->status, 500);
+  EXPECT_EQ(client_->Post("/leaderboard", "", "text/plain")->status, 405);
+}
+
+TEST(LeaderboardPagesTest, ViewsWithinTheCacheTimeAreNotReadFromTheStore) {
+  const std::filesystem::path dir = MakeTempDir();
+  std::string error;
+  auto store = ServerStore::Open(dir / "server.db", {}, &error);
+  ASSERT_TRUE(store) << error;
+  ASSERT_TRUE(store->SubmitPlayer({.device_id = "a1b2c3d4", .total_points = 10}));
+  const LeaderboardPages cached(*store, std::chrono::hours(1));
+  const LeaderboardPages fresh(*store, std::chrono::milliseconds(0));
+  const std::string before = cached.Serve("GET", "").body;
+  EXPECT_EQ(fresh.Serve("GET", "").body, before);
+  ASSERT_TRUE(store->SubmitPlayer({.device_id = "b2c3d4e5", .total_points = 20}));
+  EXPECT_EQ(cached.Serve("GET", "").body, before);
+  EXPECT_EQ(Rows(fresh.Serve("GET", "").body).front(), "1|Puller B2C3|20 points");
+  store.reset();
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace fp::server

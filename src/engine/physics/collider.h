@@ -48,6 +48,10 @@ class Collider : public Component {
   // Must outlive the collider; null means the default material.
   const PhysicMaterial* sharedMaterial = nullptr;
 
+  // A trigger takes part in no contact and adds no mass, even under a Rigidbody: it follows its
+  // object on its own, and only ray casts see it (an outline for a line check, say).
+  bool isTrigger = false;
+
   // The body this collider moves with, or null for a static collider.
   Rigidbody* attachedRigidbody() const;
   bool staticOnly() const;

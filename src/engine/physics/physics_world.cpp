@@ -106,6 +106,7 @@ struct PhysicsShape {
   Quaternion placed_rotation{1, 0, 0, 0};
   int layer = 0;
   const PhysicMaterial* material = nullptr;
+  bool trigger = false;  // as filed: pairs with nothing in the broadphase
 
   bool attached() const { return owner || object; }
 };
@@ -419,7 +420,7 @@ void PhysicsWorld::Impl::Build(PhysicsShape& s, const ColliderShapeKey& key, Vec
 // `bodies` (Add puts it there, Remove and its destruction take it out), so only
 // the objects in `body_objects` need their components read.
 PhysicsBody* PhysicsWorld::Impl::FindOwner(const Collider& collider) const {
-  if (collider.staticOnly()) return nullptr;
+  if (collider.staticOnly() || collider.isTrigger) return nullptr;
   for (const Transform* t = &collider.transform(); t; t = t->parent()) {
     const GameObject* object = &t->gameObject();
     if (std::find(body_objects.begin(), body_objects.end(), object) == body_objects.end()) continue;
@@ -466,11 +467,16 @@ void PhysicsWorld::Impl::Attach(PhysicsShape& s, PhysicsBody* body_owner) {
                              btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   object.setFriction(MaterialOf(c).dynamicFriction);
   object.setRestitution(MaterialOf(c).bounciness);
+  s.trigger = c.isTrigger;
+  if (s.trigger)
+    object.setCollisionFlags(object.getCollisionFlags() |
+                             btCollisionObject::CF_NO_CONTACT_RESPONSE);
   Place(s, true);
   // Bullet would file an object added this way in its default group; rays and
-  // layer masks need the object's own layer.
+  // layer masks need the object's own layer. A trigger's empty mask keeps it out of every
+  // broadphase pair; the ray test filters by layer alone and still finds it.
   world.addCollisionObject(&object, AsFilter(LayerBit(s.layer)),
-                           AsFilter(owner.collisionMask(s.layer)));
+                           s.trigger ? 0 : AsFilter(owner.collisionMask(s.layer)));
 }
 
 void PhysicsWorld::Impl::Detach(PhysicsShape& s) {
@@ -523,8 +529,8 @@ void PhysicsWorld::Impl::SyncShape(PhysicsShape& s) {
     Build(s, key, scale);
   } else if (body_owner != s.owner) {
     Detach(s);
-  } else if (s.object && c.gameObject().layer() != s.layer) {
-    Detach(s);  // filed again under its new layer below
+  } else if (s.object && (c.gameObject().layer() != s.layer || c.isTrigger != s.trigger)) {
+    Detach(s);  // filed again under its new layer or kind below
   }
   if (!s.attached()) {
     Attach(s, body_owner);

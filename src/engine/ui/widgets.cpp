@@ -284,9 +284,16 @@ void UIToggle::Set(bool on) {
   if (onValueChanged) onValueChanged(value);
 }
 
+void UIToggle::Press() {
+  if (group != 0 && value && pressRefires) {
+    if (onValueChanged) onValueChanged(true);
+    return;
+  }
+  Set(group != 0 || !value);
+}
+
 void UIToggle::Update() {
-  if (ScriptClicked(gameObject().name()) || (PointerWentDown() && PointerInside()))
-    Set(group != 0 || !value);
+  if (ScriptClicked(gameObject().name()) || (PointerWentDown() && PointerInside())) Press();
 }
 
 void UIToggle::OnGUI() {

@@ -167,8 +167,14 @@ class UIToggle : public UIWidget {
   TextStyle style{.size = 36};
   Color onColor{0.98f, 0.72f, 0.12f, 1};
   Color offColor{0.2f, 0.22f, 0.26f, 0.9f};
+  // A press on a group member that is already on reports it again. For tabs whose choice other
+  // controls can clear while the tab stays lit.
+  bool pressRefires = false;
   std::function<void(bool)> onValueChanged;
   void Set(bool on);
+  // What a click, a script's click or Return on the focused toggle does: a plain toggle flips,
+  // a group member turns on.
+  void Press();
   void Update() override;
   void OnGUI() override;
 };

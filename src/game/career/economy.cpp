@@ -74,13 +74,17 @@ void LogNoRecord(std::string_view operation, std::string_view vehicle) {
 
 void GarageController::FillTheClass(std::string_view vehicle_name) {
   if (!chosen_class.empty()) return;
+  chosen_class = VehicleClass(vehicle_name);
+}
+
+std::string GarageController::VehicleClass(std::string_view vehicle_name) const {
   if (sc) {
-    if (const std::string* class_name = sc->vehicle_classes.Find(vehicle_name))
-      chosen_class = *class_name;
-    return;
+    const std::string* class_name = sc->vehicle_classes.Find(vehicle_name);
+    return class_name ? *class_name : std::string();
   }
   for (const CatalogueVehicle& vehicle : kVehicleCatalogue)
-    if (vehicle.id == vehicle_name) chosen_class = std::string(vehicle.class_name);
+    if (vehicle.id == vehicle_name) return std::string(vehicle.class_name);
+  return {};
 }
 
 int32_t GarageController::GetVehiclePrice(std::string_view class_name) const {
@@ -113,7 +117,13 @@ int32_t GarageController::PurchaseVehicle(std::string_view vehicle_name) {
     ShowMessage(kVehicleNotAvailableMessage, kMessageSeconds);
     return 1;
   }
-  const int32_t price = GetVehiclePrice(chosen_class);
+  const int32_t price = GetVehiclePrice(VehicleClass(vehicle_name));
+  // A vehicle of no priced class would be free; that is a broken catalogue, not a gift.
+  if (price <= 0) {
+    Log::Warning("PurchaseVehicle: \"" + std::string(vehicle_name) +
+                 "\" has no class price; refused");
+    return 1;
+  }
   if (player_money <= price) return 1;
   player_money -= price;
   vs->is_owned = true;
@@ -137,7 +147,7 @@ bool GarageController::SellVehicle(std::string_view vehicle_name) {
     return false;
   }
   // A corrupt store can leave the money near the top of its range; the refund stops there.
-  const int64_t refunded = int64_t{player_money} + GetVehiclePrice(chosen_class);
+  const int64_t refunded = int64_t{player_money} + GetVehiclePrice(VehicleClass(vehicle_name));
   player_money =
       static_cast<int32_t>(std::min<int64_t>(refunded, std::numeric_limits<int32_t>::max()));
   vs->is_owned = false;
@@ -187,7 +197,8 @@ bool GarageController::StartPull() {
     return false;
   }
   sc->vehicle_to_pull = chosen_vehicle;
-  sc->competition_class = chosen_class;
+  const std::string vehicle_class = VehicleClass(chosen_vehicle);
+  sc->competition_class = vehicle_class.empty() ? chosen_class : vehicle_class;
   sc->competition_level = chosen_competition_level;
   sc->no_fi = !Lists(kTurboVehicles, chosen_vehicle) && !Lists(kScVehicles, chosen_vehicle);
   sc->upgrade_count = vs->LevelSum();

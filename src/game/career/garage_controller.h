@@ -111,8 +111,9 @@ class GarageController : public Component {
   // The SceneController object's template; when empty the registered "SceneController" is used.
   const Template* scene_controller = nullptr;
   Ref<GarageMenuController> gmc;
-  // Money of a player without a save game: enough for one of the cheapest (Garden, $40,000)
-  // vehicles, since a purchase needs more money than the price.
+  // Money of a player without a save game. The garage scene sets $55,000: one of the cheapest
+  // vehicles (a Garden tractor at $40,000, a Work Stock truck or Super Farm tractor at $50,000)
+  // with a little over for upgrades, since a purchase needs more money than the price.
   int32_t starting_money = 45000;  // $
 
   // The store's expansion file: the folder the downloader keeps it in, the main file found
@@ -205,6 +206,10 @@ class GarageController : public Component {
 
   // Economy (economy.cpp).
   int32_t GetVehiclePrice(std::string_view class_name) const;
+  // The class a vehicle competes in, by its id; empty for an id that names no vehicle. Prices,
+  // refunds, upgrades and the pull take the class from the vehicle itself, never from the
+  // class tab showing, which the player may have changed since picking the vehicle.
+  std::string VehicleClass(std::string_view vehicle_name) const;
   // 0 when bought, 1 when refused: not more money than the price, or no record.
   int32_t PurchaseVehicle(std::string_view vehicle_name);
   // Credits the class price and clears ownership, keeping the upgrades. False, with nothing

@@ -187,7 +187,7 @@ void ReverseAndPlay(Tween* tween) {
 
 // The effect of the player pressing a toggle.
 void Click(UIToggle* toggle) {
-  if (toggle) toggle->Set(toggle->group != 0 || !toggle->value);
+  if (toggle) toggle->Press();
 }
 
 void OpenLink(std::string_view setting) {
@@ -540,7 +540,8 @@ void GarageMenuController::BuyUpgrade(int32_t VehicleStats::*level) {
     ShowMessage(purchase_container_message.get(), kVehicleNotAvailableMessage, kMessageSeconds);
     return;
   }
-  const int32_t price = UpgradePrice(gc->GetVehiclePrice(gc->chosen_class), vs->*level);
+  const int32_t price =
+      UpgradePrice(gc->GetVehiclePrice(gc->VehicleClass(gc->chosen_vehicle)), vs->*level);
   if (!gc->PurchaseUpgrade(vs, price)) return;
   vs->*level += 1;
   SetGarageUpgradeLevels();
@@ -649,7 +650,10 @@ void GarageMenuController::CalculateGarageLabels() {
 
 int32_t GarageMenuController::GetClassPoints() const {
   if (!gc) return 0;
-  const int32_t* points = std::as_const(*gc).ClassPoints(gc->chosen_class);
+  // The gate is the points of the class the chosen vehicle pulls in, not the tab showing.
+  std::string class_name = gc->VehicleClass(gc->chosen_vehicle);
+  if (class_name.empty()) class_name = gc->chosen_class;
+  const int32_t* points = std::as_const(*gc).ClassPoints(class_name);
   return points ? *points : 0;
 }
 

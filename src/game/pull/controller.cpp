@@ -22,11 +22,21 @@
 namespace fp {
 namespace {
 
-constexpr float kLaneEdgeX = 4.8f;       // m either side of the centre line
 constexpr float kLaneCheckHeight = 1.0f;  // m above the lane
 constexpr float kLaneCheckLength = 90.0f;  // m from the start line
 
 }  // namespace
+
+bool LaneEdgeCrossed() {
+  // The mask is the complement of the layer's number, not of its bit, so the
+  // vehicle's own layer stays in it and its body is what the rays find.
+  const uint32_t mask = ~static_cast<uint32_t>(Layers::NameToLayer("VehicleLayer"));
+  RaycastHit hit;
+  return Physics::Raycast({kLaneEdgeX, kLaneCheckHeight, 0}, {0, 0, 1}, kLaneCheckLength, hit,
+                          mask) ||
+         Physics::Raycast({-kLaneEdgeX, kLaneCheckHeight, 0}, {0, 0, 1}, kLaneCheckLength, hit,
+                          mask);
+}
 
 void SetShown(const Ref<GameObject>& object, bool shown) {
   if (object) object->SetActive(shown);
@@ -180,15 +190,7 @@ void Controller::FinishedStep(float frame_time) {
 }
 
 void Controller::LaneChecks() {
-  // The mask is the complement of the layer's number, not of its bit, so the
-  // vehicle's own layer stays in it and its body is what the rays find.
-  const uint32_t mask = ~static_cast<uint32_t>(Layers::NameToLayer("VehicleLayer"));
-  RaycastHit hit;
-  const bool right = Physics::Raycast({kLaneEdgeX, kLaneCheckHeight, 0}, {0, 0, 1},
-                                      kLaneCheckLength, hit, mask);
-  const bool left = !right && Physics::Raycast({-kLaneEdgeX, kLaneCheckHeight, 0}, {0, 0, 1},
-                                               kLaneCheckLength, hit, mask);
-  if (right || left) {
+  if (LaneEdgeCrossed()) {
     Log::Info("OOB!");
     ShowMessage("OUT OF BOUNDS");
     oob = true;

@@ -16,6 +16,12 @@
 
 namespace fp {
 
+inline constexpr float kLaneEdgeX = 4.8f;  // m either side of the centre line
+
+// Whether anything on the vehicle's layer (its body, its lane outline) crosses either edge
+// line of the lane along the first 90 m, as the rays 1 m above the lane see it.
+bool LaneEdgeCrossed();
+
 class CarCameras;
 class CarDynamics;
 class Drivetrain;

@@ -170,12 +170,16 @@ TEST_F(EconomyTest, AnEmptyChosenClassIsFilledFromTheCatalogue) {
   EXPECT_EQ(garage_->chosen_class, "Super Modified FWD Truck");
   EXPECT_EQ(garage_->player_money, 1);
 
-  // A class already chosen prices the purchase, whatever the vehicle's own class.
+  // The vehicle's own class prices it, whatever class the menu shows: a Super Semi is never
+  // bought at a Garden tractor's price.
   garage_->chosen_class = "Garden";
   garage_->player_money = 40001;
+  EXPECT_EQ(garage_->PurchaseVehicle("MackSemi"), 1);
+  EXPECT_EQ(garage_->player_money, 40001);
+  garage_->player_money = 120001;
   EXPECT_EQ(garage_->PurchaseVehicle("MackSemi"), 0);
   EXPECT_EQ(garage_->player_money, 1);
-  EXPECT_EQ(garage_->chosen_class, "Garden");
+  EXPECT_EQ(garage_->chosen_class, "Garden") << "the list the player looks at stays";
 }
 
 TEST_F(EconomyTest, AnUpgradeCostsAtMostTheMoneyAndWritesNothing) {
