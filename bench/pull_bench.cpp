@@ -44,10 +44,11 @@ void RunPulls(benchmark::State& state, const char* vehicle, const char* level, i
 }
 
 // The game's own frames: 30 a second, one or two physics steps each.
-void BM_WholePullExpertCounty(benchmark::State& state) {
+// The pullsim figure: IH1066 at County, the expert bot, game seconds per CPU second.
+void BM_WholePull(benchmark::State& state) {
   RunPulls(state, "IH1066", "County", 0);
 }
-BENCHMARK(BM_WholePullExpertCounty)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_WholePull)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Long frames of five physics steps, as the balance table runs.
 void BM_WholePullExpertCountyLongFrames(benchmark::State& state) {

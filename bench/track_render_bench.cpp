@@ -11,7 +11,13 @@
 //   BM_TrackFrame/Q             whole frames: game update, physics, rendering, GUI, swap;
 //   BM_TrackFrameHeadless       the same frames with the null renderer and no GUI drawing;
 //   BM_TrackDrawCalls/L/Q       draw calls of a frame for each track layout L (the five
-//                               levels, then the indoor arena) at each quality Q.
+//                               levels, then the indoor arena) at each quality Q;
+//   BM_PullFramesLlvmpipe/Q     every frame of a County pull with the bot driving, from the
+//                               pre-pull screen to 4 s into the pull, each timed on the wall
+//                               clock to the GPU's last pixel: the worst frame, and the
+//                               smoke's overdraw at its peak.
+#include "pull_scene.h"
+
 #include "content/scenes.h"
 #include "content/track_scene.h"
 #include "engine/core/scene.h"
@@ -19,12 +25,15 @@
 #include "engine/platform/prefs.h"
 #include "engine/render/camera.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/particle_overdraw.h"
 #include "engine/render/quality.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/gui.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -42,13 +51,7 @@ constexpr Track kTracks[] = {{"County", false},   {"State", false},          {"R
 
 // A windowed (or headless) app mid-pull on a track, or nothing when no window opens here.
 std::unique_ptr<App> StartPull(bool headless, int quality, const Track& track = kTracks[0]) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 0);
-  setenv("MESA_GLSL_VERSION_OVERRIDE", "330", 0);
-  setenv("ALSOFT_DRIVERS", "null", 0);
-  const auto dir = std::filesystem::temp_directory_path() / "fullpull-track-render-bench";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const auto dir = PrepareBenchApp("fullpull-track-render-bench");
   SceneManager::Reset();
   RegisterContent();
   DirectPull pull;
@@ -109,10 +112,12 @@ void BM_TrackGuiPass(benchmark::State& state) {
     state.SkipWithError("no window here (needs SDL's offscreen driver or a display)");
     return;
   }
+  GUI::MeasurePassCpu(true);
   for (auto _ : state) {
     app->RunFrame(1.0f / 30);
     state.SetIterationTime(GUI::LastPassCpuSeconds());
   }
+  GUI::MeasurePassCpu(false);
   state.counters["gui_records"] = GUI::RecordedThisFrame();
 }
 BENCHMARK(BM_TrackGuiPass)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
@@ -175,6 +180,51 @@ BENCHMARK(BM_TrackDrawCalls)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+void BM_PullFramesLlvmpipe(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchPull pull = StartBenchPull(false, "County", static_cast<int>(state.range(0)));
+    if (!pull.app) {
+      state.SkipWithError("no window here (needs SDL's offscreen driver or a display)");
+      return;
+    }
+    auto* renderer = const_cast<Renderer*>(pull.app->renderer());
+    for (int i = 0; i < 5; ++i) pull.Frame();  // programs built, meshes on the GPU
+    renderer->Finish();
+    state.ResumeTiming();
+    double worst = 0, total = 0;
+    int frames = 0, pulling_frames = 0, slow = 0;
+    ParticleOverdraw peak;
+    // A frame budget of its own, so that a renderer that stalls still gives its figures.
+    while (pulling_frames < 120 && frames < 900 && total < 120) {
+      const auto start = std::chrono::steady_clock::now();
+      pull.Frame();
+      renderer->Finish();
+      const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      worst = std::max(worst, s);
+      total += s;
+      slow += s > 0.2 ? 1 : 0;
+      ++frames;
+      pulling_frames += pull.pulling() ? 1 : 0;
+      const ParticleOverdraw o = renderer->LastParticleOverdraw();
+      if (o.screens > peak.screens) peak.screens = o.screens;
+      peak.peak_layers = std::max(peak.peak_layers, o.peak_layers);
+      peak.largest_quad = std::max(peak.largest_quad, o.largest_quad);
+    }
+    state.counters["frames"] = frames;
+    state.counters["worst_frame_s"] = worst;
+    state.counters["mean_frame_s"] = total / std::max(frames, 1);
+    state.counters["frames_over_0.2s"] = slow;
+    state.counters["overdraw_screens"] = peak.screens;
+    state.counters["peak_layers"] = peak.peak_layers;
+    state.counters["largest_quad"] = peak.largest_quad;
+    state.PauseTiming();
+    pull = BenchPull{};
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PullFramesLlvmpipe)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace fp

@@ -10,10 +10,13 @@ inline const SettingSpec kGameSettingsSchema[] = {
     // "none" is a build for no store: no store buttons are switched and no store is named.
     {.key = "store", .allowed_values = {"google", "amazon", "apple", "none"}},
     {.key = "game_server_base_address"},
-    {.key = "tag_suffix", .exact_length = 6, .allowed_chars = "abcdefghijklmnopqrstuvwxyz"},
+    {.key = "tag_suffix",
+     .exact_length = 6,
+     .allowed_chars = "abcdefghijklmnopqrstuvwxyz",
+     .required = true},
     // Triple DES in CBC mode: a 24-byte key and an 8-byte IV.
-    {.key = "request_cipher_key", .exact_length = 24, .secret = true},
-    {.key = "request_cipher_iv", .exact_length = 8, .secret = true},
+    {.key = "request_cipher_key", .exact_length = 24, .secret = true, .required = true},
+    {.key = "request_cipher_iv", .exact_length = 8, .secret = true, .required = true},
     // The garage menu's link buttons. "_app" opens the store's own application where the build
     // is for that store, "_web" the store's web site otherwise.
     {.key = "links.publisher_website"},

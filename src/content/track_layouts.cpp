@@ -19,8 +19,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -91,6 +94,18 @@ float SmoothNoise(float x, float z) {
   const float a = Hash(x0, z0), b = Hash(x0 + 1, z0);
   const float c = Hash(x0, z0 + 1), d = Hash(x0 + 1, z0 + 1);
   return a + (b - a) * fx + (c - a) * fz + (a - b - c + d) * fx * fz;
+}
+
+// The ground's and the lane's meshes follow from the layout alone and are a good part of
+// building a track scene: every later load of a layout (a pull-again, a pull-off, the next
+// contest of a tool) shares the first one's. Nothing changes a mesh once built.
+MeshRef LayoutMesh(std::string_view path, std::string_view part,
+                   const std::function<MeshRef()>& build) {
+  static std::map<std::string, MeshRef, std::less<>> built;
+  std::string key = std::string(path) + "/" + std::string(part);
+  auto it = built.find(key);
+  if (it == built.end()) it = built.emplace(std::move(key), build()).first;
+  return it->second;
 }
 
 float Smooth01(float e0, float e1, float x) {
@@ -297,42 +312,45 @@ struct Build {
 void BuildGround(Build& b) {
   const LayoutSpec& spec = b.spec;
   const bool indoor = spec.venue == Venue::indoor;
-  HeightGrid grid = indoor ? HeightGrid::Flat(31, 51, 4.0f, {-60, 0, -60})
-                           : HeightGrid::Flat(121, 121, 4.0f, {-240, 0, -180});
-  grid.colors.resize(grid.heights.size());
-  grid.uv_per_metre = {0.2f, 0.2f};
-  const float pit_side = spec.pits[0].x < 0 ? -1.0f : 1.0f;
-  for (int r = 0; r < grid.rows; ++r) {
-    for (int c = 0; c < grid.columns; ++c) {
-      const float x = grid.origin.x + static_cast<float>(c) * grid.cell;
-      const float z = grid.origin.z + static_cast<float>(r) * grid.cell;
-      const size_t i = static_cast<size_t>(r) * grid.columns + c;
-      if (indoor) {
-        grid.At(c, r) = -0.03f;
-        grid.colors[i] = {0.85f, 0.80f, 0.76f, 0};
-        continue;
+  const MeshRef mesh = LayoutMesh(spec.path, "ground", [&] {
+    HeightGrid grid = indoor ? HeightGrid::Flat(31, 51, 4.0f, {-60, 0, -60})
+                             : HeightGrid::Flat(121, 121, 4.0f, {-240, 0, -180});
+    grid.colors.resize(grid.heights.size());
+    grid.uv_per_metre = {0.2f, 0.2f};
+    const float pit_side = spec.pits[0].x < 0 ? -1.0f : 1.0f;
+    for (int r = 0; r < grid.rows; ++r) {
+      for (int c = 0; c < grid.columns; ++c) {
+        const float x = grid.origin.x + static_cast<float>(c) * grid.cell;
+        const float z = grid.origin.z + static_cast<float>(r) * grid.cell;
+        const size_t i = static_cast<size_t>(r) * grid.columns + c;
+        if (indoor) {
+          grid.At(c, r) = -0.03f;
+          grid.colors[i] = {0.85f, 0.80f, 0.76f, 0};
+          continue;
+        }
+        const float dx = std::max(std::abs(x) - 70.0f, 0.0f);
+        const float dz = std::max({-60.0f - z, z - (spec.lane_length + 70), 0.0f});
+        const float away = std::sqrt(dx * dx + dz * dz);
+        const float hills =
+            SmoothNoise(x / 70.0f, z / 70.0f) * 0.7f + SmoothNoise(x / 23.0f, z / 23.0f) * 0.3f;
+        float h = Smooth01(20.0f, 150.0f, away) * (5.0f + 24.0f * hills);
+        h += (SmoothNoise(x / 9.0f, z / 9.0f) - 0.5f) * 0.4f * Smooth01(5.0f, 30.0f, away);
+        grid.At(c, r) = h - 0.04f;
+        // Packed dirt in the pits and along the barriers, worn grass about the stands.
+        const float pits = (1 - Smooth01(0, 8, std::abs(x - pit_side * 18) - 8)) *
+                           (1 - Smooth01(0, 10, std::max(-20.0f - z, z - 40.0f)));
+        const float apron = 1 - Smooth01(spec.barrier_x, spec.barrier_x + 4, std::abs(x));
+        const float worn = 0.25f * SmoothNoise(x / 6.0f + 3, z / 6.0f);
+        const float dirt =
+            std::clamp(std::max(pits, apron) + worn * (1 - Smooth01(20, 60, away)), 0.0f, 1.0f);
+        const float tint = 0.82f + 0.3f * SmoothNoise(x / 13.0f + 7, z / 13.0f);
+        grid.colors[i] = {tint, tint, tint * 0.95f, dirt};
       }
-      const float dx = std::max(std::abs(x) - 70.0f, 0.0f);
-      const float dz = std::max({-60.0f - z, z - (spec.lane_length + 70), 0.0f});
-      const float away = std::sqrt(dx * dx + dz * dz);
-      const float hills =
-          SmoothNoise(x / 70.0f, z / 70.0f) * 0.7f + SmoothNoise(x / 23.0f, z / 23.0f) * 0.3f;
-      float h = Smooth01(20.0f, 150.0f, away) * (5.0f + 24.0f * hills);
-      h += (SmoothNoise(x / 9.0f, z / 9.0f) - 0.5f) * 0.4f * Smooth01(5.0f, 30.0f, away);
-      grid.At(c, r) = h - 0.04f;
-      // Packed dirt in the pits and along the barriers, worn grass about the stands.
-      const float pits = (1 - Smooth01(0, 8, std::abs(x - pit_side * 18) - 8)) *
-                         (1 - Smooth01(0, 10, std::max(-20.0f - z, z - 40.0f)));
-      const float apron = 1 - Smooth01(spec.barrier_x, spec.barrier_x + 4, std::abs(x));
-      const float worn = 0.25f * SmoothNoise(x / 6.0f + 3, z / 6.0f);
-      const float dirt =
-          std::clamp(std::max(pits, apron) + worn * (1 - Smooth01(20, 60, away)), 0.0f, 1.0f);
-      const float tint = 0.82f + 0.3f * SmoothNoise(x / 13.0f + 7, z / 13.0f);
-      grid.colors[i] = {tint, tint, tint * 0.95f, dirt};
     }
-  }
+    return Meshes::BuildHeightField(grid);
+  });
   GameObject* ground = b.scene.CreateGameObject("GroundSurface", &b.root.transform());
-  auto* renderer = ground->AddComponent<MeshRenderer>(Meshes::BuildHeightField(grid), b.k.ground);
+  auto* renderer = ground->AddComponent<MeshRenderer>(mesh, b.k.ground);
   renderer->castShadows = false;
   b.k.ground->SetFloat("_SplatTiling", 1.5f);
 }
@@ -347,29 +365,32 @@ void BuildLane(Build& b) {
   constexpr float kCell = 0.5f;
   const int columns = static_cast<int>(std::round(2 * half / kCell)) + 1;
   const int rows = static_cast<int>(std::round((z1 - z0) / kCell)) + 1;
-  HeightGrid grid = HeightGrid::Flat(columns, rows, kCell, {-half, 0, z0});
-  grid.uv_per_metre = {0.25f, 0.25f};
-  grid.colors.resize(grid.heights.size());
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      const float x = -half + static_cast<float>(c) * kCell;
-      const float z = z0 + static_cast<float>(r) * kCell;
-      // Ruts where the tyres of the big classes run, a little churned.
-      float rut = 0;
-      for (float track : {-1.35f, 1.35f, -2.6f, 2.6f}) {
-        const float d = std::abs(x - track);
-        rut += (1 - Smooth01(0.0f, 0.45f, d)) * (track == 1.35f || track == -1.35f ? 1 : 0.6f);
+  const MeshRef mesh = LayoutMesh(spec.path, "lane", [&] {
+    HeightGrid grid = HeightGrid::Flat(columns, rows, kCell, {-half, 0, z0});
+    grid.uv_per_metre = {0.25f, 0.25f};
+    grid.colors.resize(grid.heights.size());
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < columns; ++c) {
+        const float x = -half + static_cast<float>(c) * kCell;
+        const float z = z0 + static_cast<float>(r) * kCell;
+        // Ruts where the tyres of the big classes run, a little churned.
+        float rut = 0;
+        for (float track : {-1.35f, 1.35f, -2.6f, 2.6f}) {
+          const float d = std::abs(x - track);
+          rut += (1 - Smooth01(0.0f, 0.45f, d)) * (track == 1.35f || track == -1.35f ? 1 : 0.6f);
+        }
+        const float churn = (SmoothNoise(x * 1.7f, z * 0.9f) - 0.5f) * 0.015f;
+        grid.At(c, r) = 0.004f - 0.012f * rut + churn * (1 - Smooth01(4.0f, 5.5f, std::abs(x)));
+        const float worked = 1 - Smooth01(kLaneLine - 0.3f, kLaneLine + 0.9f, std::abs(x));
+        const float tint = 0.92f + 0.12f * SmoothNoise(x / 3 + 5, z / 7);
+        grid.colors[static_cast<size_t>(r) * columns + c] = {tint, tint * 0.98f, tint * 0.95f,
+                                                             worked};
       }
-      const float churn = (SmoothNoise(x * 1.7f, z * 0.9f) - 0.5f) * 0.015f;
-      grid.At(c, r) = 0.004f - 0.012f * rut + churn * (1 - Smooth01(4.0f, 5.5f, std::abs(x)));
-      const float worked = 1 - Smooth01(kLaneLine - 0.3f, kLaneLine + 0.9f, std::abs(x));
-      const float tint = 0.92f + 0.12f * SmoothNoise(x / 3 + 5, z / 7);
-      grid.colors[static_cast<size_t>(r) * columns + c] = {tint, tint * 0.98f, tint * 0.95f,
-                                                           worked};
     }
-  }
+    return Meshes::BuildHeightField(grid);
+  });
   GameObject* lane = b.scene.CreateGameObject("LaneSurface", &b.root.transform());
-  auto* renderer = lane->AddComponent<MeshRenderer>(Meshes::BuildHeightField(grid), b.k.lane);
+  auto* renderer = lane->AddComponent<MeshRenderer>(mesh, b.k.lane);
   renderer->castShadows = false;
   b.k.lane->SetFloat("_SplatTiling", 1.0f);
   auto* terrain = lane->AddComponent<Terrain>();

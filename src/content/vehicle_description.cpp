@@ -231,6 +231,11 @@ TyreCoefficients Defaults() {
 // the tyre spins.
 TyreCoefficients LoadCarrying(float mu, float shape) {
   TyreCoefficients t = Defaults();
+  // Curvature at most 1 up to the curves' 20 kN (E = 0.05 Fz - 0.024), and no
+  // horizontal shift: the formula here has none.
+  t.b[7] = 0.05f;
+  t.b[9] = 0;
+  t.b[10] = 0;
   t.b[0] = shape;
   t.b[1] = 0;
   t.b[2] = 1000 * mu;

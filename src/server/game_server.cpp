@@ -1,10 +1,10 @@
 #include "server/game_server.h"
 
 #include "game/common/classes.h"
+#include "server/http_transport.h"
 #include "server/server_store.h"
 #include "server/web_pages.h"
 
-#include <httplib.h>
 #include <sys/socket.h>
 #include <toml++/toml.h>
 
@@ -188,7 +188,14 @@ std::optional<std::string> LinkName(const std::string* text, bool (*is_name)(std
   return is_name(name) ? std::optional<std::string>(std::move(name)) : std::nullopt;
 }
 
-constexpr int64_t kMaxChallengeFeet = 10000;  // ft; no pull gets near this
+constexpr int64_t kMaxChallengeFeet = 1000;  // ft; no sled is pulled further, and the game
+                                             // takes no challenge past it
+// Career totals and usage counters a game could have reached: 0 to 10^12. A larger or negative
+// value is an edited or forged form, and would otherwise take rank 1 for good.
+constexpr int64_t kMaxTotal = 1'000'000'000'000;
+// Challenges one device may set; past them it is told so. Without a cap one device could fill
+// every other player's open list.
+constexpr int kMaxChallengesSetPerDevice = 10;
 constexpr size_t kMaxCompletedIds = 500;      // per update; more are ignored
 constexpr int kPageListLimit = 50;
 
@@ -199,6 +206,17 @@ Reply PlainReply(std::string body, bool last_of_exchange = false) {
 Reply PlainError(int status, std::string_view action, std::string reason) {
   LogLine(std::string(action) + ": " + std::to_string(status) + " " + reason);
   return Reply{.status = status, .body = std::move(reason)};
+}
+
+// A store that cannot be reached right now is a passing state the device waits out (503); any
+// other failure is ours (500).
+int StoreErrorStatus(StoreFault fault) {
+  return fault == StoreFault::unavailable ? 503 : 500;
+}
+
+Reply StoreError(std::string_view action, StoreFault fault) {
+  return PlainError(StoreErrorStatus(fault), action,
+                    fault == StoreFault::unavailable ? "storage unavailable" : "storage error");
 }
 
 }  // namespace
@@ -284,7 +302,8 @@ Reply GameProtocol::SubmitRanking(std::string_view body) const {
                             std::pair{"total_sec_played", &submission.total_sec_played}}) {
     const std::string* text = FindField(*fields, name);
     const std::optional<int64_t> value = text ? ParseInteger(*text) : std::nullopt;
-    if (!value) return PlainError(400, kAction, std::string("bad ") + name);
+    if (!value || *value < 0 || *value > kMaxTotal)
+      return PlainError(400, kAction, std::string("bad ") + name);
     *slot = *value;
   }
 
@@ -304,9 +323,12 @@ Reply GameProtocol::SubmitRanking(std::string_view body) const {
       return PlainError(400, kAction, "bad " + std::string(name) + ": not marked real");
     slot = ParseInteger(std::string_view(*plain).substr(0, plain->size() - kReal.size()));
     if (!slot) return PlainError(400, kAction, "bad " + std::string(name) + ": not a number");
+    if (*slot < 0 || *slot > kMaxTotal)
+      return PlainError(400, kAction, "bad " + std::string(name) + ": outside 0 to 10^12");
   }
 
-  if (!store_.SubmitPlayer(submission)) return PlainError(500, kAction, "storage error");
+  if (const StoreStatus stored = store_.SubmitPlayer(submission); !stored)
+    return StoreError(kAction, stored.fault());
   return PlainReply("OK");
 }
 
@@ -316,7 +338,8 @@ Reply GameProtocol::GetRanking(std::string_view query) const {
   if (!fields) return PlainError(400, kAction, "malformed query");
   const std::string* device_id = FindField(*fields, "device_id");
   if (!device_id || !IsDeviceId(*device_id)) return PlainError(400, kAction, "bad device_id");
-  const std::optional<PlayerRanks> ranks = store_.Ranks(*device_id);
+  const StoreResult<PlayerRanks> ranks = store_.Ranks(*device_id);
+  if (!ranks && ranks.fault() != StoreFault::none) return StoreError(kAction, ranks.fault());
   if (!ranks) return PlainError(404, kAction, "unknown device_id");
   return PlainReply("total_players:" + std::to_string(ranks->total_players) +
                         ":total_points_rank:" + std::to_string(ranks->total_points_rank) +
@@ -345,7 +368,7 @@ Reply GameProtocol::UpdateChallenges(std::string_view body) const {
     }
   }
   const auto open = store_.UpdateChallenges(*device_id, completed);
-  if (!open) return PlainError(500, kAction, "storage error");
+  if (!open) return StoreError(kAction, open.fault());
   std::string answer;
   for (const Challenge& challenge : *open) {
     // The game compares these names with its own; a record with any other text (written
@@ -370,7 +393,9 @@ Reply GameProtocol::ViewChallenges(std::string_view query) const {
   const auto open = store_.OpenChallenges(*device_id);
   const auto beaten = store_.CompletedChallenges(*device_id, kPageListLimit);
   const auto set = store_.ChallengesSetBy(*device_id, kPageListLimit);
-  if (!open || !beaten || !set) return HtmlError(500, kAction, "Please try again later.");
+  for (StoreFault fault : {open.fault(), beaten.fault(), set.fault()})
+    if (fault != StoreFault::none)
+      return HtmlError(StoreErrorStatus(fault), kAction, "Please try again later.");
   const std::string content =
       "<p class=\"note\">Player " + HtmlEscape(*device_id) + "</p>\n" +
       ChallengeSection("Open", "Distances other players have set. Pull past one in the game to beat it.",
@@ -399,15 +424,27 @@ Reply GameProtocol::SubmitChallenge(std::string_view query) const {
   const std::string* feet_text = FindField(*fields, "feet_pulled");
   const std::optional<int64_t> feet = feet_text ? ParseInteger(*feet_text) : std::nullopt;
   if (!feet || *feet < 1 || *feet > kMaxChallengeFeet)
-    return HtmlError(400, kAction, "A challenge needs a distance of 1 to 10000 feet.");
+    return HtmlError(400, kAction, "A challenge needs a distance of 1 to 1000 feet.");
+
+  // The same challenge set again is answered as before; a new one past the cap is refused.
+  const auto set = store_.ChallengesSetBy(*device_id, kMaxChallengesSetPerDevice + 1);
+  if (!set) return HtmlError(StoreErrorStatus(set.fault()), kAction, "Please try again later.");
+  const bool repeat = std::any_of(set->begin(), set->end(), [&](const Challenge& c) {
+    return c.vehicle_class == *vehicle_class && c.comp_level == *comp_level &&
+           c.feet_pulled == *feet;
+  });
+  if (!repeat && set->size() >= static_cast<size_t>(kMaxChallengesSetPerDevice))
+    return HtmlError(429, kAction,
+                     "You have set " + std::to_string(kMaxChallengesSetPerDevice) +
+                         " challenges, the most one player may set.");
 
   bool already_there = false;
-  const std::optional<int64_t> id = store_.AddChallenge({.vehicle_class = *vehicle_class,
-                                                         .comp_level = *comp_level,
-                                                         .feet_pulled = *feet,
-                                                         .created_by = *device_id},
-                                                        &already_there);
-  if (!id) return HtmlError(500, kAction, "Please try again later.");
+  const StoreResult<int64_t> id = store_.AddChallenge({.vehicle_class = *vehicle_class,
+                                                       .comp_level = *comp_level,
+                                                       .feet_pulled = *feet,
+                                                       .created_by = *device_id},
+                                                      &already_there);
+  if (!id) return HtmlError(StoreErrorStatus(id.fault()), kAction, "Please try again later.");
   const std::string what = HtmlEscape(*vehicle_class) + " at " + HtmlEscape(*comp_level) + ", " +
                            HtmlEscape(std::to_string(*feet)) + " ft";
   return HtmlReply(200, "Full Pull challenges",
@@ -421,76 +458,25 @@ Reply GameProtocol::SubmitChallenge(std::string_view query) const {
 
 // --- HTTP ---------------------------------------------------------------------------------
 
-struct GameServer::Http {
-  // httplib listens with a backlog of 5, so a burst of new connections (every garage in a
-  // time zone starting at once) would see dropped SYNs and one-second retries. Listening
-  // again on the bound socket raises the backlog; Linux allows that.
-  struct Server : httplib::Server {
-    void RaiseBacklog() { ::listen(svr_sock_, SOMAXCONN); }
-  };
-  Server server;
-};
-
 GameServer::GameServer(ServerStore& store, const ServerSecrets& secrets, GameServerOptions options)
-    : options_(std::move(options)), protocol_(store, secrets), http_(std::make_unique<Http>()) {
-  httplib::Server& server = http_->server;
-  const auto threads = static_cast<size_t>(std::max(1, options_.worker_threads));
-  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  server.set_payload_max_length(options_.max_body_bytes);
-  server.set_read_timeout(options_.read_timeout_seconds, 0);
-  server.set_write_timeout(options_.read_timeout_seconds, 0);
-  server.set_keep_alive_timeout(options_.keep_alive_timeout_seconds);
-  server.set_keep_alive_max_count(1000);
-  server.set_tcp_nodelay(true);
-
-  auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-    const size_t question = request.target.find('?');
-    const std::string_view query = question == std::string::npos
-                                       ? std::string_view()
-                                       : std::string_view(request.target).substr(question + 1);
-    Reply reply = protocol_.Handle(request.method, request.path, query, request.body);
-    response.status = reply.status;
-    if (reply.content_type.starts_with("text/html")) {
-      response.set_header("Content-Security-Policy", std::string(kPageSecurityPolicy));
-      response.set_header("X-Content-Type-Options", "nosniff");
+    : options_(std::move(options)), protocol_(store, secrets) {
+  HttpLimits limits;
+  limits.keep_alive_timeout_ms = options_.keep_alive_timeout_ms;
+  limits.header_timeout_ms = options_.header_timeout_ms;
+  limits.request_timeout_ms = options_.request_timeout_ms;
+  limits.write_timeout_ms = options_.request_timeout_ms;
+  limits.max_header_bytes = options_.max_header_bytes;
+  limits.max_body_bytes = options_.max_body_bytes;
+  limits.max_connections = std::max<size_t>(1, options_.max_connections);
+  auto handler = [this](std::string_view method, std::string_view path, std::string_view query,
+                        std::string_view body) {
+    if (path != kRankingPath && path != kChallengePath && path != kLeaderboardPath) {
+      LogLine(std::string(method) + " request: 404 no such script");
+      return Reply{.status = 404, .body = "no such script"};
     }
-    if (reply.last_of_exchange) response.set_header("Connection", "close");
-    response.set_content(std::move(reply.body), reply.content_type.c_str());
+    return protocol_.Handle(method, path, query, body);
   };
-  server.Get(std::string(kLeaderboardPath), handler);
-  server.Post(std::string(kLeaderboardPath), handler);
-  for (std::string_view path : {kRankingPath, kChallengePath}) {
-    // The patterns are regular expressions; the paths hold a "." to escape.
-    std::string pattern(path);
-    pattern.replace(pattern.find(".php"), 4, "\\.php");
-    server.Get(pattern, handler);
-    server.Post(pattern, handler);
-  }
-  // Called for every answer of 400 and above, ours too: only fill in those without a text
-  // (an unknown path, a body over the cap, a request line httplib could not read).
-  server.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request& request, httplib::Response& response) {
-        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        std::string reason = response.status == 413   ? "request body too large"
-                             : response.status == 404 ? "no such script"
-                                                      : "bad request";
-        LogLine(request.method + " request: " + std::to_string(response.status) + " " + reason);
-        response.set_content(reason, "text/plain; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
-      }));
-  server.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
-        std::string what = "unknown";
-        try {
-          std::rethrow_exception(error);
-        } catch (const std::exception& exception) {
-          what = exception.what();
-        } catch (...) {
-        }
-        LogLine("request failed: " + what);
-        response.status = 500;
-        response.set_content("internal error", "text/plain; charset=utf-8");
-      });
+  http_ = std::make_unique<HttpTransport>(handler, limits, options_.worker_threads);
 }
 
 GameServer::~GameServer() {
@@ -498,31 +484,31 @@ GameServer::~GameServer() {
 }
 
 bool GameServer::Bind() {
-  httplib::Server& server = http_->server;
-  if (options_.port == 0) {
-    port_ = server.bind_to_any_port(options_.bind_address);
-  } else {
-    port_ = server.bind_to_port(options_.bind_address, options_.port) ? options_.port : -1;
-  }
-  if (port_ > 0) http_->server.RaiseBacklog();
-  if (port_ <= 0) {
-    LogLine("cannot listen on " + options_.bind_address + " port " + std::to_string(options_.port));
+  std::string error;
+  if (!http_->Bind(options_.bind_address, options_.port, &error)) {
+    LogLine("cannot listen on " + options_.bind_address + " port " + std::to_string(options_.port) +
+            ": " + error);
     port_ = 0;
     return false;
   }
+  port_ = http_->port();
   return true;
 }
 
 bool GameServer::Serve() {
-  return port_ > 0 && http_->server.listen_after_bind();
+  return port_ > 0 && http_->Serve();
 }
 
 void GameServer::Stop() {
-  http_->server.stop();
+  http_->Stop();
 }
 
 bool GameServer::running() const {
-  return http_->server.is_running();
+  return http_->running();
+}
+
+size_t GameServer::open_connections() const {
+  return http_->open_connections();
 }
 
 }  // namespace fp::server

@@ -65,8 +65,8 @@ struct Reply {
   std::string content_type = "text/plain; charset=utf-8";
   std::string body;
   // The game sends nothing more on this connection after this answer (the rank fetch ends the
-  // ranking exchange, the update the challenge one), so the server closes it rather than hold
-  // a worker thread for an idle connection until the keep-alive time runs out.
+  // ranking exchange, the update the challenge one), so the server closes it rather than keep
+  // an idle connection until the keep-alive time runs out.
   bool last_of_exchange = false;
 };
 
@@ -107,12 +107,18 @@ struct GameServerOptions {
   std::string bind_address = "127.0.0.1";
   int port = 8765;                    // 0: any free port
   size_t max_body_bytes = 16 * 1024;  // larger bodies get 413
-  int worker_threads = 32;            // each open keep-alive connection holds one
-  int read_timeout_seconds = 5;       // a client that stalls longer is dropped
-  int keep_alive_timeout_seconds = 5;
+  int worker_threads = 4;             // run the loop and the store calls; clients hold none
+  size_t max_header_bytes = 16 * 1024;  // larger headers get 431
+  int header_timeout_ms = 3000;         // from a request's first byte to the end of its header
+  int request_timeout_ms = 5000;        // from its first byte to the end of its body
+  int keep_alive_timeout_ms = 5000;     // an idle connection waiting for its next request
+  size_t max_connections = 4096;        // past it, the longest idle connection is closed first
 };
 
-// The HTTP server around GameProtocol (cpp-httplib, one worker thread per connection).
+class HttpTransport;
+
+// The HTTP server around GameProtocol: the two scripts' paths go to the protocol, any other
+// path gets 404. The transport (http_transport.h) bounds what each client may take.
 class GameServer {
  public:
   GameServer(ServerStore& store, const ServerSecrets& secrets, GameServerOptions options);
@@ -124,17 +130,16 @@ class GameServer {
   bool Bind();
   // Serves until Stop(); returns false if serving could not start.
   bool Serve();
-  // From any thread, once running() is true; before that it has no effect (httplib's rule),
-  // so a caller that may stop early waits for running() first.
+  // From any thread; a Serve that has not started yet returns as soon as it starts.
   void Stop();
   bool running() const;
   int port() const { return port_; }
+  size_t open_connections() const;
 
  private:
-  struct Http;
   GameServerOptions options_;
   GameProtocol protocol_;
-  std::unique_ptr<Http> http_;
+  std::unique_ptr<HttpTransport> http_;
   int port_ = 0;
 };
 

@@ -42,7 +42,6 @@ namespace {
 
 using WallClock = std::chrono::steady_clock;
 
-constexpr float kPhysicsStep = 0.02f;  // s, the game's fixed step
 constexpr int kGarageFrames = 2;
 // Frames to wait for the track scene after asking for it.
 constexpr int kSceneWaitFrames = 30;
@@ -71,6 +70,7 @@ class PullRecorder : public Component {
   std::ofstream* trace = nullptr;
   double scene_start = 0;
   float peak_rpm = 0, peak_temp = 0, peak_psi = 0;
+  float peak_power_cv = 0;
   float lane_x_max = 0;
   int64_t steps = 0;
   bool stopped = false;  // the pull has been reported; the scene's last frames are not its
@@ -85,6 +85,8 @@ class PullRecorder : public Component {
       peak_rpm = std::max(peak_rpm, dt->rpm);
       peak_temp = std::max(peak_temp, dt->engine_temp);
       peak_psi = std::max(peak_psi, dt->turbo_psi);
+      if (c.pulling_status == Pull_Statuses::pulling)
+        peak_power_cv = std::max(peak_power_cv, dt->currentPower);
       if (c.pulling_status != Pull_Statuses::idle)
         lane_x_max = std::max(lane_x_max, std::abs(c.vehicle->transform().position().x));
     }
@@ -92,10 +94,10 @@ class PullRecorder : public Component {
     const float clutch = c.vc && c.vc->acc ? c.vc->acc->clutchInput : 1.0f;
     const float load = c.sled_controller ? c.sled_controller->mass : 0.0f;
     char row[256];
-    std::snprintf(row, sizeof row, "%.2f,%.4f,%.4f,%.4f,%.1f,%.4f,%.4f,%.4f,%.4f,%.1f\n",
+    std::snprintf(row, sizeof row, "%.3f,%.4f,%.4f,%.4f,%.1f,%.4f,%.4f,%.4f,%.4f,%.1f,%.1f\n",
                   Time::fixedTimeAsDouble - scene_start, c.vehicle->transform().position().z,
                   c.SledZ(), dt->velo, dt->rpm, dt->engine_temp, dt->turbo_psi, clutch,
-                  dt->throttle, load);
+                  dt->throttle, load, dt->currentPower);
     *trace << row;
   }
 };
@@ -131,6 +133,7 @@ struct PullWatch {
   double scene_start = 0;
   double left_line = -1;  // game time the pull left idle
   double finished_at = -1;
+  float finish_ft = 0;  // the sled's distance in the frame the pull was finished
   WallClock::time_point wall_start;
   int money_before = 0, points_before = 0;
   std::string end, message;
@@ -156,6 +159,7 @@ void Observe(PullWatch& w, Controller& c) {
   if (w.left_line < 0 && c.pulling_status != Pull_Statuses::idle) w.left_line = now;
   if (w.finished_at < 0 && c.pulling_status == Pull_Statuses::finished) {
     w.finished_at = now;
+    w.finish_ft = MetresToFeet(c.SledZ());
     w.end = ClassifyEnd(c, w.last_status);
     if (c.message_label && c.message_label->gameObject().activeInHierarchy())
       w.message = c.message_label->text;
@@ -191,6 +195,9 @@ PullReport MakeReport(const PullSimOptions& o, std::string_view vehicle_class, P
     r.end = c.pulling_status == Pull_Statuses::idle       ? kEndNoStart
             : c.pulling_status == Pull_Statuses::starting ? kEndStuck
                                                           : kEndTimeout;
+  r.finish_ft = c.finish_distance >= 0 ? c.finish_distance
+                : w.finished_at >= 0    ? w.finish_ft
+                                        : r.distance_ft;
   r.message = w.message;
   const double end_time = w.finished_at >= 0 ? w.finished_at : Time::timeAsDouble;
   r.duration_s = w.left_line >= 0 ? end_time - w.left_line : 0;
@@ -198,9 +205,12 @@ PullReport MakeReport(const PullSimOptions& o, std::string_view vehicle_class, P
     r.peak_rpm = w.recorder->peak_rpm;
     r.peak_temp = w.recorder->peak_temp;
     r.peak_psi = w.recorder->peak_psi;
+    r.peak_power_cv = w.recorder->peak_power_cv;
     r.physics_steps = w.recorder->steps;
     r.lane_x_max = w.recorder->lane_x_max;
   }
+  if (const Drivetrain* dt = c.dt.get())
+    r.rated_power_cv = dt->has_turbo ? dt->original_max_power : dt->maxPower;
   r.place = PlayerPlace(c);
   r.prize = Prefs::GetInt("player_money") - w.money_before;
   r.points = Prefs::GetInt(ClassPointsKey(vehicle_class)) - w.points_before;
@@ -277,6 +287,10 @@ PullSimResult RunContest(const PullSimOptions& o) {
     result.error = "frame steps must be 0 to 25";
     return result;
   }
+  if (!(o.physics_dt >= 0.001f && o.physics_dt <= 0.04f)) {
+    result.error = "the physics step must be 0.001 to 0.04 s";
+    return result;
+  }
   std::unique_ptr<std::ofstream> trace;
   if (!o.trace.empty()) {
     trace = std::make_unique<std::ofstream>(o.trace);
@@ -285,7 +299,7 @@ PullSimResult RunContest(const PullSimOptions& o) {
       return result;
     }
     *trace << "t,vehicle_z,sled_z,speed_mps,rpm,engine_temp,turbo_psi,clutch_input,throttle,"
-              "sled_load_n\n";
+              "sled_load_n,engine_power_cv\n";
   }
 
   static bool registered = false;
@@ -312,7 +326,9 @@ PullSimResult RunContest(const PullSimOptions& o) {
   app_options.first_scene = "Garage";
   app_options.settings_schema = kGameSettingsSchema;
   app_options.log_to_stderr = false;
-  app_options.headless_frame_time = o.frame_steps > 0 ? o.frame_steps * kPhysicsStep : 1.0f / 30;
+  app_options.simulate_particles = o.particles;
+  app_options.throwaway_data = true;  // removed after the contest
+  app_options.headless_frame_time = o.frame_steps > 0 ? o.frame_steps * o.physics_dt : 1.0f / 30;
   const float frame_time = app_options.headless_frame_time;
 
   {
@@ -322,6 +338,9 @@ PullSimResult RunContest(const PullSimOptions& o) {
       remover.keep = true;
       return result;
     }
+    // A frame of the game holds at most a handful of steps; a short step needs more of them.
+    Time::fixedDeltaTime = o.physics_dt;
+    Time::maximumDeltaTime = std::max(Time::maximumDeltaTime, frame_time);
     app->RunFrames(kGarageFrames);
     SceneController* sc = FindSceneController();
     if (!sc) {
@@ -445,12 +464,15 @@ std::string ReportJson(const PullReport& r) {
   key("skill"), s += JsonString(r.skill);
   key("seed"), s += std::to_string(r.seed);
   key("distance_ft"), AppendExact(s, r.distance_ft);
+  key("finish_ft"), AppendExact(s, r.finish_ft);
   key("end"), s += JsonString(r.end);
   key("message"), s += JsonString(r.message);
   key("duration_s"), AppendFloat(s, r.duration_s, 3);
   key("peak_rpm"), AppendFloat(s, r.peak_rpm, 1);
   key("peak_temp"), AppendFloat(s, r.peak_temp, 3);
   key("peak_psi"), AppendFloat(s, r.peak_psi, 2);
+  key("peak_power_cv"), AppendFloat(s, r.peak_power_cv, 1);
+  key("rated_power_cv"), AppendFloat(s, r.rated_power_cv, 1);
   key("place"), s += std::to_string(r.place);
   key("prize"), s += std::to_string(r.prize);
   key("points"), s += std::to_string(r.points);
@@ -520,7 +542,10 @@ bool ParseReportJson(std::string_view line, PullReport& r) {
             Read(object, "distance_ft", r.distance_ft) && Read(object, "end", r.end) &&
             Read(object, "pulloff", r.pulloff);
   Read(object, "message", r.message);
+  Read(object, "finish_ft", r.finish_ft);
   Read(object, "duration_s", r.duration_s);
+  Read(object, "peak_power_cv", r.peak_power_cv);
+  Read(object, "rated_power_cv", r.rated_power_cv);
   Read(object, "place", r.place);
   Read(object, "prize", r.prize);
   Read(object, "points", r.points);

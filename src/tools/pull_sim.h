@@ -26,6 +26,9 @@ struct PullSimOptions {
   uint64_t seed = 1;  // the game's random seed; the bot's draws follow from it
   // Physics steps of 0.02 s per frame; 0 runs the game's own 30 frames a second.
   int frame_steps = 0;
+  // Physics step length, s. The game keeps 0.02 s; a shorter one shows whether a pull's
+  // result depends on the step.
+  float physics_dt = 0.02f;
   std::filesystem::path trace;  // a CSV row per physics step; empty for none
   // Drives a first pull to its results, then reloads the track scene with the same seed and
   // reports the pull that follows. Shows whether a reload changes anything.
@@ -37,6 +40,7 @@ struct PullSimOptions {
   float start_limit_s = 45;
   bool steer = true;    // the bot brake-steers to keep in the lane
   bool pulloff = true;  // runs the pull-off when one is called
+  bool particles = false;  // simulates the smoke and dirt, which nothing headless reads
   // Called once in every track scene, after the pull's start-up, before the bot drives: tests
   // change the pull's scene data here (a drift, an armed failure).
   std::function<void(Controller&)> on_scene_start;
@@ -50,10 +54,13 @@ struct PullReport {
   uint64_t seed = 0;
   bool pulloff_round = false;  // this pull is the pull-off
   float distance_ft = 0;       // the sled's distance: the result's, or where it stood when given up
+  float finish_ft = 0;         // the sled's distance in the frame the pull was finished
   std::string end;             // short name of the end condition
   std::string message;         // the end-of-pull message shown, empty for none
   double duration_s = 0;       // game time from leaving the line to the end of the pull
   float peak_rpm = 0, peak_temp = 0, peak_psi = 0;
+  float peak_power_cv = 0;  // highest net engine power while pulling, CV
+  float rated_power_cv = 0; // the engine's rating with full boost, CV
   int place = 0;
   int prize = 0;         // $ paid for this pull
   int points = 0;        // class points paid for this pull

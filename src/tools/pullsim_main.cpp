@@ -31,9 +31,6 @@ namespace {
 using WallClock = std::chrono::steady_clock;
 
 constexpr std::array<int, 3> kTableUpgrades = {0, 30, 60};
-// Long frames for the table: the per-frame work of every component then runs once for five
-// physics steps instead of about three times, and the distances stay within a foot or two.
-constexpr int kTableFrameSteps = 5;
 
 struct TableJob {
   std::string vehicle;
@@ -242,11 +239,14 @@ int Run(int argc, char** argv) {
       ->check(CLI::Range(1, 1000000));
   cli.add_flag("--json", json, "one JSON object a line");
   cli.add_option("--trace", trace, "write a CSV row per physics step to FILE");
-  CLI::Option* frame_steps =
-      cli.add_option("--frame-steps", o.frame_steps,
-                     "physics steps of 0.02 s per frame; 0 runs 30 frames a second as the game "
-                     "does (the default, but 5 for --table)")
-          ->check(CLI::Range(0, 25));
+  cli.add_option("--frame-steps", o.frame_steps,
+                     "physics steps per frame; 0 runs 30 frames a second as the game does "
+                     "(the default)")
+      ->check(CLI::Range(0, 25));
+  cli.add_option("--physics-dt", o.physics_dt,
+                 "physics step length, s; the game's is 0.02 (a frame is still 1/30 s)")
+      ->check(CLI::Range(0.001f, 0.04f))
+      ->capture_default_str();
   cli.add_flag("--after-reload", o.reload_first,
                "drive each pull once, reload the track scene and report the pull after it");
   cli.add_flag("--table", table, "every vehicle at every level with 0, 30 and 60 upgrades");
@@ -262,7 +262,6 @@ int Run(int argc, char** argv) {
   o.weight = weight;
   o.trace = trace;
 
-  if (table && frame_steps->count() == 0) o.frame_steps = kTableFrameSteps;
   if (table || !worker.empty()) {
     o.pulloff = false;  // the table is of the pulls themselves
     const std::vector<TableJob> all = TableJobs(seeds, only);
@@ -292,7 +291,9 @@ int Run(int argc, char** argv) {
                                      "--seeds",
                                      std::to_string(seeds),
                                      "--frame-steps",
-                                     std::to_string(o.frame_steps)};
+                                     std::to_string(o.frame_steps),
+                                     "--physics-dt",
+                                     std::to_string(o.physics_dt)};
     if (o.optimal_sliders) args.push_back("--optimal-sliders");
     if (psi) args.insert(args.end(), {"--psi", std::to_string(*psi)});
     if (weight) args.insert(args.end(), {"--weight", std::to_string(*weight)});

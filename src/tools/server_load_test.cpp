@@ -3,19 +3,31 @@
 //
 //   fullpull-loadtest --url http://127.0.0.1:8765 --devices 5000 --seconds 30 --threads 32
 //
+// --url may be given more than once (front ends sharing one store): the threads are spread
+// over them in turn, and the final check goes round them the same way.
+//
 // Each thread owns a share of the devices and one client; a device submits
 // (POST SubmitRanking, expecting "OK") and then fetches its ranks (GET GetRanking, expecting
 // the eight-field answer), with totals that grow from round to round. The run ends after
 // --seconds or --max-requests, whichever comes first. Then every device that got an "OK" is
 // asked for its ranks once more to check that it is stored. Prints requests per second,
 // latency percentiles and errors; exits 1 when there were errors or a device is missing.
+//
+// --idle N and --slowloris N hold that many hostile connections open during the run: idle ones
+// that never send a byte, and slow ones that send a request line and then one header line
+// every 3 s. Each is opened again as soon as the server closes it.
 #include "content/game_settings.h"
 #include "engine/platform/crypto.h"
 #include "engine/platform/paths.h"
 #include "engine/platform/settings.h"
 
 #include <CLI/CLI.hpp>
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -108,8 +120,8 @@ void PrintLatency(const char* name, std::vector<int64_t>& values) {
 }
 
 struct Run {
-  std::string url;
-  std::string path_prefix;  // "/" plus any path of --url, ending in "/"
+  std::vector<std::string> urls;  // "http://host:port" of each front end
+  std::string path_prefix;        // "/" plus any path of --url, ending in "/"
   Keys keys;
   std::vector<Device> devices;
   int threads = 8;
@@ -134,7 +146,7 @@ void Drive(Run& run, int thread, std::atomic<int64_t>& budget, Clock::time_point
            Clock::time_point deadline, ThreadStats& stats, std::mt19937_64& random) {
   // The server closes the connection after each rank answer, as the game's exchange ends
   // there; the client opens a new one for the next device, as the next phone would.
-  httplib::Client client = MakeClient(run.url);
+  httplib::Client client = MakeClient(run.urls[static_cast<size_t>(thread) % run.urls.size()]);
   const std::string script = run.path_prefix + std::string(kRankingScript);
   std::uniform_int_distribution<int64_t> gain(0, 40), pull(0, 400);
 
@@ -205,6 +217,76 @@ void Drive(Run& run, int thread, std::atomic<int64_t>& budget, Clock::time_point
   }
 }
 
+// Idle and slowloris connections held open against the server while the run lasts.
+struct Hostile {
+  std::string host;
+  int port = 0;
+  int idle = 0, slow = 0;
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> opened{0};  // connections made, first ones and reopened ones
+};
+
+int Connect(const Hostile& h) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(h.port));
+  inet_pton(AF_INET, h.host.c_str(), &address.sin_addr);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+    return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+void HoldHostile(Hostile& h) {
+  const size_t count = static_cast<size_t>(h.idle + h.slow);
+  std::vector<int> fds(count, -1);
+  auto is_slow = [&](size_t i) { return i >= static_cast<size_t>(h.idle); };
+  auto send_text = [](int fd, std::string_view text) {
+    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  };
+  Clock::time_point next_line = Clock::now() + std::chrono::seconds(3);
+  while (!h.stop) {
+    for (size_t i = 0; i < count; ++i) {
+      if (fds[i] >= 0) continue;
+      fds[i] = Connect(h);
+      if (fds[i] < 0) continue;
+      ++h.opened;
+      if (is_slow(i) &&
+          !send_text(fds[i], "GET /game_requests/draxmere_scores2.php HTTP/1.1\r\nHost: x\r\n")) {
+        ::close(fds[i]);
+        fds[i] = -1;
+      }
+    }
+    if (Clock::now() >= next_line) {
+      next_line += std::chrono::seconds(3);
+      for (size_t i = 0; i < count; ++i)
+        if (fds[i] >= 0 && is_slow(i) && !send_text(fds[i], "X-Slow: still here\r\n")) {
+          ::close(fds[i]);
+          fds[i] = -1;
+        }
+    }
+    std::vector<pollfd> polled;
+    std::vector<size_t> which;
+    for (size_t i = 0; i < count; ++i)
+      if (fds[i] >= 0) {
+        polled.push_back({fds[i], POLLIN, 0});
+        which.push_back(i);
+      }
+    if (::poll(polled.data(), polled.size(), 100) <= 0) continue;
+    for (size_t k = 0; k < polled.size(); ++k) {
+      if (!(polled[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char chunk[512];
+      if (::recv(polled[k].fd, chunk, sizeof chunk, 0) <= 0) {
+        ::close(polled[k].fd);
+        fds[which[k]] = -1;
+      }
+    }
+  }
+  for (int fd : fds)
+    if (fd >= 0) ::close(fd);
+}
+
 // Asks for the ranks of every device that was accepted; returns how many are missing.
 int64_t CountMissing(const Run& run) {
   std::atomic<int64_t> missing{0};
@@ -212,7 +294,7 @@ int64_t CountMissing(const Run& run) {
   const std::string script = run.path_prefix + std::string(kRankingScript);
   for (int thread = 0; thread < run.threads; ++thread) {
     workers.emplace_back([&, thread] {
-      httplib::Client client = MakeClient(run.url);
+      httplib::Client client = MakeClient(run.urls[static_cast<size_t>(thread) % run.urls.size()]);
       for (size_t index = static_cast<size_t>(thread); index < run.devices.size();
            index += static_cast<size_t>(run.threads)) {
         const Device& device = run.devices[index];
@@ -234,7 +316,10 @@ int main(int argc, char** argv) {
   int64_t device_count = 1000;
   std::string settings_file = (fp::ContentDir() / "settings.toml").string();
   uint64_t seed = std::random_device{}();
-  cli.add_option("--url", run.url, "server base address, e.g. http://127.0.0.1:8765")->required();
+  cli.add_option(
+         "--url", run.urls,
+         "server base address, e.g. http://127.0.0.1:8765; repeat it for several front ends")
+      ->required();
   cli.add_option("--devices", device_count, "number of devices taking part")
       ->check(CLI::Range(int64_t{1}, int64_t{10000000}))
       ->capture_default_str();
@@ -252,6 +337,12 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingFile)
       ->capture_default_str();
   cli.add_option("--seed", seed, "seed of the device ids and totals (default: random)");
+  Hostile hostile;
+  cli.add_option("--idle", hostile.idle, "idle connections held open during the run")
+      ->check(CLI::Range(0, 100000));
+  cli.add_option("--slowloris", hostile.slow,
+                 "connections held open sending a header line every 3 s")
+      ->check(CLI::Range(0, 100000));
   CLI11_PARSE(cli, argc, argv);
 
   const fp::Settings settings = fp::Settings::Load(settings_file, fp::kGameSettingsSchema);
@@ -264,11 +355,19 @@ int main(int argc, char** argv) {
               fp::Md5Hex("avg_pull" + suffix)};
 
   // "http://host:port/some/path/" -> client "http://host:port", prefix "/some/path/".
-  const size_t scheme_end = run.url.find("://");
-  const size_t path_start = run.url.find('/', scheme_end == std::string::npos ? 0 : scheme_end + 3);
-  run.path_prefix = path_start == std::string::npos ? "/" : run.url.substr(path_start);
-  if (path_start != std::string::npos) run.url.resize(path_start);
-  if (!run.path_prefix.ends_with('/')) run.path_prefix += '/';
+  for (size_t i = 0; i < run.urls.size(); ++i) {
+    std::string& url = run.urls[i];
+    const size_t scheme_end = url.find("://");
+    const size_t path_start = url.find('/', scheme_end == std::string::npos ? 0 : scheme_end + 3);
+    std::string prefix = path_start == std::string::npos ? "/" : url.substr(path_start);
+    if (path_start != std::string::npos) url.resize(path_start);
+    if (!prefix.ends_with('/')) prefix += '/';
+    if (i > 0 && prefix != run.path_prefix) {
+      std::fprintf(stderr, "every --url must have the same path\n");
+      return 2;
+    }
+    run.path_prefix = prefix;
+  }
 
   // Multiplying by an odd number is a bijection on 32-bit values: no id repeats in a run.
   std::mt19937_64 random(seed);
@@ -281,10 +380,27 @@ int main(int argc, char** argv) {
   }
 
   std::printf("fullpull-loadtest: %lld devices, %d threads, %.0f s, %s%s%s\n",
-              static_cast<long long>(device_count), run.threads, run.seconds, run.url.c_str(),
+              static_cast<long long>(device_count), run.threads, run.seconds,
+              (run.urls.front() + (run.urls.size() > 1
+                                       ? " and " + std::to_string(run.urls.size() - 1) + " more"
+                                       : std::string()))
+                  .c_str(),
               run.path_prefix.c_str(),
               run.rate > 0 ? (", offered " + std::to_string(std::lround(run.rate)) + "/s").c_str()
                            : ", as fast as answered");
+  std::thread hostile_thread;
+  if (hostile.idle + hostile.slow > 0) {
+    // "http://127.0.0.1:8765" -> host and port; the hostile clients go to the first front end.
+    const std::string& url = run.urls.front();
+    const size_t host_start = url.find("://") + 3;
+    const size_t colon = url.rfind(':');
+    hostile.host = url.substr(host_start, colon - host_start);
+    hostile.port = std::atoi(url.c_str() + colon + 1);
+    hostile_thread = std::thread([&hostile] { HoldHostile(hostile); });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::printf("hostile    %d idle and %d slowloris connections held (%lld opened so far)\n",
+                hostile.idle, hostile.slow, static_cast<long long>(hostile.opened.load()));
+  }
   std::atomic<int64_t> budget{run.max_requests > 0 ? run.max_requests
                                                    : std::numeric_limits<int64_t>::max()};
   std::vector<ThreadStats> stats(static_cast<size_t>(run.threads));
@@ -301,6 +417,12 @@ int main(int argc, char** argv) {
   }
   for (std::thread& worker : workers) worker.join();
   const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+  if (hostile_thread.joinable()) {
+    hostile.stop = true;
+    hostile_thread.join();
+    std::printf("hostile    %lld connections opened in all\n",
+                static_cast<long long>(hostile.opened.load()));
+  }
 
   ThreadStats all;
   for (ThreadStats& part : stats) {

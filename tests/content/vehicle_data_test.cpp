@@ -124,6 +124,42 @@ TEST(VehicleData, ClassesDriveTheAxlesTheSportGivesThem) {
     EXPECT_EQ(load(id).gearbox.transmission, Transmissions::AWD) << id;
 }
 
+// Every tyre set a vehicle rolls on, at every load the curves see (they stop growing at
+// 20 kN) and every slip: the curvature stays within the formula's domain, the set has no
+// horizontal shift (the formula here has none), and the force never turns against the
+// slip, so a spinning tyre keeps pushing.
+TEST(VehicleData, EveryTyreSetStaysInsideTheMagicFormulasDomain) {
+  int sets = 0;
+  for (const CatalogueVehicle& v : kVehicleCatalogue) {
+    if (v.folder.empty()) continue;
+    std::vector<std::string> problems;
+    const auto d = LoadVehicleDescription(VehicleDescriptionPath(v.folder, v.id), problems, v.id);
+    ASSERT_TRUE(d.has_value()) << Joined(problems);
+    for (const AxleDescription& axle : d->axles) {
+      if (axle.wheel.tyre.empty()) continue;  // the wheel's own default set
+      const TyreCoefficients* tyre = d->Tyre(axle.wheel.tyre);
+      ASSERT_NE(tyre, nullptr) << v.id << " " << axle.name;
+      ++sets;
+      const auto& b = tyre->b;
+      SCOPED_TRACE(std::string(v.id) + " axle " + axle.name + " tyre " + axle.wheel.tyre);
+      EXPECT_EQ(b[9], 0) << "horizontal shift";
+      EXPECT_EQ(b[10], 0) << "horizontal shift";
+      for (float Fz = 0.5f; Fz <= 20.001f; Fz += 0.5f) {
+        EXPECT_LE(b[6] * Fz * Fz + b[7] * Fz + b[8], 1.0f) << "curvature E at " << Fz << " kN";
+        float peak = 0;
+        for (float slip = 1; slip <= 150; slip += 1) {
+          const float F = LongitudinalTireForce(b, Fz, slip, 1);
+          ASSERT_GT(F, 0) << Fz << " kN, " << slip << " % slip";
+          peak = std::max(peak, F);
+        }
+        EXPECT_GE(LongitudinalTireForce(b, Fz, 100, 1), 0.5f * peak)
+            << "a spinning tyre keeps most of its force, " << Fz << " kN";
+      }
+    }
+  }
+  EXPECT_GT(sets, 76);
+}
+
 // One broken description per row: what is changed in a good file, and the key and
 // the expectation the message must name.
 struct BrokenCase {

@@ -517,11 +517,41 @@ TEST(Raycast, SeesWhatChangedSinceTheLastStep) {
   ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
   EXPECT_NEAR(hit.distance, 19, 1e-3f) << "static collider moved by game code";
 
+  Transform& stand = SceneManager::GetActiveScene().CreateGameObject("Stand")->transform();
+  Box(SceneManager::GetActiveScene(), "Sign", {0, 0, 8}, Vector3(2), &stand);
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
+  EXPECT_EQ(hit.collider->gameObject().name(), "Sign");
+  stand.SetPosition({0, 0, 4});
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
+  EXPECT_NEAR(hit.distance, 11, 1e-3f) << "a static collider whose parent moved";
+  stand.gameObject().SetActive(false);
+
   GameObject::Find("Crate")->transform().SetPosition({5, 0, 30});
   ASSERT_TRUE(Physics::Raycast({5, 0, 0}, {0, 0, 1}, 100, hit));
   EXPECT_NEAR(hit.distance, 29, 1e-3f) << "body teleported by game code";
   app.Steps(1);
   EXPECT_NEAR(GameObject::Find("Crate")->transform().position().z, 30, 1e-4f);
+}
+
+// Barriers standing end to end on the ground, a kinematic gate among them: none of them can
+// move the others, so the broadphase makes no pair of them; a falling crate pairs with what
+// it meets and still lands on the ground.
+TEST(PhysicsPairs, OnlyPairsWithSomethingThatMoves) {
+  PhysicsApp app([](Scene& scene) {
+    scene.CreateGameObject("Ground")->AddComponent<PlaneCollider>();
+    for (int i = 0; i < 4; ++i)
+      Box(scene, "Barrier", {0, 0.5f, 2.0f * static_cast<float>(i)}, {1, 1, 2.1f});
+    Body(Box(scene, "Gate", {0, 0.5f, 9}, {1, 1, 2.1f}))->SetKinematic(true);
+  });
+  app.Steps(3);
+  PhysicsWorld& world = PhysicsWorld::Of(SceneManager::GetActiveScene());
+  EXPECT_EQ(world.overlappingPairCount(), 0) << "barriers, ground and gate touch but never pair";
+
+  Body(Box(SceneManager::GetActiveScene(), "Crate", {0, 1.4f, 0.9f}, Vector3(1)));
+  app.Steps(60);
+  EXPECT_GE(world.overlappingPairCount(), 2) << "the crate on two barriers";
+  EXPECT_NEAR(GameObject::Find("Crate")->transform().position().y, 1.5f, 0.05f)
+      << "resting on the barriers";
 }
 
 // ------------------------------------------------------------- lifetime ----

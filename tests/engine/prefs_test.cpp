@@ -170,6 +170,27 @@ TEST_F(PrefsTest, OnlySavedChangesSurviveClose) {
   EXPECT_EQ(Prefs::GetInt("trophies"), 2);
 }
 
+// A tool's scratch store skips the disk syncs, not the transactions: what was saved reads
+// back, what was not is gone, and a durable open of the same file afterwards sees it all.
+TEST_F(PrefsTest, AThrowawayStoreSavesLikeADurableOne) {
+  ASSERT_TRUE(Prefs::Open(file_, false));
+  Prefs::SetInt("money", 100);
+  Prefs::SetString("vehicle", "IH1066");
+  ASSERT_TRUE(Prefs::Save());
+  Prefs::SetInt("money", 250);
+  Prefs::Close();
+  ASSERT_TRUE(Prefs::Open(file_, false));
+  EXPECT_EQ(Prefs::GetInt("money"), 100);
+  Prefs::SetFloat("total_sec_played", 10);
+  ASSERT_TRUE(Prefs::Save());
+  Prefs::Close();
+  EXPECT_FALSE(std::filesystem::exists(file_.string() + "-journal")) << "journal kept in memory";
+  ASSERT_TRUE(Prefs::Open(file_));
+  EXPECT_EQ(Prefs::GetInt("money"), 100);
+  EXPECT_EQ(Prefs::GetString("vehicle"), "IH1066");
+  EXPECT_EQ(Prefs::GetFloat("total_sec_played"), 10);
+}
+
 TEST_F(PrefsTest, FloatsComeBackBitForBit) {
   const float values[] = {0.1f,
                           1.0f / 3.0f,

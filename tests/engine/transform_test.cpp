@@ -4,6 +4,9 @@
 #include "engine/core/transform.h"
 #include "support/test_app.h"
 
+#include <functional>
+#include <utility>
+
 namespace fp {
 namespace {
 
@@ -76,6 +79,43 @@ TEST_F(TransformTest, ChildFollowsParentPlacement) {
   ExpectNear(vehicle->InverseTransformDirection({1, 0, 0}), {0, 0, 1}, "world +x is its forward");
   ExpectNear(vehicle->TransformVector({0, 0, 1}), {2, 0, 0}, "vectors carry scale");
   ExpectNear(vehicle->TransformDirection({0, 0, 1}), {1, 0, 0}, "directions do not");
+}
+
+// The physics skips what has not moved since a clock reading; every way of moving, turning,
+// scaling or reparenting an object, or any of its parents, must show in its chainVersion.
+TEST_F(TransformTest, EveryChangeOfTheChainAdvancesItsVersion) {
+  Transform* other = &SceneManager::GetActiveScene().CreateGameObject("Other")->transform();
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"SetLocalPosition", [&] { hitch->SetLocalPosition({0, 0, -2}); }},
+      {"SetLocalRotation", [&] { hitch->SetLocalRotation(AngleAxis(10, {0, 1, 0})); }},
+      {"SetLocalScale", [&] { hitch->SetLocalScale({1, 2, 1}); }},
+      {"SetLocalEulerAngles", [&] { hitch->SetLocalEulerAngles({0, 20, 0}); }},
+      {"SetPosition", [&] { hitch->SetPosition({1, 0, 0}); }},
+      {"SetRotation", [&] { hitch->SetRotation(AngleAxis(30, {0, 1, 0})); }},
+      {"Rotate in self", [&] { hitch->Rotate({0, 5, 0}); }},
+      {"Rotate in world", [&] { hitch->Rotate({0, 5, 0}, Space::world); }},
+      {"Translate", [&] { hitch->Translate({0, 1, 0}); }},
+      {"parent moved", [&] { vehicle->SetPosition({0, 0, 5}); }},
+      {"parent turned", [&] { vehicle->Rotate({0, 0, 10}); }},
+      {"parent scaled", [&] { vehicle->SetLocalScale({3, 3, 3}); }},
+      {"new parent", [&] { hitch->SetParent(other); }},
+      {"new parent's parent moved", [&] {
+         other->SetParent(vehicle);
+         const uint64_t before = Transform::changeClock();
+         vehicle->SetPosition({0, 0, 7});
+         EXPECT_GT(hitch->chainVersion(), before);
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    const uint64_t before = Transform::changeClock();
+    EXPECT_LE(hitch->chainVersion(), before) << what;
+    change();
+    EXPECT_GT(hitch->chainVersion(), before) << what;
+  }
+  const uint64_t before = Transform::changeClock();
+  (void)hitch->position();
+  (void)vehicle->localToWorldMatrix();
+  EXPECT_EQ(Transform::changeClock(), before) << "reading moves nothing";
 }
 
 TEST_F(TransformTest, ReparentingKeepsWorldPlacementUnlessAskedNot) {

@@ -12,6 +12,8 @@
 #include "support/test_app.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace fp {
@@ -174,6 +176,86 @@ TEST_F(DrawListTest, ParticlesOutOfViewAreNotDrawn) {
   ps->Emit(10);
   app_->RunFrames(1);
   EXPECT_EQ(Draw().particle_systems_visible, 1);
+}
+
+// Smoke the camera drives into: a puff fades out over the last two of its sizes before the
+// camera comes within half a size, where it is gone; none is drawn larger than 0.3 of the
+// screen's height.
+TEST_F(DrawListTest, PuffsNearTheCameraFadeAndNoneFillsTheScreen) {
+  ParticleSystem* ps = nullptr;
+  Build([&](Scene& scene) {
+    ps = scene.CreateGameObject("Smoke")->AddComponent<ParticleSystem>();
+    ps->startSpeed = {0, 0};
+    ps->startSize = {3, 3};
+    ps->startLifetime = {100, 100};
+    ps->startColor = {{0.2f, 0.2f, 0.2f, 0.8f}, {0.2f, 0.2f, 0.2f, 0.8f}};
+    ps->fadeIn = ps->fadeOut = 0;
+    ps->emissionRate = 0;
+  });
+  struct Case {
+    float depth;  // m in front of the camera
+    float alpha;  // as drawn; 0 is not drawn
+  };
+  const float tan_half = std::tan(glm::radians(camera_->fieldOfView) * 0.5f);
+  const Case cases[] = {
+      {100, 0.8f},        // far: as it is
+      {8, 0.8f},          // two and a half sizes away: still fully shown
+      {4.5f, 0.4f},       // half way through the fade
+      {1.4f, 0},          // within half a size: gone
+  };
+  for (const Case& c : cases) {
+    ps->Clear();
+    ps->transform().SetPosition({0, 0, c.depth});
+    ps->Emit(1);
+    app_->RunFrames(1);  // into the bounds the renderer culls by
+    const DrawList list = Draw();
+    if (c.alpha == 0) {
+      EXPECT_EQ(list.particles_visible, 0) << c.depth;
+      continue;
+    }
+    ASSERT_EQ(list.particle_instances.size(), 1u) << c.depth;
+    EXPECT_NEAR(list.particle_instances[0].color.a, c.alpha, 1e-3f) << c.depth;
+    // 0.3 of the screen's height at that depth, or the puff's own 3 m.
+    EXPECT_NEAR(list.particle_instances[0].position_size.w,
+                std::min(0.6f * tan_half * c.depth, 3.0f), 1e-3f)
+        << c.depth;
+  }
+}
+
+// Hundreds of puffs over the whole view are thinned to the budget, the same ones in every
+// frame, and the ones left are more opaque.
+TEST_F(DrawListTest, AFrameOfSmokeKeepsWithinItsOverdrawBudget) {
+  ParticleSystem* ps = nullptr;
+  Build([&](Scene& scene) {
+    GameObject* o = scene.CreateGameObject("Smoke");
+    o->transform().SetPosition({0, 0, 30});
+    ps = o->AddComponent<ParticleSystem>();
+    ps->startSpeed = {0, 0};
+    ps->startSize = {6, 6};
+    ps->startLifetime = {100, 100};
+    ps->shapeRadius = 8;
+    ps->startColor = {{0.2f, 0.2f, 0.2f, 0.3f}, {0.2f, 0.2f, 0.2f, 0.3f}};
+    ps->fadeIn = ps->fadeOut = 0;
+    ps->emissionRate = 0;
+    ps->Emit(400);
+  });
+  app_->RunFrames(1);
+  const DrawList list = Draw();
+  ViewSetup view = MakeViewSetup(*camera_, 1280, 720);
+  EXPECT_LE(list.particle_screens, view.particle_budget * 1.001f);
+  EXPECT_GT(list.particle_screens, view.particle_budget * 0.8f) << "not thinned more than needed";
+  EXPECT_GT(list.particles_thinned, 100);
+  EXPECT_EQ(list.particles_visible + list.particles_thinned, 400);
+  EXPECT_GT(list.particle_instances[0].color.a, 0.3f) << "a kept puff stands for those left out";
+  const DrawList again = Draw();
+  EXPECT_EQ(again.particles_visible, list.particles_visible) << "the same puffs every frame";
+
+  view.particle_budget = 100;  // a budget the frame is within draws everything as it is
+  DrawList all;
+  BuildDrawList(view, nullptr, all);
+  EXPECT_EQ(all.particles_visible, 400);
+  EXPECT_EQ(all.particles_thinned, 0);
+  EXPECT_NEAR(all.particle_instances[0].color.a, 0.3f, 1e-6f);
 }
 
 TEST(RenderDemoScene, BuildsHeadlessAndFitsTheDrawCallBudget) {

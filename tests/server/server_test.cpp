@@ -1,8 +1,11 @@
 // The reference game server in-process: started on a free loopback port in a thread and spoken
-// to over HTTP, as the game and a browser would.
+// to over HTTP, as the game and a browser would. The protocol tests run once on each store:
+// a SQLite file and a real redis-server of their own.
 #include "server/game_server.h"
+#include "server/protocol_forms.h"
 #include "server/server_store.h"
 #include "server/web_pages.h"
+#include "support/redis_process.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -22,73 +25,15 @@
 namespace fp::server {
 namespace {
 
-constexpr char kKey[] = "0123456789ABCDEFGHIJKLMN";
-constexpr char kIv[] = "abcdefgh";
-constexpr char kSuffix[] = "qwerty";
-const ServerSecrets kSecrets{kKey, kIv, kSuffix};
-
-std::filesystem::path MakeTempDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "fullpull-server-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a temp folder";
-  return pattern;
-}
-
-std::string UrlEncode(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out += '%';
-      out += kDigits[c >> 4];
-      out += kDigits[c & 15];
-    }
-  }
-  return out;
-}
-
-using Form = std::vector<std::pair<std::string, std::string>>;
-
-std::string Encode(const Form& form) {
-  std::string body;
-  for (const auto& [name, value] : form) {
-    if (!body.empty()) body += '&';
-    body += UrlEncode(name) + '=' + UrlEncode(value);
-  }
-  return body;
-}
-
-struct Totals {
-  std::optional<int64_t> points{}, feet{}, average{};
-};
-
-// A SubmitRanking form as the game builds it.
-Form Submission(std::string device_id, Totals totals = {}) {
-  const RequestCipher cipher(kKey, kIv);
-  Form form = {{"action", "SubmitRanking"},
-               {"device_id", std::move(device_id)},
-               {"device_type", "Google"},
-               {"total_games_opened", "4"},
-               {"total_sec_played", "120"}};
-  const std::pair<const char*, std::optional<int64_t>> fields[] = {
-      {"total_points", totals.points}, {"feet_pulled", totals.feet}, {"avg_pull", totals.average}};
-  for (const auto& [name, value] : fields)
-    if (value)
-      form.emplace_back(Tag(name, kSuffix), cipher.Encrypt(std::to_string(*value) + "|real"));
-  return form;
-}
-
-// The server on a fresh database, running in a thread for the length of one test. Every log
+// The server on a fresh store, running in a thread for the length of one test. Every log
 // line is kept, and none may name a secret.
-class ServerTest : public ::testing::Test {
+class ServerTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     SetLogSink([this](std::string_view line) { log_lines_.emplace_back(line); });
     dir_ = MakeTempDir();
     std::string error;
-    store_ = ServerStore::Open(dir_ / "server.db", {.open_challenge_limit = 5}, &error);
+    store_ = FreshStore(GetParam(), dir_, {.open_challenge_limit = 5}, &error);
     ASSERT_TRUE(store_) << error;
     server_ = std::make_unique<GameServer>(
         *store_, kSecrets,
@@ -219,7 +164,7 @@ TEST(LoadServerSecretsTest, ReadsTheGameKeysAndNamesProblemsWithoutValues) {
 
 // --- ranking ------------------------------------------------------------------------------
 
-TEST_F(ServerTest, SubmissionIsStoredAndAnsweredOk) {
+TEST_P(ServerTest, SubmissionIsStoredAndAnsweredOk) {
   const Answer answer = Submit("0badcafe", {.points = 1234, .feet = 5012, .average = 251});
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.body, "OK");
@@ -245,7 +190,7 @@ TEST_F(ServerTest, SubmissionIsStoredAndAnsweredOk) {
   EXPECT_EQ(updated->submissions, 2);
 }
 
-TEST_F(ServerTest, MalformedSubmissionsGet400AndStoreNothing) {
+TEST_P(ServerTest, MalformedSubmissionsGet400AndStoreNothing) {
   ASSERT_EQ(Submit("0badcafe", {.points = 10, .feet = 20, .average = 5}).body, "OK");
   const std::string points_field = Tag("total_points", kSuffix);
 
@@ -275,6 +220,15 @@ TEST_F(ServerTest, MalformedSubmissionsGet400AndStoreNothing) {
       {"device type", with(good, "device_type", "Windows"), "bad device_type"},
       {"games opened", with(good, "total_games_opened", "four"), "bad total_games_opened"},
       {"seconds", with(good, "total_sec_played", "12.5"), "bad total_sec_played"},
+      {"negative games", with(good, "total_games_opened", "-1"), "bad total_games_opened"},
+      {"negative seconds", with(good, "total_sec_played", "-60"), "bad total_sec_played"},
+      {"seconds past 10^12", with(good, "total_sec_played", "1000000000001"),
+       "bad total_sec_played"},
+      {"18-digit points", with(good, points_field, Cipher("999999999999999999|real")),
+       "outside 0 to 10^12"},
+      {"negative points", with(good, points_field, Cipher("-5|real")), "outside 0 to 10^12"},
+      {"negative feet", with(good, Tag("feet_pulled", kSuffix), Cipher("-1|real")),
+       "outside 0 to 10^12"},
       {"wrong suffix", with(good, points_field, Cipher("99999|fake")), "not marked real"},
       {"no suffix", with(good, points_field, Cipher("99999")), "not marked real"},
       {"not a number", with(good, points_field, Cipher("lots|real")), "not a number"},
@@ -311,7 +265,7 @@ TEST_F(ServerTest, MalformedSubmissionsGet400AndStoreNothing) {
   EXPECT_EQ(store_->PlayerCount(), 1);
 }
 
-TEST_F(ServerTest, OversizedBodyIsRefusedAndTheServerGoesOn) {
+TEST_P(ServerTest, OversizedBodyIsRefusedAndTheServerGoesOn) {
   const Answer answer =
       Post(kRankingPath, Encode(Submission("0badcafe")) + "&pad=" + std::string(8000, 'a'));
   EXPECT_EQ(answer.status, 413);
@@ -321,7 +275,7 @@ TEST_F(ServerTest, OversizedBodyIsRefusedAndTheServerGoesOn) {
   EXPECT_EQ(Get("/game_requests/other.php", {}).status, 404);
 }
 
-TEST_F(ServerTest, RanksShareAPlaceOnTiesAndCountFromOne) {
+TEST_P(ServerTest, RanksShareAPlaceOnTiesAndCountFromOne) {
   ASSERT_EQ(Submit("0000000a", {.points = 100, .feet = 900, .average = 300}).body, "OK");
   ASSERT_EQ(Submit("0000000b", {.points = 200, .feet = 900, .average = 100}).body, "OK");
   ASSERT_EQ(Submit("0000000c", {.points = 200, .feet = 500, .average = 200}).body, "OK");
@@ -421,7 +375,7 @@ TEST(ServerStoreTest, ARefusedFileIsReportedNotOpened) {
   std::filesystem::remove_all(dir);
 }
 
-TEST_F(ServerTest, ConcurrentSubmissionsAreAllStored) {
+TEST_P(ServerTest, ConcurrentSubmissionsAreAllStored) {
   std::vector<std::thread> threads;
   std::mutex failures_mutex;
   std::vector<std::string> failures;
@@ -450,7 +404,7 @@ TEST_F(ServerTest, ConcurrentSubmissionsAreAllStored) {
 
 // --- challenges ---------------------------------------------------------------------------
 
-TEST_F(ServerTest, UpdateListsOthersChallengesAndDropsReportedCompletions) {
+TEST_P(ServerTest, UpdateListsOthersChallengesAndDropsReportedCompletions) {
   ASSERT_TRUE(store_->AddChallenge(
       {.vehicle_class = "Super Farm", .comp_level = "State", .feet_pulled = 310}));
   ASSERT_TRUE(store_->AddChallenge({.vehicle_class = "Super Stock",
@@ -485,7 +439,7 @@ TEST_F(ServerTest, UpdateListsOthersChallengesAndDropsReportedCompletions) {
             400);
 }
 
-TEST_F(ServerTest, UpdateListsTheNewestChallengesOldestFirst) {
+TEST_P(ServerTest, UpdateListsTheNewestChallengesOldestFirst) {
   for (int feet = 101; feet <= 108; ++feet)
     ASSERT_TRUE(store_->AddChallenge(
         {.vehicle_class = "Pro Stock", .comp_level = "National", .feet_pulled = feet}));
@@ -498,7 +452,7 @@ TEST_F(ServerTest, UpdateListsTheNewestChallengesOldestFirst) {
             "5:Pro Stock:National:105|6:Pro Stock:National:106");
 }
 
-TEST_F(ServerTest, SubmitChallengeSetsAChallengeForOtherPlayers) {
+TEST_P(ServerTest, SubmitChallengeSetsAChallengeForOtherPlayers) {
   const Form link = {{"action", "SubmitChallenge"},
                      {"device_id", Cipher("0000000a")},
                      {"vehicle_class", "Super_Stock"},
@@ -529,7 +483,7 @@ TEST_F(ServerTest, SubmitChallengeSetsAChallengeForOtherPlayers) {
       with("vehicle_class", "super_stock"),
       with("comp_level", "World"),
       with("feet_pulled", "0"),
-      with("feet_pulled", "10001"),
+      with("feet_pulled", "1001"),
       with("feet_pulled", "98.5"),
       with("feet_pulled", ""),
   };
@@ -541,7 +495,30 @@ TEST_F(ServerTest, SubmitChallengeSetsAChallengeForOtherPlayers) {
   EXPECT_EQ(Update("0000000b", "").body, "1:Super Stock:Grand National:98");
 }
 
-TEST_F(ServerTest, PagesEscapeEveryValue) {
+// One device can set only so many challenges, so it cannot fill everybody's open list; a
+// reload of a link it set before is still answered as before.
+TEST_P(ServerTest, ADeviceSetsAtMostTenChallenges) {
+  auto link = [&](int feet) {
+    return Form{{"action", "SubmitChallenge"},
+                {"device_id", Cipher("0000000a")},
+                {"vehicle_class", "Garden"},
+                {"comp_level", "County"},
+                {"feet_pulled", std::to_string(feet)}};
+  };
+  for (int feet = 100; feet < 110; ++feet) ASSERT_EQ(Get(kChallengePath, link(feet)).status, 200);
+  const Answer refused = Get(kChallengePath, link(200));
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_NE(refused.body.find("the most one player may set"), std::string::npos);
+  EXPECT_NE(Get(kChallengePath, link(105)).body.find("already set"), std::string::npos);
+  const Answer other = Get(kChallengePath, Form{{"action", "SubmitChallenge"},
+                                                {"device_id", Cipher("0000000b")},
+                                                {"vehicle_class", "Garden"},
+                                                {"comp_level", "County"},
+                                                {"feet_pulled", "200"}});
+  EXPECT_EQ(other.status, 200) << "the cap is per device";
+}
+
+TEST_P(ServerTest, PagesEscapeEveryValue) {
   // The protocol only lets known names in; a record written past it must still be shown as
   // text, never as markup.
   ASSERT_TRUE(store_->AddChallenge({.vehicle_class = "<script>alert(1)</script>",
@@ -567,7 +544,7 @@ TEST_F(ServerTest, PagesEscapeEveryValue) {
 
 // Every field of every action carries an injection attempt; afterwards the tables are whole
 // and hold exactly what the valid requests put there.
-TEST_F(ServerTest, SqlInjectionInEveryFieldIsHarmless) {
+TEST_P(ServerTest, SqlInjectionInEveryFieldIsHarmless) {
   const std::string attack = "0'); DROP TABLE players; --";
   ASSERT_EQ(Submit("0000000a", {.points = 5}).body, "OK");
   ASSERT_TRUE(store_->AddChallenge(
@@ -617,7 +594,6 @@ TEST_F(ServerTest, SqlInjectionInEveryFieldIsHarmless) {
   EXPECT_EQ(Update("0000000c", "").body, "1:Garden:County:100");
 }
 
-}  // namespace
 // --- the public leaderboard ----------------------------------------------------------------
 
 // The rows of a leaderboard page as "place|label|total" lines, read back from its table.
@@ -638,7 +614,7 @@ std::vector<std::string> Rows(const std::string& page) {
   return rows;
 }
 
-TEST_F(ServerTest, TheLeaderboardRanksTiesTogetherAndNeverShowsAWholeDeviceId) {
+TEST_P(ServerTest, TheLeaderboardRanksTiesTogetherAndNeverShowsAWholeDeviceId) {
   ASSERT_EQ(Submit("a1b2c3d4", {.points = 100, .feet = 900, .average = 300}).body, "OK");
   ASSERT_EQ(Submit("b2c3d4e5", {.points = 200, .feet = 900, .average = 100}).body, "OK");
   ASSERT_EQ(Submit("c3d4e5f6", {.points = 1200, .feet = 500}).body, "OK");
@@ -661,7 +637,7 @@ TEST_F(ServerTest, TheLeaderboardRanksTiesTogetherAndNeverShowsAWholeDeviceId) {
   EXPECT_EQ(Rows(client_->Get("/leaderboard?by=avg_pull")->body).size(), 2u);
 }
 
-TEST_F(ServerTest, LeaderboardPagesHoldFiftyAndCarryTiesAcrossTheirEdge) {
+TEST_P(ServerTest, LeaderboardPagesHoldFiftyAndCarryTiesAcrossTheirEdge) {
   // 120 players: the 45th to 60th best all at 1,000 points, straddling the edge of page 1.
   for (int i = 0; i < 120; ++i) {
     char id[9];
@@ -683,7 +659,7 @@ TEST_F(ServerTest, LeaderboardPagesHoldFiftyAndCarryTiesAcrossTheirEdge) {
   EXPECT_NE(past.find("past the end"), std::string::npos);
 }
 
-TEST_F(ServerTest, BadLeaderboardQueriesGetAStyledRefusalThatEchoesNothing) {
+TEST_P(ServerTest, BadLeaderboardQueriesGetAStyledRefusalThatEchoesNothing) {
   const std::string long_junk(6000, 'x');
   const char* queries[] = {"by=bogus",        "by=total_points&by=avg_pull", "page=0",
                            "page=-1",         "page=abc",                    "page=1e3",
@@ -722,4 +698,8 @@ TEST(LeaderboardPagesTest, ViewsWithinTheCacheTimeAreNotReadFromTheStore) {
   std::filesystem::remove_all(dir);
 }
 
+INSTANTIATE_TEST_SUITE_P(Stores, ServerTest, ::testing::Values("sqlite", "redis"),
+                         [](const auto& store) { return std::string(store.param); });
+
+}  // namespace
 }  // namespace fp::server

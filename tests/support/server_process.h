@@ -61,8 +61,14 @@ class ServerProcess {
  public:
   bool Start(const std::filesystem::path& db, const std::filesystem::path& settings,
              const std::filesystem::path& log) {
+    return StartOn("sqlite:" + db.string(), settings, log);
+  }
+
+  // The same on any store: "sqlite:FILE" or "redis://HOST:PORT/DB".
+  bool StartOn(const std::string& store, const std::filesystem::path& settings,
+               const std::filesystem::path& log) {
     log_ = log;
-    pid_ = Spawn({"--bind", "127.0.0.1", "--port", "0", "--db", db.string(), "--settings",
+    pid_ = Spawn({"--bind", "127.0.0.1", "--port", "0", "--store", store, "--settings",
                   settings.string()},
                  log);
     if (pid_ < 0) return false;

@@ -16,6 +16,7 @@ HeadlessApp::HeadlessApp(std::function<void(Scene&)> build_scene, uint64_t seed,
   options.data_dir = data_dir_;
   options.first_scene = "Test";
   options.log_to_stderr = false;
+  options.simulate_particles = true;  // tests count and read particles headless
   app_ = std::make_unique<App>(options);
   EXPECT_TRUE(app_->Init());
 }

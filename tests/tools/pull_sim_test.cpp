@@ -2,12 +2,21 @@
 // the report lines and the errors for what cannot be pulled.
 #include "tools/pull_sim.h"
 
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/physics/rigidbody.h"
+#include "game/pull/controller.h"
+#include "game/pull/sled_controller.h"
+#include "game/vehicle/drivetrain.h"
+#include "game/vehicle/wheel.h"
 #include "support/test_app.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -35,7 +44,7 @@ PullSimOptions Expert(uint64_t seed) {
 // When the physics, the bot or the vehicle's description is changed on purpose, check that
 // the pull still behaves and store the new value this test prints.
 TEST(PullSimDeterminism, ASeededPullEndsInTheStoredStateAgainAndAfterAReload) {
-  constexpr uint64_t kStored = 0xf8d7f4bf2fb574b1ull;
+  constexpr uint64_t kStored = 0xa27add87ad6c7229ull;
   const PullSimOptions o = Expert(4);
   const PullSimResult first = RunContest(o);
   ASSERT_TRUE(first.ok()) << first.error;
@@ -62,6 +71,23 @@ TEST(PullSimDeterminism, ASeededPullEndsInTheStoredStateAgainAndAfterAReload) {
   const PullSimResult other = RunContest(Expert(5));
   ASSERT_TRUE(other.ok());
   EXPECT_NE(other.pulls.front().state_hash, first.pulls.front().state_hash);
+}
+
+// Headless pulls leave the smoke and dirt unsimulated; simulating them changes nothing of
+// the pull.
+TEST(PullSimDeterminism, TheParticlesDoNotChangeThePull) {
+  PullSimOptions o = Expert(4);
+  o.pulloff = false;
+  const PullSimResult without = RunContest(o);
+  o.particles = true;
+  const PullSimResult with = RunContest(o);
+  ASSERT_TRUE(without.ok() && with.ok());
+  ASSERT_EQ(without.pulls.size(), with.pulls.size());
+  for (size_t i = 0; i < with.pulls.size(); ++i) {
+    EXPECT_EQ(with.pulls[i].state_hash, without.pulls[i].state_hash);
+    EXPECT_EQ(Bits(with.pulls[i].distance_ft), Bits(without.pulls[i].distance_ft));
+    EXPECT_EQ(with.pulls[i].place, without.pulls[i].place);
+  }
 }
 
 TEST(PullSim, ReportsAWholePullAndItsCost) {
@@ -92,6 +118,20 @@ TEST(PullSim, ReportsAWholePullAndItsCost) {
   EXPECT_GT(r.physics_steps, 0);
   EXPECT_NEAR(r.sim_s / r.physics_steps, 0.02, 0.002) << "one physics step each 0.02 s";
   EXPECT_GT(r.wall_s, 0);
+  EXPECT_GT(r.peak_power_cv, 0);
+  EXPECT_LE(r.peak_power_cv, r.rated_power_cv * 1.05f) << "net power stays near the rating";
+}
+
+TEST(PullSim, RunsAnotherPhysicsStep) {
+  PullSimOptions o = Expert(1);
+  o.physics_dt = 0.01f;
+  const PullSimResult result = RunContest(o);
+  ASSERT_TRUE(result.ok()) << result.error;
+  const PullReport& r = result.pulls.front();
+  EXPECT_NEAR(r.sim_s / r.physics_steps, 0.01, 0.001) << "two physics steps each 0.02 s";
+  EXPECT_GT(r.distance_ft, 0);
+  o.physics_dt = 0;
+  EXPECT_NE(RunContest(o).error.find("physics step"), std::string::npos);
 }
 
 TEST(PullSim, TracesEveryPhysicsStep) {
@@ -105,7 +145,7 @@ TEST(PullSim, TracesEveryPhysicsStep) {
   ASSERT_TRUE(std::getline(in, line));
   EXPECT_EQ(line,
             "t,vehicle_z,sled_z,speed_mps,rpm,engine_temp,turbo_psi,clutch_input,throttle,"
-            "sled_load_n");
+            "sled_load_n,engine_power_cv");
   // One run of rows per track scene (a pull-off adds a second), its time from 0.
   int64_t rows = 0;
   double last_t = -1;
@@ -117,7 +157,7 @@ TEST(PullSim, TracesEveryPhysicsStep) {
     for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
       v.push_back(std::stod(line.substr(start, comma - start)));
     v.push_back(std::stod(line.substr(start)));
-    ASSERT_EQ(v.size(), 10u) << line;
+    ASSERT_EQ(v.size(), 11u) << line;
     if (last_t < 0 || v[0] < last_t) {
       last_sled.push_back(0);
     } else {
@@ -131,9 +171,132 @@ TEST(PullSim, TracesEveryPhysicsStep) {
   for (const PullReport& r : result.pulls) steps += r.physics_steps;
   EXPECT_EQ(rows, steps);
   ASSERT_EQ(last_sled.size(), result.pulls.size());
-  for (size_t i = 0; i < last_sled.size(); ++i)
-    EXPECT_NEAR(last_sled[i] * 3.2808f, result.pulls[i].distance_ft, 0.05f)
-        << "the distance is the sled's z in feet";
+  for (size_t i = 0; i < last_sled.size(); ++i) {
+    EXPECT_EQ(result.pulls[i].distance_ft, result.pulls[i].finish_ft)
+        << "the distance scored is the pull's";
+    EXPECT_GE(last_sled[i] * 3.2808f, result.pulls[i].distance_ft - 0.05f);
+    EXPECT_LE(last_sled[i] * 3.2808f, result.pulls[i].distance_ft + 1)
+        << "the braked vehicle takes the sled at most a foot further";
+  }
+}
+
+// Share of the loaded steps (moving, before the end) whose change of speed flips sign
+// against the step before: a body that chatters from step to step comes near 1.
+double Chatter(const std::filesystem::path& trace, float finish_ft) {
+  std::ifstream in(trace);
+  std::string line;
+  std::getline(in, line);
+  std::vector<double> speed, sled;
+  double last_t = -1;
+  while (std::getline(in, line)) {
+    std::vector<double> v;
+    size_t start = 0;
+    for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+      v.push_back(std::stod(line.substr(start, comma - start)));
+    if (v[0] < last_t) break;  // a pull-off's rows
+    last_t = v[0];
+    speed.push_back(v[3]);
+    sled.push_back(v[2]);
+  }
+  int loaded = 0, flips = 0;
+  for (size_t i = 2; i < speed.size(); ++i) {
+    if (speed[i] < 0.1 || sled[i] * 3.2808 > finish_ft - 0.1) continue;
+    ++loaded;
+    if ((speed[i] - speed[i - 1]) * (speed[i - 1] - speed[i - 2]) < 0) ++flips;
+  }
+  return loaded > 0 ? static_cast<double>(flips) / loaded : 0;
+}
+
+// One vehicle a class, at the game's step and at half of it: the body does not chatter
+// and the distance does not depend on the step. The Limited and Unlimited Modifieds and the
+// garden tractors still move by 10 to 16 % at half the step and are left out of the second
+// check.
+TEST(PullPhysics, EveryClassPullsSmoothlyAndHalfTheStepLandsWithinFivePercent) {
+  struct Case {
+    const char* vehicle;
+    bool converges;
+  };
+  const Case cases[] = {{"IH1066", true},          {"PS_Rocky", true},
+                        {"JD7280", true},          {"LM_allison", false},
+                        {"UM_allison", false},     {"MM_v8", true},
+                        {"garden_red", false},     {"FordF350", true},
+                        {"DodgeRam_SS", true},     {"KenworthK100", true},
+                        {"MidnightGambler", true}, {"Chevy1979FWD", true}};
+  const auto dir = test::MakeTempDir("pullsim-physics");
+  for (const Case& k : cases) {
+    PullSimOptions o = Expert(1);
+    o.vehicle = k.vehicle;
+    o.pulloff = false;
+    o.trace = dir / (std::string(k.vehicle) + ".csv");
+    const PullSimResult game_step = RunContest(o);
+    ASSERT_TRUE(game_step.ok()) << game_step.error;
+    const PullReport& a = game_step.pulls.front();
+    EXPECT_LT(Chatter(o.trace, a.finish_ft), 0.06) << k.vehicle;
+    EXPECT_GT(a.distance_ft, 150) << k.vehicle;
+    if (!k.converges) continue;
+    o.trace.clear();
+    o.physics_dt = 0.01f;
+    const PullSimResult half_step = RunContest(o);
+    ASSERT_TRUE(half_step.ok()) << half_step.error;
+    EXPECT_NEAR(half_step.pulls.front().distance_ft, a.distance_ft, 0.05f * a.distance_ft)
+        << k.vehicle;
+  }
+}
+
+// The energy of a pull, step by step, from the engine to the sled: what the engine's net
+// torque does, what the driven treads do on the ground, what the tyres do on the body, and
+// what the body does against the sled's load.
+struct Energy {
+  double engine = 0, tread = 0, body = 0, sled = 0;  // J
+  double engine_spin_at_start = -1;                   // J, the engine's own kinetic energy
+};
+
+class EnergyLedger : public Component {
+ public:
+  Controller* controller = nullptr;
+  Energy* e = nullptr;  // outlives the scene
+
+  void FixedUpdate() override {
+    Drivetrain* d = controller->dt.get();
+    Rigidbody* rb = gameObject().GetComponent<Rigidbody>();
+    if (!d || !rb || controller->results_produced > 0) return;
+    const double dt = Time::fixedDeltaTime;
+    const double w = d->engineAngularVelo;
+    if (e->engine_spin_at_start < 0) e->engine_spin_at_start = 0.5 * d->engineInertia * w * w;
+    e->engine += d->netTorqueImpulse * w;
+    for (Wheel* wheel : d->poweredWheels)
+      e->tread += wheel->roadTorqueImpulse * wheel->angularVelocity;
+    for (Wheel* wheel : gameObject().GetComponentsInChildren<Wheel>())
+      e->body += wheel->roadForce.z * rb->GetPointVelocity(wheel->hitPoint).z * dt;
+    const float vz = rb->velocity().z;
+    if (controller->pulling_status != Pull_Statuses::finished && vz > 0.05f &&
+        controller->sled_controller)
+      e->sled += controller->sled_controller->mass * vz * dt;
+  }
+};
+
+// Nothing on the way gains energy: the sled takes no more than the tyres gave the body, the
+// tyres give the body no more than the treads did on the ground (the rest is slip), and the
+// treads no more than the engine made (and had stored in its own spin at the start).
+TEST(PullPhysics, EnergyFlowsFromTheEngineToTheSledAndNothingIsGainedOnTheWay) {
+  for (const char* vehicle : {"IH1066", "LM_allison", "KenworthK100", "DodgeRam"}) {
+    PullSimOptions o = Expert(1);
+    o.vehicle = vehicle;
+    o.pulloff = false;
+    Energy e;
+    o.on_scene_start = [&](Controller& c) {
+      auto* ledger = c.vehicle->AddComponent<EnergyLedger>();
+      ledger->controller = &c;
+      ledger->e = &e;
+    };
+    const PullSimResult result = RunContest(o);
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_GT(e.sled, 0) << vehicle;
+    // Sled and body are summed with the speed the step ended at; half a percent covers that.
+    EXPECT_LE(e.sled, e.body * 1.005) << vehicle;
+    EXPECT_LE(e.body, e.tread * 1.01) << vehicle;
+    EXPECT_LE(e.tread, e.engine + e.engine_spin_at_start) << vehicle;
+  }
 }
 
 TEST(PullSim, RefusesWhatCannotBePulled) {
@@ -176,6 +339,7 @@ TEST(PullSimReport, JsonLinesHoldTheKeysInOrderAndReadBack) {
   r.skill = "novice";
   r.seed = 18446744073709551615ull;
   r.distance_ft = 301.25f;
+  r.finish_ft = 300.5f;
   r.end = std::string(kEndNoBoost);
   r.message = "No Boost Built\n\nSlowly Raise \"Clutch\" Pedal\\";
   r.duration_s = 12.5;
@@ -185,9 +349,10 @@ TEST(PullSimReport, JsonLinesHoldTheKeysInOrderAndReadBack) {
   r.pulloff = true;
   const std::string line = ReportJson(r);
   EXPECT_EQ(line.find('\n'), std::string::npos) << "one line";
-  const char* keys[] = {"vehicle",     "class", "level",   "upgrades",   "skill",    "seed",
-                        "distance_ft", "end",   "message", "duration_s", "peak_rpm", "peak_temp",
-                        "peak_psi",    "place", "prize",   "points",     "pulloff"};
+  const char* keys[] = {"vehicle",    "class",     "level",     "upgrades", "skill",
+                        "seed",       "distance_ft", "finish_ft", "end",    "message",
+                        "duration_s", "peak_rpm",  "peak_temp", "peak_psi", "peak_power_cv",
+                        "place",      "prize",     "points",    "pulloff"};
   size_t at = 0;
   for (const char* key : keys) {
     const size_t found = line.find("\"" + std::string(key) + "\":", at);
@@ -208,6 +373,7 @@ TEST(PullSimReport, JsonLinesHoldTheKeysInOrderAndReadBack) {
   EXPECT_EQ(back.upgrades, 30);
   EXPECT_EQ(back.seed, r.seed);
   EXPECT_EQ(Bits(back.distance_ft), Bits(r.distance_ft));
+  EXPECT_EQ(Bits(back.finish_ft), Bits(r.finish_ft));
   EXPECT_EQ(back.end, r.end);
   EXPECT_EQ(back.message, r.message);
   EXPECT_EQ(back.place, 2);

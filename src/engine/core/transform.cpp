@@ -63,10 +63,14 @@ Quaternion LookRotation(Vector3 forward, Vector3 up) {
   return glm::normalize(glm::quat_cast(glm::mat3(x, y, z)));
 }
 
-void Transform::SetLocalRotation(Quaternion q) { local_rotation_ = glm::normalize(q); }
+void Transform::SetLocalRotation(Quaternion q) {
+  local_rotation_ = glm::normalize(q);
+  Touch();
+}
 
 void Transform::SetLocalEulerAngles(Vector3 euler_degrees) {
   local_rotation_ = EulerToQuaternion(euler_degrees);
+  Touch();
 }
 
 Vector3 Transform::position() const {
@@ -83,12 +87,14 @@ Vector3 Transform::lossyScale() const {
 
 void Transform::SetPosition(Vector3 world_position) {
   local_position_ = parent_ ? parent_->InverseTransformPoint(world_position) : world_position;
+  Touch();
 }
 
 void Transform::SetRotation(Quaternion world_rotation) {
   world_rotation = glm::normalize(world_rotation);
   local_rotation_ =
       parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world_rotation) : world_rotation;
+  Touch();
 }
 
 void Transform::SetPositionAndRotation(Vector3 world_position, Quaternion world_rotation) {
@@ -149,6 +155,7 @@ void Transform::Rotate(Vector3 axis, float angle_degrees, Space relative_to) {
 void Transform::ApplyRotation(Quaternion delta, Space relative_to) {
   if (relative_to == Space::self) {
     local_rotation_ = glm::normalize(local_rotation_ * delta);
+    Touch();
   } else {
     SetRotation(delta * rotation());
   }
@@ -189,6 +196,7 @@ void Transform::SetParent(Transform* new_parent, bool world_position_stays) {
   const Vector3 world_scale = lossyScale();
   if (parent_) parent_->DetachChild(this);
   parent_ = new_parent;
+  Touch();
   GameObject::InvalidateActivity();
   if (parent_) parent_->children_.push_back(this);
   if (world_position_stays) {
@@ -196,6 +204,7 @@ void Transform::SetParent(Transform* new_parent, bool world_position_stays) {
     SetRotation(world_rot);
     const Vector3 parent_scale = parent_ ? parent_->lossyScale() : Vector3(1);
     local_scale_ = world_scale / parent_scale;
+    Touch();
   }
   gameObject().OnParentChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -41,9 +42,15 @@ class Transform {
   Quaternion localRotation() const { return local_rotation_; }
   Vector3 localScale() const { return local_scale_; }
   Vector3 localEulerAngles() const { return QuaternionToEuler(local_rotation_); }
-  void SetLocalPosition(Vector3 p) { local_position_ = p; }
+  void SetLocalPosition(Vector3 p) {
+    local_position_ = p;
+    Touch();
+  }
   void SetLocalRotation(Quaternion q);
-  void SetLocalScale(Vector3 s) { local_scale_ = s; }
+  void SetLocalScale(Vector3 s) {
+    local_scale_ = s;
+    Touch();
+  }
   void SetLocalEulerAngles(Vector3 euler_degrees);
 
   Vector3 position() const;
@@ -90,10 +97,27 @@ class Transform {
   bool IsChildOf(const Transform& ancestor) const;
   void SetSiblingIndex(int index);
 
+  // Change counting, so that the physics looks only at what moved: every change of a local
+  // value or of the parent takes the next tick of one clock shared by all transforms. A
+  // transform whose chainVersion() is not past a clock reading taken earlier has not moved,
+  // turned or scaled in the world since then (nor changed parent).
+  static uint64_t changeClock() { return change_clock_; }
+  uint64_t version() const { return version_; }
+  // The newest change of this transform or of any parent.
+  uint64_t chainVersion() const {
+    uint64_t v = version_;
+    for (const Transform* p = parent_; p; p = p->parent_) v = v > p->version_ ? v : p->version_;
+    return v;
+  }
+
  private:
   friend class World;
   void DetachChild(Transform* child);
   void ApplyRotation(Quaternion delta, Space relative_to);
+  void Touch() { version_ = ++change_clock_; }
+
+  static inline uint64_t change_clock_ = 0;
+  uint64_t version_ = ++change_clock_;
 
   GameObject* owner_;
   Transform* parent_ = nullptr;

@@ -80,6 +80,21 @@ void RelativePlacement(const Transform& collider, const Transform& body, Vector3
   position = body.lossyScale() * position;
 }
 
+// Layers decide which objects may touch, as Bullet's own test does; and two objects that
+// neither move nor answer a push (static colliders, kinematic bodies) never make a pair at
+// all. A track's barriers stand end to end, and without this every step would run the
+// box-box test between each two of them and between each and the ground, for nothing.
+struct MovingPairsOnly : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+    if ((a->m_collisionFilterGroup & b->m_collisionFilterMask) == 0 ||
+        (b->m_collisionFilterGroup & a->m_collisionFilterMask) == 0)
+      return false;
+    const auto* object_a = static_cast<const btCollisionObject*>(a->m_clientObject);
+    const auto* object_b = static_cast<const btCollisionObject*>(b->m_clientObject);
+    return !(object_a->isStaticOrKinematicObject() && object_b->isStaticOrKinematicObject());
+  }
+};
+
 }  // namespace
 
 // One registered collider and the Bullet shape built for it.
@@ -107,6 +122,10 @@ struct PhysicsShape {
   int layer = 0;
   const PhysicMaterial* material = nullptr;
   bool trigger = false;  // as filed: pairs with nothing in the broadphase
+  // The transform clock and the world's body count version at the last sync: with neither
+  // past, and the same key, layer, material and trigger flag, the shape is as it was.
+  uint64_t synced_clock = 0;
+  uint64_t synced_bodies = ~uint64_t{0};
 
   bool attached() const { return owner || object; }
 };
@@ -126,6 +145,7 @@ struct PhysicsBody {
   // The Transform pose last handed to or taken from Bullet; any other value is a teleport.
   Vector3 synced_position{0};
   Quaternion synced_rotation{1, 0, 0, 0};
+  uint64_t synced_clock = 0;  // the transform clock when that pose was taken
   Vector3 com{0};  // the compound is laid out about this point of the object's frame
   // Settings as Bullet has them.
   bool settings_known = false;
@@ -141,6 +161,7 @@ struct PhysicsWorld::Impl {
   ~Impl();
 
   void Sync();
+  bool NeedsSync() const;
   void SyncShape(PhysicsShape& s);
   PhysicsBody* FindOwner(const Collider& collider) const;
   void Build(PhysicsShape& s, const ColliderShapeKey& key, Vector3 scale);
@@ -165,9 +186,14 @@ struct PhysicsWorld::Impl {
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  MovingPairsOnly pair_filter;
   std::vector<std::unique_ptr<PhysicsBody>> bodies;
   std::vector<std::unique_ptr<PhysicsShape>> shapes;
   bool refile_all = false;          // the layer collision matrix changed
+  // Bodies or colliders joined or left, or the layer matrix changed, since the last sync.
+  bool dirty = true;
+  uint64_t bodies_version = 0;  // counts bodies joining and leaving
+  uint64_t synced_clock = 0;    // Transform::changeClock() at the end of the last sync
   std::vector<PhysicsBody*> order;  // scratch: bodies, parents first
   // Scratch of Sync: the objects that hold a body of this world, for FindOwner.
   std::vector<const GameObject*> body_objects;
@@ -183,6 +209,7 @@ bool OnContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* a, i
 PhysicsWorld::Impl::Impl(PhysicsWorld& world_owner) : owner(world_owner) {
   world.setGravity(ToBt(owner.gravity_));
   world.setInternalTickCallback(&Impl::OnTick, &owner);
+  world.getPairCache()->setOverlapFilterCallback(&pair_filter);
   gContactAddedCallback = &OnContactAdded;
 }
 
@@ -254,6 +281,8 @@ void PhysicsWorld::Add(Rigidbody& rb) {
   rb.mass_changed_ = true;
   rb.velocity_changed_ = true;
   impl_->bodies.push_back(std::move(b));
+  impl_->dirty = true;
+  ++impl_->bodies_version;
 }
 
 void PhysicsWorld::Remove(Rigidbody& rb) {
@@ -267,6 +296,8 @@ void PhysicsWorld::Remove(Rigidbody& rb) {
     if (s->owner == &b) impl_->Detach(*s);
   impl_->UnfileBody(b);
   bodies.erase(it);
+  impl_->dirty = true;
+  ++impl_->bodies_version;
   rb.world_ = nullptr;
   rb.body_ = nullptr;
 }
@@ -280,6 +311,7 @@ void PhysicsWorld::Add(Collider& collider) {
   collider.world_alive_ = alive_;
   collider.shape_ = s.get();
   impl_->shapes.push_back(std::move(s));
+  impl_->dirty = true;
 }
 
 void PhysicsWorld::Remove(Collider& collider) {
@@ -289,6 +321,7 @@ void PhysicsWorld::Remove(Collider& collider) {
   if (it == shapes.end()) return;
   impl_->Detach(**it);
   shapes.erase(it);
+  impl_->dirty = true;
   collider.world_ = nullptr;
   collider.shape_ = nullptr;
 }
@@ -299,6 +332,10 @@ int PhysicsWorld::bodyCount() const {
 
 int PhysicsWorld::colliderCount() const {
   return static_cast<int>(impl_->shapes.size());
+}
+
+int PhysicsWorld::overlappingPairCount() const {
+  return impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
 }
 
 // -------------------------------------------------------------- shapes ----
@@ -521,8 +558,15 @@ void PhysicsWorld::Impl::Place(PhysicsShape& s, bool force) {
 
 void PhysicsWorld::Impl::SyncShape(PhysicsShape& s) {
   const Collider& c = *s.collider;
-  PhysicsBody* body_owner = FindOwner(c);
   const ColliderShapeKey key = c.shapeKey();
+  // Most colliders of a scene never move: nothing of theirs changed, nothing to do.
+  if (s.attached() && s.synced_bodies == bodies_version &&
+      c.transform().chainVersion() <= s.synced_clock && c.gameObject().layer() == s.layer &&
+      c.sharedMaterial == s.material && c.isTrigger == s.trigger && key == s.key)
+    return;
+  s.synced_clock = synced_clock;
+  s.synced_bodies = bodies_version;
+  PhysicsBody* body_owner = FindOwner(c);
   const Vector3 scale = c.transform().lossyScale();
   if (!s.built || key != s.key || scale != s.scale) {
     Detach(s);
@@ -629,6 +673,8 @@ void PhysicsWorld::Impl::UnfileBody(PhysicsBody& b) {
 // Returns whether the body was moved.
 bool PhysicsWorld::Impl::SyncBodyPose(PhysicsBody& b) {
   const Transform& t = b.rigidbody->transform();
+  if (b.placed && t.chainVersion() <= b.synced_clock) return false;
+  b.synced_clock = synced_clock;
   const Vector3 position = t.position();
   const Quaternion rotation = t.rotation();
   if (b.placed && position == b.synced_position && rotation == b.synced_rotation) return false;
@@ -644,6 +690,9 @@ bool PhysicsWorld::Impl::SyncBodyPose(PhysicsBody& b) {
 
 // Steps 1 and 2 of the order written in physics_world.h.
 void PhysicsWorld::Impl::Sync() {
+  // Building and placing shapes reads transforms and never writes one.
+  synced_clock = Transform::changeClock();
+  dirty = false;
   if (refile_all) {
     refile_all = false;
     for (auto& s : shapes)
@@ -672,6 +721,21 @@ void PhysicsWorld::Impl::Sync() {
   }
   for (auto& s : shapes)
     if (s->owner) s->owner->ray_layers |= LayerBit(s->layer);
+}
+
+// Whether a sync would change anything a ray can meet: a move, a body or collider joining or
+// leaving, or a collider's shape values, layer or material edited.
+bool PhysicsWorld::Impl::NeedsSync() const {
+  if (dirty || Transform::changeClock() != synced_clock) return true;
+  for (const auto& s : shapes) {
+    const Collider& c = *s->collider;
+    if (c.gameObject().layer() != s->layer || c.sharedMaterial != s->material ||
+        c.isTrigger != s->trigger || !(c.shapeKey() == s->key))
+      return true;
+  }
+  for (const auto& b : bodies)
+    if (b->rigidbody->gameObject().layer() != b->layer) return true;
+  return false;
 }
 
 void PhysicsWorld::Impl::ApplySettings(PhysicsBody& b) {
@@ -741,6 +805,7 @@ void PhysicsWorld::Impl::PullBodies() {
                                     Depth(order[j]->rigidbody->transform());
          --j)
       std::swap(order[j - 1], order[j]);
+  const bool clean = Transform::changeClock() == synced_clock;  // nothing moved since the sync
   for (PhysicsBody* b : order) {
     const btTransform& pose = b->body->getWorldTransform();
     const Quaternion rotation = glm::normalize(ToFp(pose.getRotation()));
@@ -754,6 +819,14 @@ void PhysicsWorld::Impl::PullBodies() {
     b->synced_position = t.position();
     b->synced_rotation = t.rotation();
     b->moved = false;
+  }
+  // ... and these writes moved nothing a sync has to look at again: a body's colliders keep
+  // their places in its frame.
+  if (clean && !order.empty()) {
+    synced_clock = Transform::changeClock();
+    for (PhysicsBody* b : order) b->synced_clock = synced_clock;
+    for (auto& s : shapes)
+      if (s->owner && s->owner->synced_clock == synced_clock) s->synced_clock = synced_clock;
   }
   for (auto& b : bodies) {
     Rigidbody& rb = *b->rigidbody;
@@ -800,7 +873,7 @@ void PhysicsWorld::IgnoreLayerCollision(int layer_a, int layer_b, bool ignore) {
     a |= LayerBit(layer_b);
     b |= LayerBit(layer_a);
   }
-  if (a != before_a || b != before_b) impl_->refile_all = true;
+  if (a != before_a || b != before_b) impl_->refile_all = impl_->dirty = true;
 }
 
 bool PhysicsWorld::GetIgnoreLayerCollision(int layer_a, int layer_b) const {
@@ -891,7 +964,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float max_distance
                            uint32_t layer_mask) {
   const float length = glm::length(direction);
   if (!(length > 1e-12f) || !(max_distance > 0)) return false;
-  impl_->Sync();
+  if (impl_->NeedsSync()) impl_->Sync();
   const float reach = std::min(max_distance, kLongestRay);
   const btVector3 from = ToBt(origin);
   const btVector3 to = ToBt(origin + direction / length * reach);

@@ -29,8 +29,12 @@ class Rigidbody;
 //   5. every dynamic body, and every kinematic body that was moved, writes its
 //      pose to its Transform (parents before children); velocities are read
 //      back and the added forces cleared.
-// Ray casts do 1 and 2 first, so they see objects created or moved since the
-// last step.
+// A sync looks again only at what changed: a collider or body whose Transform (or a
+// parent's) has not moved since the last sync, with the same shape values, layer and
+// material and no body joining or leaving the world, is skipped.
+// Ray casts do 1 and 2 first when anything they could meet changed since the last sync (a
+// move, a collider or body joining or leaving, a collider's shape values, layer or material),
+// so they see objects created or moved since the last step.
 class PhysicsWorld : public SceneService {
  public:
   PhysicsWorld();
@@ -58,6 +62,9 @@ class PhysicsWorld : public SceneService {
   int64_t simulationStepCount() const { return step_count_; }
   int bodyCount() const;
   int colliderCount() const;
+  // Pairs of objects whose bounds overlap, as the last step found them: only pairs in which
+  // something can move count (two static colliders or kinematic bodies never pair).
+  int overlappingPairCount() const;
 
  private:
   struct Impl;

@@ -22,6 +22,7 @@
 #include "engine/platform/prefs.h"
 #include "engine/platform/settings.h"
 #include "engine/platform/window.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/gui.h"
 
@@ -89,10 +90,21 @@ bool App::Init() {
 
   Settings settings = Settings::Load(ContentDir() / "settings.toml", options_.settings_schema);
   OverrideServerAddress(settings, options_.server_url);
+  // A test run with a data folder of its own backs up to and restores from that folder, never
+  // the player's real cloud.
+  if (!options_.data_dir.empty())
+    settings.Override("cloud_folder", (paths_.root / "cloud").string(), "--data-dir");
   for (const std::string& problem : settings.problems()) Log::Error(problem);
+  // Without these a pull would add points it cannot tag, and the career's totals would be
+  // marked invalid for good once the file is fixed; so nothing is opened or saved.
+  if (const std::string fatal = settings.RequiredProblems(); !fatal.empty()) {
+    Log::Error("Full Pull cannot start: " + fatal + " (fix " +
+               (ContentDir() / "settings.toml").string() + ")");
+    return false;
+  }
   Settings::SetCurrent(std::move(settings));
 
-  Prefs::Open(paths_.prefs());
+  Prefs::Open(paths_.prefs(), !options_.throwaway_data);
 
   Input::Reset();
   Screen::ResetResolution();  // each run draws at the window's own size until a scene asks
@@ -105,6 +117,7 @@ bool App::Init() {
     Input::SetScript(std::move(loaded.script));
   }
 
+  ParticleSystem::SetSimulated(options_.simulate_particles.value_or(!options_.headless));
   if (options_.headless) {
     renderer_ = MakeNullRenderer();
   } else {

@@ -33,6 +33,12 @@ struct AppOptions {
   int window_height = 720;
   float headless_frame_time = 1.0f / 30.0f;
   bool log_to_stderr = true;
+  // Particle systems simulate where they can be seen: by default only with a window. Tests
+  // that count particles headless turn them on; nothing of the game reads them.
+  std::optional<bool> simulate_particles;
+  // The data folder is a tool's scratch folder, removed after the run: its preferences are
+  // saved without waiting for the disk. Never for a player's folder.
+  bool throwaway_data = false;
   // Game server base address replacing the settings' (and FULLPULL_SERVER_URL's); empty keeps it.
   std::string server_url;
 };

@@ -6,9 +6,14 @@
 
 #include <toml++/toml.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -152,6 +157,48 @@ std::string DefaultProfile() {
   return FolderCloudSave::IsValidProfileName(name) ? name : "player";
 }
 
+// Writes `text` to `partial`, syncs it, renames it over `file` and syncs the folder, so that
+// after a power cut the file is either the old one or the whole new one. False with `problem`
+// set (and `partial` removed) on any failure.
+bool ReplaceDurably(const std::filesystem::path& file, const std::filesystem::path& partial,
+                    const std::string& text, std::string* problem) {
+  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *problem = "cannot write " + partial.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  const int saved_errno = errno;
+  ok = ::close(fd) == 0 && ok;
+  std::error_code error;
+  if (!ok) {
+    *problem = "cannot write " + partial.string() + ": " + std::strerror(saved_errno);
+    std::filesystem::remove(partial, error);
+    return false;
+  }
+  std::filesystem::rename(partial, file, error);
+  if (error) {
+    *problem = "cannot replace " + file.string();
+    std::filesystem::remove(partial, error);
+    return false;
+  }
+  // The rename is a change of the folder; until the folder is synced it can be lost.
+  const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
 }  // namespace
 
 FolderCloudSave::FolderCloudSave(Options options) : options_(std::move(options)) {
@@ -217,6 +264,12 @@ int FolderCloudSave::GetInt(std::string_view key) const {
 bool FolderCloudSave::GetBool(std::string_view key) const {
   const auto found = values_.find(key);
   return found != values_.end() && found->second.is_bool && found->second.number != 0;
+}
+
+std::optional<CloudValue> FolderCloudSave::Find(std::string_view key) const {
+  const auto found = values_.find(key);
+  if (found == values_.end()) return std::nullopt;
+  return CloudValue{found->second.number, found->second.is_bool};
 }
 
 void FolderCloudSave::SetInt(std::string_view key, int value) {
@@ -330,22 +383,11 @@ void FolderCloudSave::RequestSave() {
   std::filesystem::create_directories(file.parent_path(), error);
   if (error)
     throw CloudSaveError("cannot make " + file.parent_path().string() + ": " + error.message());
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << "# Full Pull cloud save: values by key, each with the time (ms since 1970) it was\n"
-           "# last written. Of two copies of a value the later write wins.\n"
-        << root << "\n";
-    out.close();
-    if (!out) {
-      std::filesystem::remove(partial, error);
-      throw CloudSaveError("cannot write " + partial.string());
-    }
-  }
-  std::filesystem::rename(partial, file, error);
-  if (error) {
-    std::filesystem::remove(partial, error);
-    throw CloudSaveError("cannot replace " + file.string());
-  }
+  std::ostringstream text;
+  text << "# Full Pull cloud save: values by key, each with the time (ms since 1970) it was\n"
+          "# last written. Of two copies of a value the later write wins.\n"
+       << root << "\n";
+  if (!ReplaceDurably(file, partial, text.str(), &problem)) throw CloudSaveError(problem);
   std::vector<std::string> keys;
   for (const auto& entry : values_) keys.push_back(entry.first);
   NotifyNewValues(keys);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,6 +48,12 @@ class CloudSubscription {
   uint64_t id_ = 0;
 };
 
+// A value as the cloud holds it, before it is cut to an int or a bool.
+struct CloudValue {
+  int64_t number = 0;  // the integer, or 0/1 for a bool
+  bool is_bool = false;
+};
+
 // The store's cloud-save service with player sign-in: integer and boolean values by key, kept
 // in the cloud while the player is signed in. Back ends deliver their events on the main
 // thread, between or inside frames, never while another step runs.
@@ -70,6 +77,9 @@ class CloudSave {
   virtual void SetInt(std::string_view key, int value) = 0;
   virtual bool GetBool(std::string_view key) const = 0;
   virtual void SetBool(std::string_view key, bool value) = 0;
+  // What the cloud holds under `key` as written, or nothing when it holds no value there, so a
+  // restore can tell a stored 0 from a key that never arrived.
+  virtual std::optional<CloudValue> Find(std::string_view key) const = 0;
 
   // Asks for every value to be uploaded. Returns at once; completion is not reported. A back
   // end may raise CloudSaveError when the request cannot even be made.
@@ -115,6 +125,7 @@ class NullCloudSave final : public CloudSave {
   void SetInt(std::string_view, int) override {}
   bool GetBool(std::string_view) const override { return false; }
   void SetBool(std::string_view, bool) override {}
+  std::optional<CloudValue> Find(std::string_view) const override { return std::nullopt; }
   void RequestSave() override {}
   bool IsNull() const override { return true; }
 };
@@ -153,9 +164,11 @@ class FolderCloudSave final : public CloudSave {
   void SetInt(std::string_view key, int value) override;
   bool GetBool(std::string_view key) const override;
   void SetBool(std::string_view key, bool value) override;
+  std::optional<CloudValue> Find(std::string_view key) const override;
 
-  // Merges the folder's newer values in, writes the result (to a new file that then replaces
-  // the old, so a failed write never leaves half a file) and reports the values as loaded.
+  // Merges the folder's newer values in, writes the result (to a new file, synced to disk, that
+  // then replaces the old, and the folder synced after: neither a failed write nor a power cut
+  // leaves half a file) and reports the values as loaded.
   // Raises CloudSaveError when signed out, or when the folder's file is unreadable (it is then
   // left untouched) or cannot be written.
   void RequestSave() override;

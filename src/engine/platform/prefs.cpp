@@ -77,6 +77,9 @@ struct PrefsState {
   ValueMap values;
   std::set<std::string, std::less<>> dirty;  // keys set or deleted since the last save
   bool erase_all_pending = false;            // DeleteAll() since the last save
+  std::vector<std::string> unreadable;       // rows skipped when the file was opened
+  int batch_depth = 0;                       // PrefsBatch objects alive
+  bool save_wanted = false;                  // Save() asked for inside a batch
 };
 
 PrefsState& State() {
@@ -93,6 +96,7 @@ struct Attempt {
   std::string reason;
   Store store;
   ValueMap values;
+  std::vector<std::string> unreadable;
 };
 
 // Damage to the file's content, as opposed to trouble reaching it (permissions, locks, I/O).
@@ -171,10 +175,12 @@ int HasOurTable(sqlite3* db, bool* ours) {
   return SQLITE_OK;
 }
 
-// A row that no version of this code writes is skipped rather than failing the whole store.
-bool ReadRow(sqlite3_stmt* statement, ValueMap* values) {
+// A row that no version of this code writes is skipped rather than failing the whole store;
+// its key (if it has one) is handed back so that the caller can name it.
+bool ReadRow(sqlite3_stmt* statement, ValueMap* values, std::string* skipped_key) {
+  *skipped_key = ColumnText(statement, 0);
   if (sqlite3_column_type(statement, 0) != SQLITE_TEXT) return false;
-  std::string key = ColumnText(statement, 0);
+  std::string key = *skipped_key;
   int kind = sqlite3_column_int(statement, 1);
   int type = sqlite3_column_type(statement, 2);
   if (kind == kKindText && type == SQLITE_TEXT) {
@@ -196,14 +202,25 @@ bool ReadRow(sqlite3_stmt* statement, ValueMap* values) {
   return false;
 }
 
-int LoadValues(sqlite3* db, ValueMap* values, int* skipped) {
+int LoadValues(sqlite3* db, ValueMap* values, std::vector<std::string>* skipped) {
   Statement statement;
   int rc = PrepareStatement(db, "SELECT key, kind, value FROM prefs", &statement);
   if (rc != SQLITE_OK) return rc;
-  *skipped = 0;
+  skipped->clear();
+  std::string key;
   while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
-    if (!ReadRow(statement.get(), values)) ++*skipped;
+    if (!ReadRow(statement.get(), values, &key)) skipped->push_back(std::move(key));
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// "a", "b" and 3 more: enough to find the rows without flooding the log.
+std::string NameKeys(const std::vector<std::string>& keys) {
+  constexpr size_t kNamed = 5;
+  std::string text;
+  for (size_t i = 0; i < keys.size() && i < kNamed; ++i)
+    text += (i ? ", \"" : "\"") + keys[i] + "\"";
+  if (keys.size() > kNamed) text += " and " + std::to_string(keys.size() - kNamed) + " more";
+  return text;
 }
 
 // One transaction, so a kill cannot leave a table without its version or the reverse.
@@ -215,12 +232,12 @@ int CreateSchema(sqlite3* db) {
 
 // Order: integrity first (it also plays back a hot journal left by a killed save), then the
 // layout, then the journal settings, and only then do we write anything.
-Attempt OpenStore(const std::filesystem::path& file) {
+Attempt OpenStore(const std::filesystem::path& file, bool durable) {
   // Not a content problem, so nothing for the caller to move aside.
   std::error_code ec;
   std::filesystem::file_type type = std::filesystem::status(file, ec).type();
   if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
-    return Attempt{Outcome::failed, "not a regular file", {}, {}};
+    return Attempt{Outcome::failed, "not a regular file", {}, {}, {}};
 
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -249,15 +266,18 @@ Attempt OpenStore(const std::filesystem::path& file) {
                       std::to_string(kFormatVersion));
   }
 
-  rc = QueryFirst(raw, "PRAGMA journal_mode = DELETE", &text);
+  // A throwaway store keeps its journal in memory and never syncs: nothing of it has to
+  // survive a power cut, and each save would otherwise wait on several fdatasyncs.
+  rc = QueryFirst(raw, durable ? "PRAGMA journal_mode = DELETE" : "PRAGMA journal_mode = MEMORY",
+                  &text);
   if (rc == SQLITE_OK)
-    rc = sqlite3_exec(raw, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(raw, durable ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF",
+                      nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK && empty) rc = CreateSchema(raw);
   if (rc != SQLITE_OK) return Fail(raw, rc);
 
   Attempt attempt;
-  int skipped = 0;
-  rc = LoadValues(raw, &attempt.values, &skipped);
+  rc = LoadValues(raw, &attempt.values, &attempt.unreadable);
   if (rc == SQLITE_OK)
     rc = PrepareStatement(raw, "REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)",
                           &attempt.store.upsert);
@@ -265,9 +285,9 @@ Attempt OpenStore(const std::filesystem::path& file) {
     rc = PrepareStatement(raw, "DELETE FROM prefs WHERE key = ?1", &attempt.store.erase);
   if (rc == SQLITE_OK) rc = PrepareStatement(raw, "DELETE FROM prefs", &attempt.store.erase_all);
   if (rc != SQLITE_OK) return Fail(raw, rc);
-  if (skipped > 0)
-    Log::Warning("prefs: skipped " + std::to_string(skipped) + " unreadable entries in " +
-                 file.string());
+  if (!attempt.unreadable.empty())
+    Log::Warning("prefs: skipped " + std::to_string(attempt.unreadable.size()) +
+                 " unreadable entries in " + file.string() + ": " + NameKeys(attempt.unreadable));
   attempt.store.db = std::move(db);
   return attempt;
 }
@@ -288,13 +308,13 @@ std::filesystem::path WithSuffix(const std::filesystem::path& path, std::string_
   return result;
 }
 
-std::filesystem::path AsideName(const std::filesystem::path& file) {
+std::filesystem::path AsideName(const std::filesystem::path& file, std::string_view why) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::filesystem::path base = WithSuffix(file, std::string(".corrupt-") + stamp);
+  std::filesystem::path base = WithSuffix(file, "." + std::string(why) + "-" + stamp);
   std::filesystem::path candidate = base;
   for (int n = 2; Exists(candidate) || Exists(WithSuffix(candidate, "-journal")); ++n)
     candidate = WithSuffix(base, "-" + std::to_string(n));
@@ -381,25 +401,26 @@ void Put(std::string_view key, Value value) {
     s.values.emplace(std::string(key), std::move(value));
   else
     it->second = std::move(value);
-  s.dirty.emplace(key);
+  // A set's emplace makes its node before it looks; a key already waiting costs nothing.
+  if (s.dirty.find(key) == s.dirty.end()) s.dirty.emplace(key);
 }
 
 }  // namespace
 
-bool Prefs::Open(const std::filesystem::path& file) {
+bool Prefs::Open(const std::filesystem::path& file, bool durable) {
   Close();
   PrefsState& s = State();
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
 
-  Attempt attempt = OpenStore(file);
+  Attempt attempt = OpenStore(file, durable);
   if (attempt.outcome == Outcome::unusable) {
-    std::filesystem::path aside = AsideName(file);
+    std::filesystem::path aside = AsideName(file, "corrupt");
     std::string error;
     if (MoveAside(file, aside, &error)) {
       Log::Warning("prefs: " + file.string() + " is not a usable store (" + attempt.reason +
                    "); kept it as " + aside.string() + " and started a fresh store");
-      attempt = OpenStore(file);
+      attempt = OpenStore(file, durable);
     } else {
       attempt.outcome = Outcome::failed;
       attempt.reason += "; moving it aside failed: " + error;
@@ -413,11 +434,15 @@ bool Prefs::Open(const std::filesystem::path& file) {
   s.file = file;
   s.store = std::move(attempt.store);
   s.values = std::move(attempt.values);
+  s.unreadable = std::move(attempt.unreadable);
   return true;
 }
 
 void Prefs::Close() {
-  State() = PrefsState{};
+  PrefsState& s = State();
+  const int batch_depth = s.batch_depth;
+  s = PrefsState{};
+  s.batch_depth = batch_depth;  // a batch alive across a reopen still ends with its save
 }
 
 bool Prefs::IsOpen() {
@@ -470,8 +495,41 @@ void Prefs::DeleteAll() {
   s.erase_all_pending = true;
 }
 
+const std::vector<std::string>& Prefs::UnreadableKeys() {
+  return State().unreadable;
+}
+
+std::filesystem::path Prefs::KeepCopyAside() {
+  PrefsState& s = State();
+  if (!s.store.db) return {};
+  const std::filesystem::path copy = AsideName(s.file, "unreadable");
+  std::error_code ec;
+  std::filesystem::copy_file(s.file, copy, ec);
+  if (ec) {
+    Log::Error("prefs: could not keep a copy of " + s.file.string() + ": " + ec.message());
+    return {};
+  }
+  return copy;
+}
+
+void Prefs::BeginBatch() {
+  ++State().batch_depth;
+}
+
+bool Prefs::EndBatch() {
+  PrefsState& s = State();
+  if (s.batch_depth > 0) --s.batch_depth;
+  if (s.batch_depth > 0 || !s.save_wanted) return true;
+  s.save_wanted = false;
+  return Save();
+}
+
 bool Prefs::Save() {
   PrefsState& s = State();
+  if (s.batch_depth > 0) {
+    s.save_wanted = true;
+    return true;
+  }
   if (!s.store.db) {
     Log::Warning("prefs: not saved, no store file is open");
     return false;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fp {
 
@@ -19,7 +20,9 @@ class Prefs {
   // deleted, and a fresh store takes its place; the log says where the old one went.
   // Returns false only if no file could be opened at all; the values then live in
   // memory only and Save() reports that it kept nothing.
-  static bool Open(const std::filesystem::path& file);
+  // `durable` false is for throwaway folders (a tool's scratch run, never the player's
+  // store): saves still go through SQLite's transactions but never wait for the disk.
+  static bool Open(const std::filesystem::path& file, bool durable = true);
   // Closes the file and forgets every value, saved or not. Call Save() first to keep
   // changes. Tests use this to start from an empty store.
   static void Close();
@@ -37,6 +40,12 @@ class Prefs {
   static void SetString(std::string_view key, std::string_view value);
 
   static bool HasKey(std::string_view key);
+  // Keys whose stored row could not be read as any of the three types when the file was
+  // opened. They read as missing, so a caller that would take "missing" for "new" asks here.
+  static const std::vector<std::string>& UnreadableKeys();
+  // Copies the store file as it is on disk to "<file>.unreadable-YYYYMMDD-HHMMSS" and returns
+  // the copy's path, or an empty path (logged) when there is no file or the copy failed.
+  static std::filesystem::path KeepCopyAside();
   static void DeleteKey(std::string_view key);
   static void DeleteAll();
 
@@ -44,6 +53,23 @@ class Prefs {
   // On failure the log says why, the changes stay pending for the next Save(), and
   // the result is false.
   static bool Save();
+
+ private:
+  friend class PrefsBatch;
+  static void BeginBatch();
+  static bool EndBatch();
+};
+
+// Makes everything saved while it lives one transaction: Prefs::Save() calls inside only note
+// that a save is wanted, and the outermost batch saves once when it ends. A pull's end or a
+// purchase writes several keys through several helpers; killed halfway, the file then holds
+// all of them or none.
+class PrefsBatch {
+ public:
+  PrefsBatch() { Prefs::BeginBatch(); }
+  ~PrefsBatch() { Prefs::EndBatch(); }
+  PrefsBatch(const PrefsBatch&) = delete;
+  PrefsBatch& operator=(const PrefsBatch&) = delete;
 };
 
 }  // namespace fp

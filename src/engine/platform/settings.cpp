@@ -252,6 +252,22 @@ void Settings::AddProblem(std::string_view key, std::string text) {
   problems_.push_back(std::move(text));
 }
 
+// A file that cannot be read or parsed holds no values at all, so its own problem is what
+// keeps a required value away.
+std::string Settings::RequiredProblems() const {
+  bool required_absent = false;
+  for (const SettingSpec& spec : schema_) required_absent |= spec.required && !Has(spec.key);
+  std::string joined;
+  for (size_t i = 0; i < problems_.size(); ++i) {
+    const SettingSpec* spec = FindSpec(problem_keys_[i]);
+    const bool whole_file = problem_keys_[i].empty();
+    if (whole_file ? !required_absent : !spec || !spec->required) continue;
+    if (!joined.empty()) joined += "; ";
+    joined += problems_[i];
+  }
+  return joined;
+}
+
 const SettingSpec* Settings::FindSpec(std::string_view key) const {
   for (const SettingSpec& spec : schema_)
     if (spec.key == key) return &spec;

@@ -21,6 +21,8 @@ struct SettingSpec {
   std::string allowed_chars{};                // text: if not empty, every byte must be one of these
   std::vector<std::string> allowed_values{};  // text: if not empty, the value must be one of these
   bool secret = false;  // its value never appears in a problem text or a log line
+  // Without it the game must not start: the career's tags and the server requests depend on it.
+  bool required = false;
 };
 
 // A value as read; monostate marks a key that is present with a type no accessor reads
@@ -43,6 +45,8 @@ class Settings {
   // "settings.toml: 'tag_suffix' is missing", "settings.toml line 4: <what the parser saw>".
   const std::vector<std::string>& problems() const { return problems_; }
   bool ok() const { return problems_.empty(); }
+  // The problems of values marked required, joined into one line; empty when there are none.
+  std::string RequiredProblems() const;
 
   // A key that is absent, or holds another type, reads as "", 0, 0.0 or false.
   // An integer reads as a Float too; an integer outside int's range reads as 0 from Int.

@@ -11,10 +11,10 @@
 namespace fp {
 
 Camera::Camera() {
-  RenderRegistry<Camera>::Add(this);
+  RenderRegistry<Camera>::Add(this, render_slot_);
 }
 Camera::~Camera() {
-  RenderRegistry<Camera>::Remove(this);
+  RenderRegistry<Camera>::Remove(this, render_slot_);
 }
 
 float Camera::ClampRenderScale(float scale) {
@@ -90,10 +90,10 @@ const std::vector<Camera*>& Camera::all() {
 }
 
 Light::Light() {
-  RenderRegistry<Light>::Add(this);
+  RenderRegistry<Light>::Add(this, render_slot_);
 }
 Light::~Light() {
-  RenderRegistry<Light>::Remove(this);
+  RenderRegistry<Light>::Remove(this, render_slot_);
 }
 
 Vector3 Light::direction() const {

@@ -3,6 +3,7 @@
 #include "engine/core/component.h"
 #include "engine/core/layers.h"
 #include "engine/core/math.h"
+#include "engine/render/registry.h"
 
 #include <cstdint>
 #include <vector>
@@ -56,6 +57,9 @@ class Camera : public Component {
   static const std::vector<Camera*>& all();
   // renderScale as it is applied: clamped to [0.25, 1].
   static float ClampRenderScale(float scale);
+
+ private:
+  RenderSlot render_slot_;
 };
 
 // Hard shadows take one filtered lookup of the shadow map; soft ones blur it
@@ -81,6 +85,9 @@ class Light : public Component {
 
   static Light* Main();
   static const std::vector<Light*>& all();
+
+ private:
+  RenderSlot render_slot_;
 };
 
 }  // namespace fp

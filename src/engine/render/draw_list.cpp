@@ -3,6 +3,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_overdraw.h"
 #include "engine/render/particle_system.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -21,6 +22,38 @@ bool InMask(uint32_t mask, int layer) {
 // A stable order for pointers in sort keys within one frame.
 uintptr_t Key(const void* p) {
   return reinterpret_cast<uintptr_t>(p);
+}
+
+// Keeps the share budget/cover of the frame's particles, by their picks, in their order
+// within each batch; a kept layer of alpha a stands in for 1/share layers: 1 - (1 - a)^(1/share).
+// `threshold` is the pick below which particles were kept so far (1 at first).
+void ThinParticles(float budget, DrawList& out, float& threshold) {
+  const float share = budget / out.particle_screens;
+  const float exponent = 1 / share;
+  threshold *= share;
+  const float keep = threshold;
+  uint32_t write = 0;
+  float screens = 0;
+  int visible = 0;
+  for (DrawBatch& b : out.transparent) {
+    if (!b.particles) continue;  // batches of particles are in the order of their instances
+    const uint32_t first = write;
+    for (uint32_t i = b.first; i < b.first + b.count; ++i) {
+      ParticleInstance p = out.particle_instances[i];
+      if (p.rotation.w >= keep) continue;
+      p.color.a = 1 - std::pow(1 - std::clamp(p.color.a, 0.0f, 1.0f), exponent);
+      screens += p.rotation.z;
+      out.particle_instances[write++] = p;
+    }
+    b.first = first;
+    b.count = write - first;
+    visible += static_cast<int>(b.count);
+  }
+  out.particles_visible = visible;
+  out.particle_instances.resize(write);
+  out.particle_screens = screens;
+  out.particle_systems_visible -= static_cast<int>(std::erase_if(
+      out.transparent, [](const DrawBatch& b) { return b.particles && b.count == 0; }));
 }
 
 }  // namespace
@@ -93,7 +126,8 @@ void DrawList::Clear() {
   transparent.clear();
   shadow_casters.clear();
   renderers_visible = renderers_culled = shadow_casters_count = 0;
-  particle_systems_visible = particles_visible = triangles = 0;
+  particle_systems_visible = particles_visible = triangles = particles_thinned = 0;
+  particle_screens = 0;
   items_.clear();
   order_.clear();
 }
@@ -199,13 +233,28 @@ void BuildDrawList(const ViewSetup& view, const ShadowSetup* shadow, DrawList& o
     b.queue = material.queue();
     b.depth = glm::dot(box.center() - view.position, view.forward);
     b.first = static_cast<uint32_t>(out.particle_instances.size());
+    // Metres of quad per metre of depth that make one screen height.
+    const float screen_per_depth = 2 * std::tan(glm::radians(view.fov_y) * 0.5f);
+    const float max_share = std::max(ps->maxScreenSize, 0.0f);
+    const float near_fade = std::max(ps->nearFade, 0.0f);
     for (const Particle& p : ps->particles()) {
       const Vector3 w = ps->WorldPosition(p);
-      const Color c = ps->ColorAt(p);
+      const float depth = glm::dot(w - view.position, view.forward);
+      if (depth <= view.near_clip) continue;  // behind the camera or in its face
+      float size = ps->SizeAt(p);
+      Color c = ps->ColorAt(p);
+      if (near_fade > 0) {
+        // From fully shown `nearFade` sizes away to gone half a size away.
+        const float t = std::clamp((depth - 0.5f * size) / (near_fade * size), 0.0f, 1.0f);
+        c.a *= t * t * (3 - 2 * t);
+      }
       if (c.a <= 0.002f) continue;
-      out.particle_instances.push_back(
-          {Vector4(w, ps->SizeAt(p)), Vector4(c.r, c.g, c.b, c.a),
-           Vector4(glm::radians(p.rotation), glm::dot(w - view.position, view.forward), 0, 0)});
+      size = std::min(size, max_share * screen_per_depth * depth);
+      const float share = QuadScreenCover(view, w, size, depth).share;
+      if (share <= 0) continue;
+      out.particle_screens += share;
+      out.particle_instances.push_back({Vector4(w, size), Vector4(c.r, c.g, c.b, c.a),
+                                        Vector4(glm::radians(p.rotation), depth, share, p.pick)});
     }
     b.count = static_cast<uint32_t>(out.particle_instances.size()) - b.first;
     if (b.count == 0) continue;
@@ -219,6 +268,12 @@ void BuildDrawList(const ViewSetup& view, const ShadowSetup* shadow, DrawList& o
     out.particles_visible += static_cast<int>(b.count);
     out.transparent.push_back(b);
   }
+  // A few large quads can leave a pass over the budget; each pass thins what the last kept.
+  const int before = out.particles_visible;
+  float threshold = 1;
+  for (int pass = 0; pass < 4 && out.particle_screens > view.particle_budget; ++pass)
+    ThinParticles(view.particle_budget, out, threshold);
+  out.particles_thinned = before - out.particles_visible;
   std::stable_sort(out.transparent.begin(), out.transparent.end(),
                    [](const DrawBatch& x, const DrawBatch& y) {
                      if (x.queue != y.queue) return x.queue < y.queue;

@@ -22,6 +22,8 @@ struct ViewSetup {
   uint32_t culling_mask = 0xffffffffu;
   Frustum frustum;
   int width = 1, height = 1;  // pixels of the target the scene is drawn into
+  // Screens of blended particle quads a frame may draw (see BuildDrawList).
+  float particle_budget = 1.2f;
 };
 ViewSetup MakeViewSetup(const Camera& camera, int width, int height);
 
@@ -56,7 +58,9 @@ struct DrawBatch {
 struct ParticleInstance {
   Vector4 position_size;  // world position, size in m
   Vector4 color;          // sRGB with alpha
-  Vector4 rotation;       // x: radians; yzw unused
+  // x: radians (all the GPU reads); y: depth in front of the camera, m; z: share of the
+  // screen the quad covers; w: the particle's pick.
+  Vector4 rotation;
 };
 
 // The frame's work for the renderer, built without touching the GPU: which
@@ -73,6 +77,8 @@ struct DrawList {
   int shadow_casters_count = 0;
   int particle_systems_visible = 0;
   int particles_visible = 0;
+  float particle_screens = 0;  // the drawn quads' cover, in screens
+  int particles_thinned = 0;   // left out to keep within the budget
   int triangles = 0;  // in the camera's batches
 
   void Clear();
@@ -92,7 +98,10 @@ struct DrawList {
 };
 
 // Gathers every active MeshRenderer and ParticleSystem of the world. `shadow`
-// may be null (no shadow map this frame).
+// may be null (no shadow map this frame). Particles over the view's particle_budget are
+// thinned: a frame whose quads would cover more screens than that draws the share
+// budget/cover of them, picked the same way every frame, each more opaque so that the
+// smoke looks as dense.
 void BuildDrawList(const ViewSetup& view, const ShadowSetup* shadow, DrawList& out);
 
 }  // namespace fp

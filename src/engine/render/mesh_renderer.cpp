@@ -6,16 +6,16 @@
 namespace fp {
 
 MeshRenderer::MeshRenderer() {
-  RenderRegistry<MeshRenderer>::Add(this);
+  RenderRegistry<MeshRenderer>::Add(this, render_slot_);
 }
 
 MeshRenderer::MeshRenderer(MeshRef m, MaterialRef mat)
     : mesh(std::move(m)), material(std::move(mat)) {
-  RenderRegistry<MeshRenderer>::Add(this);
+  RenderRegistry<MeshRenderer>::Add(this, render_slot_);
 }
 
 MeshRenderer::~MeshRenderer() {
-  RenderRegistry<MeshRenderer>::Remove(this);
+  RenderRegistry<MeshRenderer>::Remove(this, render_slot_);
 }
 
 const Material& MeshRenderer::sharedMaterial() const {

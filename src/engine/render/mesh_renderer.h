@@ -3,6 +3,7 @@
 #include "engine/core/component.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/registry.h"
 
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ class MeshRenderer : public Component {
   Bounds worldBounds() const;
 
   static const std::vector<MeshRenderer*>& all();
+
+ private:
+  RenderSlot render_slot_;
 };
 
 // Creates an object with a MeshRenderer: placed at `position` under `parent`

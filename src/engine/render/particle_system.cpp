@@ -26,10 +26,10 @@ uint32_t Mix32(uint64_t a, uint64_t b) {
 }  // namespace
 
 ParticleSystem::ParticleSystem() {
-  RenderRegistry<ParticleSystem>::Add(this);
+  RenderRegistry<ParticleSystem>::Add(this, render_slot_);
 }
 ParticleSystem::~ParticleSystem() {
-  RenderRegistry<ParticleSystem>::Remove(this);
+  RenderRegistry<ParticleSystem>::Remove(this, render_slot_);
 }
 
 const std::vector<ParticleSystem*>& ParticleSystem::all() {
@@ -41,14 +41,14 @@ void ParticleSystem::Awake() {
 }
 
 void ParticleSystem::LateUpdate() {
-  Simulate(Time::deltaTime);
+  if (simulated_) Simulate(Time::deltaTime);
 }
 
 void ParticleSystem::Seed() {
   if (seeded_) return;
   seeded_ = true;
   if (randomSeed != 0) {
-    rng_.seed(randomSeed);
+    rng_state_ = Mix32(randomSeed, 0x853C49E6748FEA9Bull);
     return;
   }
   // The object's path and place tell emitters apart (four tyres throw four
@@ -60,11 +60,20 @@ void ParticleSystem::Seed() {
   h = Mix32(h, static_cast<uint64_t>(std::lround(p.x * 100)) * 73856093ull ^
                    static_cast<uint64_t>(std::lround(p.y * 100)) * 19349663ull ^
                    static_cast<uint64_t>(std::lround(p.z * 100)) * 83492791ull);
-  rng_.seed(Mix32(Random::seed(), h));
+  rng_state_ = (static_cast<uint64_t>(Mix32(Random::seed(), h)) << 32) | Mix32(h, Random::seed());
+}
+
+// O'Neill's PCG32 (XSH RR): a 64-bit LCG step and a rotated xorshift of the old state.
+uint32_t ParticleSystem::NextBits() {
+  const uint64_t old = rng_state_;
+  rng_state_ = old * 6364136223846793005ull + 1442695040888963407ull;
+  const auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
+  const auto rot = static_cast<uint32_t>(old >> 59u);
+  return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
 }
 
 float ParticleSystem::Draw(MinMax range) {
-  return FloatInRange(static_cast<uint32_t>(rng_() >> 8), range.min, range.max);
+  return FloatInRange(NextBits() >> 8, range.min, range.max);
 }
 
 void ParticleSystem::Play() {
@@ -100,7 +109,7 @@ void ParticleSystem::Spawn(Vector3 emitter_position, Quaternion emitter_rotation
   Particle p;
   // A direction inside the cone, spread evenly over its cap.
   const float cos_max = std::cos(std::clamp(shapeAngle, 0.0f, 180.0f) * kTwoPi / 360.0f);
-  const float cos_t = FloatInRange(static_cast<uint32_t>(rng_() >> 8), cos_max, 1.0f);
+  const float cos_t = FloatInRange(NextBits() >> 8, cos_max, 1.0f);
   const float sin_t = std::sqrt(std::max(0.0f, 1 - cos_t * cos_t));
   const float phi = Draw({0, kTwoPi});
   const Vector3 dir(sin_t * std::cos(phi), sin_t * std::sin(phi), cos_t);
@@ -125,6 +134,9 @@ void ParticleSystem::Spawn(Vector3 emitter_position, Quaternion emitter_rotation
   p.rotation = Draw(startRotation);
   p.spin = Draw(rotationSpeed);
   p.age = 0;
+  // From a count, not the random sequence, so that what is drawn above stays as it was.
+  p.pick = static_cast<float>(Mix32(++spawned_, reinterpret_cast<uintptr_t>(this)) >> 8) *
+           (1.0f / 16777216.0f);
   particles_.push_back(p);
   // A particle born part-way through the step has already moved for the rest of it.
   if (pre_age > 0) {

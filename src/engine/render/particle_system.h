@@ -4,9 +4,9 @@
 #include "engine/core/math.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/registry.h"
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace fp {
@@ -32,11 +32,16 @@ struct Particle {
   float age = 0;        // s
   float rotation = 0;   // degrees, about the view direction
   float spin = 0;       // degrees per second
+  // The same number in every frame of the particle's life, evenly spread over [0, 1): which
+  // particles a frame over its overdraw budget leaves out.
+  float pick = 0;
 };
 
 // An emitter of camera-facing particles. It simulates in LateUpdate with the
-// frame time, with or without a renderer, so emission and lifetimes can be
-// tested headless. New particles leave in a cone round the emitter's +z.
+// frame time while particle systems are simulated at all (SetSimulated): the app
+// turns that on where a window shows them, and tests turn it on to count them
+// headless; nothing of the game reads particles, so a run does not depend on it.
+// New particles leave in a cone round the emitter's +z.
 class ParticleSystem : public Component {
  public:
   ParticleSystem();
@@ -66,6 +71,14 @@ class ParticleSystem : public Component {
   float endSize = 1;          // size at death as a multiple of the start size
   float fadeIn = 0.05f;       // fraction of life spent fading in
   float fadeOut = 0.5f;       // fraction of life spent fading out
+
+  // As drawn. A quad never takes more than this share of the screen's height, and it fades
+  // out over the last `nearFade` of its own sizes before the camera comes within half a size
+  // of it, where it is gone: a puff the camera drives through would otherwise fill the
+  // screen layer on layer, which costs a software rasteriser seconds a frame and shows the
+  // player only a grey wall.
+  float maxScreenSize = 0.3f;
+  float nearFade = 2;
 
   ParticleSpace simulationSpace = ParticleSpace::local;
   // World space only: how much of the emitter's own velocity a new particle takes.
@@ -105,20 +118,27 @@ class ParticleSystem : public Component {
   void LateUpdate() override;
 
   static const std::vector<ParticleSystem*>& all();
+  // Whether LateUpdate simulates; Simulate and Emit work either way.
+  static void SetSimulated(bool simulated) { simulated_ = simulated; }
+  static bool simulated() { return simulated_; }
 
  private:
   void Seed();
+  uint32_t NextBits();  // 32 random bits of the system's own sequence
   float Draw(MinMax range);
   void Spawn(Vector3 emitter_position, Quaternion emitter_rotation, Vector3 emitter_velocity,
              float pre_age);
   void Age(float dt, Quaternion emitter_rotation);
 
+  static inline bool simulated_ = true;
+  RenderSlot render_slot_;
   std::vector<Particle> particles_;
-  std::mt19937 rng_;
+  uint64_t rng_state_ = 0;  // a PCG32 generator: a few instructions a draw, 8 bytes of state
   bool seeded_ = false;
   bool playing_ = false;
   bool emitting_ = false;
   float cycle_time_ = 0;  // s since the cycle began
+  uint32_t spawned_ = 0;  // particles made so far, for their picks
   float emit_carry_ = 0;  // fraction of a particle owed to the next step
   bool have_last_position_ = false;
   Vector3 last_position_{0};

@@ -1,5 +1,7 @@
 #include "engine/render/renderer.h"
 
+#include "engine/render/particle_overdraw.h"
+
 namespace fp {
 namespace {
 
@@ -24,6 +26,10 @@ std::string RenderStats::Summary() const {
          (camera
               ? "; scene drawn at " + std::to_string(sceneWidth) + "x" + std::to_string(sceneHeight)
               : std::string());
+}
+
+ParticleOverdraw Renderer::LastParticleOverdraw() const {
+  return {};
 }
 
 std::unique_ptr<Renderer> MakeNullRenderer() {

@@ -7,6 +7,7 @@
 namespace fp {
 
 class Scene;
+struct ParticleOverdraw;
 
 // What the last frame cost the GPU side, counted by the renderer.
 struct RenderStats {
@@ -33,6 +34,11 @@ class Renderer {
   virtual void RenderFrame(Scene& scene, int width, int height) = 0;
   virtual const char* name() const = 0;
   virtual const RenderStats& lastFrame() const = 0;
+  // Waits until the GPU has drawn everything handed to it, so that a benchmark can time
+  // whole frames; swaps alone never wait in an offscreen context.
+  virtual void Finish() {}
+  // The particle quads of the last frame as they covered its screen.
+  virtual ParticleOverdraw LastParticleOverdraw() const;
 };
 
 std::unique_ptr<Renderer> MakeNullRenderer();

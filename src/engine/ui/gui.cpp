@@ -37,13 +37,19 @@ struct Record {
 struct GuiState {
   bool drawing = false;
   std::vector<std::string> labels;
+  std::vector<std::string> spare_labels;  // last frame's texts, kept for their storage
+  // records[0, record_count) are this frame's; the rest wait to be used again.
   std::vector<Record> records;
+  size_t record_count = 0;
+  std::vector<uint32_t> order;  // records in drawing order
+  std::vector<ImVec2> im_points;  // a polygon's points as ImGui takes them
   std::vector<GuiMatrix> matrices{GuiMatrix{}};
   int recorded = 0;
   ImFont* regular[2] = {};  // small, large
   ImFont* bold[2] = {};
   GUI::TextureResolver resolver = nullptr;
   void* resolver_context = nullptr;
+  bool measure = false;
   double pass_start = 0;  // thread CPU seconds at BeginFrame
   double last_pass = 0;
 };
@@ -78,7 +84,14 @@ Record* Add(Kind kind) {
   GuiState& s = State();
   ++s.recorded;
   if (!s.drawing) return nullptr;
-  Record& r = s.records.emplace_back();
+  if (s.record_count == s.records.size()) s.records.emplace_back();
+  Record& r = s.records[s.record_count++];
+  // Everything but the text and points, whose storage is kept; those are set by their calls.
+  r.rect = {};
+  r.color = r.color2 = {};
+  r.radius = r.thickness = r.from_deg = r.to_deg = 0;
+  r.style = {};
+  r.texture = nullptr;
   r.kind = kind;
   r.depth = GUI::depth;
   r.matrix = s.matrices.back();
@@ -187,8 +200,8 @@ void Draw(ImDrawList* draw, const Record& r) {
       draw->AddLine(lo, hi, ToImColor(r.color), r.thickness);
       break;
     case Kind::polygon: {
-      std::vector<ImVec2> points;
-      points.reserve(r.points.size());
+      std::vector<ImVec2>& points = State().im_points;  // kept, with its storage
+      points.clear();
       for (Vector2 p : r.points) points.push_back(V(p));
       draw->AddConvexPolyFilled(points.data(), static_cast<int>(points.size()), ToImColor(r.color));
       break;
@@ -213,11 +226,22 @@ GuiMatrix GuiMatrix::Rotation(float angle_deg, Vector2 pivot) {
   return m;
 }
 
+// Room for the usual readout or label, so that a text growing by a digit does not allocate.
+constexpr size_t kLabelRoom = 64;
+
 void GUI::Label(Rect rect, std::string_view text, const TextStyle& style) {
-  State().labels.emplace_back(text);
+  GuiState& s = State();
+  if (s.spare_labels.empty()) {
+    s.labels.emplace_back().reserve(kLabelRoom);
+  } else {
+    s.labels.push_back(std::move(s.spare_labels.back()));
+    s.spare_labels.pop_back();
+  }
+  s.labels.back().assign(text);
   if (Record* r = Add(Kind::label)) {
     r->rect = rect;
-    r->text = text;
+    if (r->text.capacity() < kLabelRoom) r->text.reserve(kLabelRoom);
+    r->text.assign(text);
     r->style = style;
   }
 }
@@ -287,10 +311,10 @@ void GUI::Line(Vector2 from, Vector2 to, float thickness, Color color) {
   }
 }
 
-void GUI::ConvexPolygon(const std::vector<Vector2>& points, Color color) {
+void GUI::ConvexPolygon(std::span<const Vector2> points, Color color) {
   if (points.size() < 3) return;
   if (Record* r = Add(Kind::polygon)) {
-    r->points = points;
+    r->points.assign(points.begin(), points.end());
     r->color = color;
   }
 }
@@ -333,9 +357,10 @@ int GUI::RecordedThisFrame() {
 
 void GUI::BeginFrame(bool draw) {
   GuiState& s = State();
-  s.pass_start = ThreadCpuSeconds();
+  s.pass_start = s.measure ? ThreadCpuSeconds() : 0;
+  for (std::string& label : s.labels) s.spare_labels.push_back(std::move(label));
   s.labels.clear();
-  s.records.clear();
+  s.record_count = 0;
   s.matrices.assign(1, GuiMatrix{});
   s.recorded = 0;
   s.drawing = draw;
@@ -344,11 +369,18 @@ void GUI::BeginFrame(bool draw) {
 
 void GUI::EndFrame() {
   GuiState& s = State();
-  if (s.drawing && !s.records.empty()) {
-    std::stable_sort(s.records.begin(), s.records.end(),
-                     [](const Record& x, const Record& y) { return x.depth > y.depth; });
+  if (s.drawing && s.record_count > 0) {
+    // Highest depth first, calls of one depth in their order; std::sort of the indices
+    // needs no buffer, unlike a stable sort of the records.
+    s.order.resize(s.record_count);
+    for (uint32_t i = 0; i < s.order.size(); ++i) s.order[i] = i;
+    std::sort(s.order.begin(), s.order.end(), [&s](uint32_t x, uint32_t y) {
+      const int dx = s.records[x].depth, dy = s.records[y].depth;
+      return dx != dy ? dx > dy : x < y;
+    });
     ImDrawList* draw = ImGui::GetForegroundDrawList();
-    for (const Record& r : s.records) {
+    for (uint32_t index : s.order) {
+      const Record& r = s.records[index];
       const int first = draw->VtxBuffer.Size;
       Draw(draw, r);
       if (r.matrix.IsIdentity()) continue;
@@ -359,13 +391,17 @@ void GUI::EndFrame() {
       }
     }
   }
-  s.records.clear();
+  s.record_count = 0;
   s.drawing = false;
-  s.last_pass = ThreadCpuSeconds() - s.pass_start;
+  s.last_pass = s.measure ? ThreadCpuSeconds() - s.pass_start : 0;
 }
 
 double GUI::LastPassCpuSeconds() {
   return State().last_pass;
+}
+
+void GUI::MeasurePassCpu(bool measure) {
+  State().measure = measure;
 }
 
 bool GUI::LoadFonts(const std::string& regular_ttf, const std::string& bold_ttf) {

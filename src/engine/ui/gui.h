@@ -2,6 +2,7 @@
 
 #include "engine/core/math.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,9 @@ struct GuiMatrix {
 // Without a window nothing is drawn, but every label is still recorded, so
 // headless tests can read what a player would have seen this frame, and the
 // transform stack works the same.
+//
+// Once a few frames have run, a pass allocates nothing: the label texts, the records and
+// their texts and points keep their storage from one frame to the next.
 class GUI {
  public:
   static inline int depth = 0;
@@ -71,7 +75,7 @@ class GUI {
                   Color color);
   static void Line(Vector2 from, Vector2 to, float thickness, Color color);
   // A filled convex polygon, points in order round it.
-  static void ConvexPolygon(const std::vector<Vector2>& points, Color color);
+  static void ConvexPolygon(std::span<const Vector2> points, Color color);
   static Vector2 TextSize(std::string_view text, const TextStyle& style);
 
   static void PushRotation(float angle_deg, Vector2 pivot);
@@ -84,8 +88,11 @@ class GUI {
   // How many shapes, texts and images were recorded this frame, drawn or not.
   static int RecordedThisFrame();
   // Main-thread CPU time of the last whole GUI pass, from BeginFrame to the end of EndFrame:
-  // every OnGUI and the making of the draw lists, in seconds.
+  // every OnGUI and the making of the draw lists, in seconds. Measured only while
+  // MeasurePassCpu is on (benchmarks turn it on; reading the clock costs a frame more than
+  // the figure is worth), otherwise 0.
   static double LastPassCpuSeconds();
+  static void MeasurePassCpu(bool measure);
 
   // Called by the app around the GUI pass; `draw` says whether a window is open.
   static void BeginFrame(bool draw);

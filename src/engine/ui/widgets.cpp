@@ -6,6 +6,7 @@
 #include "engine/input/input.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -419,11 +420,11 @@ void UINeedle::OnGUI() {
   const float half = side * width / 2;
   // Drawn pointing straight up and turned into place about the pivot.
   RotationScope turn(zeroAngle + Turn(), c);
-  GUI::ConvexPolygon({{c.x - half, c.y + back},
-                      {c.x - half * 0.35f, c.y - reach},
-                      {c.x + half * 0.35f, c.y - reach},
-                      {c.x + half, c.y + back}},
-                     Faded(color));
+  const std::array<Vector2, 4> outline{{{c.x - half, c.y + back},
+                                         {c.x - half * 0.35f, c.y - reach},
+                                         {c.x + half * 0.35f, c.y - reach},
+                                         {c.x + half, c.y + back}}};
+  GUI::ConvexPolygon(outline, Faded(color));
   GUI::Circle(c, half * 2.2f, Faded(hub));
   GUI::Circle(c, half * 0.9f, Faded(color));
 }

@@ -63,7 +63,6 @@ bool SceneController::FPMatch() {
 void SceneController::UpdateFP(int32_t amount) {
   const int32_t feet = Wrap(int64_t{Prefs::GetInt("feet_pulled")} + amount);
   Prefs::SetInt("feet_pulled", feet);
-  Prefs::Save();
   Prefs::SetString(Sum("feet_pulled", true), Sum(std::to_string(feet), true));
   Prefs::Save();
 }

@@ -17,6 +17,7 @@
 #include "game/career/challenges.h"
 #include "game/career/garage_controller.h"
 #include "game/career/scene_controller.h"
+#include "game/common/classes.h"
 
 namespace fp {
 namespace {
@@ -38,23 +39,55 @@ struct ListedChallenge {
   std::string record;  // class|level|feet
 };
 
-// The answer is items id:class:level:feet separated by "|". Items of another shape, with an
-// empty id, with feet that are not a whole number or with an id seen before are skipped one
-// by one. An empty answer is an empty list; an answer that is not empty but has no usable
-// item at all is not a list (an error page, say) and gives nullopt.
+constexpr size_t kMaxListedChallenges = 100;
+constexpr int32_t kMaxChallengeFeet = 1000;  // no sled is pulled further
+constexpr size_t kMaxIdDigits = 18;          // the server's ids are positive 64-bit integers
+
+// The server's ids: 1 to 18 decimal digits, no leading zero. Nothing else can reach a key
+// name or the "|" framing of the stored lists.
+bool IsChallengeId(std::string_view id) {
+  return !id.empty() && id.size() <= kMaxIdDigits && id.front() != '0' &&
+         std::all_of(id.begin(), id.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+// Why an item of the answer cannot be stored, or empty when it can.
+std::string ItemFault(const std::vector<std::string_view>& parts,
+                      const std::vector<ListedChallenge>& listed, std::optional<int32_t>* feet) {
+  if (parts.size() != 4) return "not id:class:level:feet";
+  if (!IsChallengeId(parts[0])) return "the id is not a number of ours";
+  if (ClassIndex(parts[1]) < 0) return "no such class";
+  if (LevelIndex(parts[2]) < 0) return "no such level";
+  *feet = ParseInt32(parts[3], {.space_around = true});
+  if (!*feet) return "the feet are not a whole number";
+  if (**feet < 0 || **feet > kMaxChallengeFeet) return "the feet are outside 0 to 1000";
+  const bool repeated = std::any_of(listed.begin(), listed.end(),
+                                    [&](const ListedChallenge& c) { return c.id == parts[0]; });
+  if (repeated) return "the id is listed twice";
+  return {};
+}
+
+// The answer is items id:class:level:feet separated by "|". An item with an id that is not
+// the server's form, a class or level the game does not know, feet that are not a whole
+// number from 0 to 1000, or an id seen before is skipped, each with a log line that says why;
+// past the first 100 items the rest are skipped with one line. An empty answer is an empty
+// list; an answer that is not empty but has no usable item at all is not a list (an error
+// page, say) and gives nullopt.
 std::optional<std::vector<ListedChallenge>> ReadChallengeList(std::string_view answer) {
   answer = TrimSpace(answer);
   std::vector<ListedChallenge> listed;
   if (answer.empty()) return listed;
-  for (std::string_view item : SplitAt(answer, '|')) {
-    const std::vector<std::string_view> parts = SplitAt(item, ':');
-    const std::optional<int32_t> feet =
-        parts.size() == 4 ? ParseInt32(parts[3], {.space_around = true}) : std::optional<int32_t>();
-    const bool repeated = std::any_of(listed.begin(), listed.end(), [&](const ListedChallenge& c) {
-      return c.id == parts[0];
-    });
-    if (!feet || parts[0].empty() || repeated) {
-      Log::Warning("UpdateChallenges: item skipped: '" + Excerpt(item) + "'");
+  const std::vector<std::string_view> items = SplitAt(answer, '|');
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i == kMaxListedChallenges) {
+      Log::Warning("UpdateChallenges: " + std::to_string(items.size() - i) +
+                   " items past the first 100 skipped");
+      break;
+    }
+    const std::vector<std::string_view> parts = SplitAt(items[i], ':');
+    std::optional<int32_t> feet;
+    const std::string fault = ItemFault(parts, listed, &feet);
+    if (!fault.empty()) {
+      Log::Warning("UpdateChallenges: item skipped (" + fault + "): '" + Excerpt(items[i]) + "'");
       continue;
     }
     listed.push_back({std::string(parts[0]), std::string(parts[1]) + "|" + std::string(parts[2]) +

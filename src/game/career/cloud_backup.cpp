@@ -4,11 +4,17 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/cloud_save.h"
+#include "engine/platform/prefs.h"
 #include "game/career/garage_controller.h"
 #include "game/career/scene_controller.h"
 
 #include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace fp {
 namespace {
@@ -46,6 +52,7 @@ constexpr std::array<std::string_view, 34> kCloudVehicles = {
 };
 
 constexpr float kMessageSeconds = 3;
+constexpr std::string_view kRestoreRefusedMessage = "Cloud Backup Incomplete, Nothing Restored";
 
 GarageController& TheGarage(const Ref<GarageController>& gc) {
   GarageController* garage = gc.get();
@@ -67,9 +74,43 @@ void SceneController::CloudSave() {
   garage.ShowMessage("Saved Backed Up To Cloud!", kMessageSeconds);
 }
 
+namespace {
+
+// The cloud's values as a restore needs them: every key present, of its type, and every
+// counter from 0 to the largest stored integer. Empty when the backup is usable; otherwise one
+// line per fault, the first few named.
+std::string CloudBackupProblems(const fp::CloudSave& cloud) {
+  std::vector<std::string> faults;
+  for (const CloudCounter& counter : kCloudInts) {
+    const std::optional<CloudValue> value = cloud.Find(counter.key);
+    if (!value) {
+      faults.push_back("\"" + std::string(counter.key) + "\" is missing or not an integer");
+    } else if (value->is_bool) {
+      faults.push_back("\"" + std::string(counter.key) + "\" is not an integer");
+    } else if (value->number < 0 || value->number > std::numeric_limits<int32_t>::max()) {
+      faults.push_back("\"" + std::string(counter.key) + "\" is " +
+                       std::to_string(value->number) + ", outside 0 to 2147483647");
+    }
+  }
+  for (std::string_view vehicle : kCloudVehicles) {
+    const std::optional<CloudValue> value = cloud.Find(vehicle);
+    if (!value || !value->is_bool)
+      faults.push_back("\"" + std::string(vehicle) + "\" is missing or not true/false");
+  }
+  constexpr size_t kNamed = 4;
+  std::string text;
+  for (size_t i = 0; i < faults.size() && i < kNamed; ++i) text += (i ? "; " : "") + faults[i];
+  if (faults.size() > kNamed) text += "; and " + std::to_string(faults.size() - kNamed) + " more";
+  return text;
+}
+
+}  // namespace
+
 // Overwrites rather than merges: points and ownership come from the cloud even when the device
 // holds more. Only money of 0 or 1 in the cloud leaves the device's money, since that is what
-// a cloud that was never written (or a career at its very start) holds.
+// a cloud that was never written (or a career at its very start) holds. A backup with a value
+// missing, of the wrong type or out of range is refused whole, with nothing changed: an empty
+// or damaged file would otherwise unown every vehicle and zero every class.
 void SceneController::CloudRestore() {
   GarageController& garage = TheGarage(gc);
   const fp::CloudSave& cloud = fp::CloudSave::Current();
@@ -77,6 +118,15 @@ void SceneController::CloudRestore() {
     Log::Info("Not Restored");
     return;
   }
+  if (const std::string problems = CloudBackupProblems(cloud); !problems.empty()) {
+    Log::Warning("cloud restore refused, nothing changed: " + problems);
+    garage.ShowMessage(kRestoreRefusedMessage, kMessageSeconds);
+    return;
+  }
+  // The points tag is checked against the totals before the restore and renewed for the
+  // restored ones after; money, points, ownership and the tag reach the file in one save.
+  PrefsBatch one_save;
+  const bool points_matched = TPMatch();
   const int cloud_money = cloud.GetInt(kCloudInts[0].key);
   if (cloud_money > 1) garage.player_money = cloud_money;
   for (size_t i = 1; i < kCloudInts.size(); ++i)
@@ -84,6 +134,8 @@ void SceneController::CloudRestore() {
   for (std::string_view vehicle : kCloudVehicles)
     garage.CloudBackupVehiclePurchase(cloud.GetBool(vehicle), vehicle);
   garage.SaveGame();
+  if (points_matched)
+    Prefs::SetString(Sum("total_points", true), Sum(std::to_string(StoredPointsTotal()), true));
   Log::Info("Cloud Restored");
   garage.ShowMessage("Cloud Save Restored!", kMessageSeconds);
 }

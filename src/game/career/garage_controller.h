@@ -184,6 +184,9 @@ class GarageController : public Component {
 
   // Save game (save_game.cpp).
   void LoadGame();
+  // Copies the store aside, logs and tells the player when a key that decides the career
+  // (money, class points, ownership) is stored but unreadable; true when one is.
+  bool KeepUnreadableCareerAside();
   void SaveGame();
   // Every value SaveGame writes, in the order it writes them.
   struct SaveEntry {

@@ -41,8 +41,9 @@ int32_t SubmittedPointsTotal() {
   return static_cast<int32_t>(total);
 }
 
-// Stores each well-formed pair of an eight-part rank answer; a pair that fails is skipped and
-// the others still count. Another number of parts stores nothing.
+// Stores each well-formed pair of an eight-part rank answer (its name, then a number of 0 or
+// more); a pair that fails is skipped and the others still count. Another number of parts
+// stores nothing.
 void StoreRanks(std::string_view answer) {
   const std::vector<std::string_view> parts = SplitAt(answer, ':');
   if (parts.size() != 8) {
@@ -52,8 +53,10 @@ void StoreRanks(std::string_view answer) {
   }
   for (size_t pair = 0; pair < 4; ++pair) {
     const std::string_view name = parts[2 * pair];
-    const std::optional<int32_t> number = ParseInt32(parts[2 * pair + 1], {.space_around = true, .plus = true});
-    if (name != kRankNames[pair] || !number) {
+    const std::optional<int32_t> number =
+        ParseInt32(parts[2 * pair + 1], {.space_around = true, .plus = true});
+    // A place or a count below 0 means nothing in the rank table; it is not kept either.
+    if (name != kRankNames[pair] || !number || *number < 0) {
       Log::Warning("GetRanking: " + std::string(kRankNames[pair]) + " not stored: '" +
                    Excerpt(name) + ":" + Excerpt(parts[2 * pair + 1]) + "'");
       continue;

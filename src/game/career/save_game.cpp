@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fp {
 namespace {
@@ -26,9 +28,15 @@ bool HoldsFloat(std::string_view key) {
   return Prefs::GetFloat(key, 0) == Prefs::GetFloat(key, 1);  // false for NaN too
 }
 
-// The integer under `key`: 0 when the key is missing, `kept` (logged) when it holds no integer.
+bool StoredButUnreadable(std::string_view key) {
+  const std::vector<std::string>& keys = Prefs::UnreadableKeys();
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// The integer under `key`: 0 when the key is missing, `kept` (logged) when it holds no integer
+// or its row could not be read at all.
 int32_t ReadInt(std::string_view key, int32_t kept) {
-  if (!Prefs::HasKey(key)) return 0;
+  if (!Prefs::HasKey(key)) return StoredButUnreadable(key) ? kept : 0;
   if (HoldsInt(key)) return Prefs::GetInt(key);
   Log::Warning("save game: \"" + std::string(key) + "\" holds no integer; kept " +
                std::to_string(kept));
@@ -87,12 +95,40 @@ void ReadVehicle(VehicleStats& vs) {
         ReadInRange(vs.name + std::string(field.key_suffix), vs.*field.level, 0, kMaxUpgradeLevel);
 }
 
+// The keys whose absence makes a new player: money, class points and ownership.
+bool DecidesTheCareer(std::string_view key) {
+  if (key == "player_money" || key.ends_with(":is_owned")) return true;
+  return std::find(kClassPointsKeys.begin(), kClassPointsKeys.end(), key) !=
+         kClassPointsKeys.end();
+}
+
+constexpr std::string_view kUnreadableMessage = "Part of the save could not be read; a copy was kept";
+constexpr float kUnreadableMessageSeconds = 6;
+
 }  // namespace
+
+// A row the store could not read at all is not a missing key: a career whose money row is
+// unreadable is still that career, and its points and vehicles load as usual. The file as it
+// was is copied aside first, so whatever the next save writes over that row is not all there
+// is, and the player is told.
+bool GarageController::KeepUnreadableCareerAside() {
+  std::vector<std::string> keys;
+  for (const std::string& key : Prefs::UnreadableKeys())
+    if (DecidesTheCareer(key)) keys.push_back(key);
+  if (keys.empty()) return false;
+  const std::filesystem::path copy = Prefs::KeepCopyAside();
+  for (const std::string& key : keys)
+    Log::Error("save game: \"" + key + "\" cannot be read; the career is kept" +
+               (copy.empty() ? std::string() : ", the file as it was is kept as " + copy.string()));
+  ShowMessage(kUnreadableMessage, kUnreadableMessageSeconds);
+  return true;
+}
 
 // A missing key reads as its default; an unreadable one leaves the garage's value. Nothing is
 // written here, so a corrupt store stays as it was until the next SaveGame.
 void GarageController::LoadGame() {
-  if (!Prefs::HasKey("player_money")) {
+  const bool unreadable_career = KeepUnreadableCareerAside();
+  if (!Prefs::HasKey("player_money") && !unreadable_career) {
     ApplyQualitySettings();
     return;
   }

@@ -45,19 +45,30 @@ std::string GroupDouble(double value, std::string_view prefix) {
 
 }  // namespace
 
-std::string FormatFixed(double value, int decimals) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+void AppendFixed(std::string& out, double value, int decimals) {
+  if (std::isnan(value)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value > 0 ? "Infinity" : "-Infinity";
+    return;
+  }
   decimals = std::clamp(decimals, 0, kMaxDecimals);
   // The largest double has 309 integer digits.
   std::array<char, 320 + kMaxDecimals> buffer;
   char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                             std::chars_format::fixed, decimals)
                   .ptr;
-  std::string text(buffer.data(), end);
-  if (text.front() == '-' && text.find_first_not_of("0.", 1) == std::string::npos) {
-    text.erase(0, 1);
-  }
+  std::string_view text(buffer.data(), static_cast<size_t>(end - buffer.data()));
+  if (text.front() == '-' && text.find_first_not_of("0.", 1) == std::string_view::npos)
+    text.remove_prefix(1);
+  out += text;
+}
+
+std::string FormatFixed(double value, int decimals) {
+  std::string text;
+  AppendFixed(text, value, decimals);
   return text;
 }
 

@@ -17,6 +17,9 @@ namespace fp {
 
 // Fixed point with the given number of decimals (clamped to 0..100).
 std::string FormatFixed(double value, int decimals);
+// FormatFixed's text added to the end of `out`: for readouts refreshed every frame, which
+// allocate nothing once their string has grown to its size.
+void AppendFixed(std::string& out, double value, int decimals);
 // "F1" / "f1": 328.08 -> "328.1". No thousands separators.
 std::string FormatF1(double value);
 // "F0": 2.5 -> "2", 3.5 -> "4".

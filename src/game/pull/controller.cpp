@@ -84,7 +84,13 @@ void Controller::Update() {
   ft_label_timer += frame_time;
   if (ft_label_timer > 0.1f) {
     ft_label_timer = 0;
-    if (feet_label) feet_label->text = FormatF1(MetresToFeet(SledZ())) + " FT";
+    if (feet_label) {
+      // The label's own text, with its storage kept, so that a frame allocates nothing.
+      feet_label->text.clear();
+      feet_label->text.reserve(16);
+      AppendFixed(feet_label->text, MetresToFeet(SledZ()), 1);
+      feet_label->text += " FT";
+    }
   }
   RefreshReadouts();
   if (arena_camera) arena_camera->yawAngle += 5 * frame_time;
@@ -99,15 +105,26 @@ void Controller::Update() {
   if (pulling_status == Pull_Statuses::starting) StartingStep();
   if (pulling_status == Pull_Statuses::pulling) PullingStep(frame_time);
   if (pulling_status == Pull_Statuses::finished) FinishedStep(frame_time);
+  // What the vehicle and the sled make of their speed after the end is not the pull's.
+  if (pulling_status == Pull_Statuses::finished && finish_distance < 0)
+    finish_distance = MetresToFeet(SledZ());
   if (pulling_status == Pull_Statuses::starting || pulling_status == Pull_Statuses::pulling)
     LaneChecks();
 }
 
 void Controller::RefreshReadouts() {
   if (!stats || !dt) return;
-  stats->text = "RPM: " + FormatF0(dt->rpm) + "\nMPH: " +
-                FormatF0(std::abs(dt->velo * kMphPerMetrePerSecond)) +
-                "\nTMP: " + FormatF0(dt->engine_temp) + "\nPSI: " + FormatF0(dt->turbo_psi);
+  // Written into the label's own text, whose storage stays: no allocation per frame.
+  std::string& text = stats->text;
+  text.reserve(48);  // four readouts of up to five digits
+  text.assign("RPM: ");
+  AppendFixed(text, dt->rpm, 0);
+  text += "\nMPH: ";
+  AppendFixed(text, std::abs(dt->velo * kMphPerMetrePerSecond), 0);
+  text += "\nTMP: ";
+  AppendFixed(text, dt->engine_temp, 0);
+  text += "\nPSI: ";
+  AppendFixed(text, dt->turbo_psi, 0);
 }
 
 void Controller::IdleStep(float frame_time) {

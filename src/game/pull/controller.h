@@ -52,6 +52,9 @@ class Controller : public Component {
   float num1 = 0;  // drift direction of this pull: -1, 0 or +1
   float num2 = 0;  // current sideways drift factor, read by the wheels
   float pull_distance = 0;  // ft, set by the results
+  // ft, the sled's distance in the frame the pull was finished; what the results score.
+  // Below 0 until then.
+  float finish_distance = -1;
   bool pulloff_round = false;
   bool debug = false;
   bool use_touch_controls = false;

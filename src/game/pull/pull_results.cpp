@@ -191,11 +191,14 @@ PullPrize ComputePrize(int32_t base_prize, int32_t level_points, int place) {
 }
 
 // Order of work: distance, career feet, opponents and lists, table and place, then either the
-// pull-off call or the end of the contest, and last the results screen.
+// pull-off call or the end of the contest, and last the results screen. Everything the pull
+// stores (feet, average and their tags, validity marks, money, class points, challenge state)
+// reaches the file in one transaction when the batch ends, so a kill keeps all of it or none.
 void Controller::PullingResults() {
+  PrefsBatch one_save;
   ++results_produced;
   SetShown(pulling_interface, false);
-  pull_distance = MetresToFeet(SledZ());
+  pull_distance = finish_distance >= 0 ? finish_distance : MetresToFeet(SledZ());
   if (!std::isfinite(pull_distance)) {
     Log::Error("the sled's distance is not a number; the pull counts 0 ft");
     pull_distance = 0;

@@ -138,6 +138,9 @@ void CarController::PullGate() {
     clutchInput = 1;
     steerInput = 0;
     brakeInput = 1;
+    // After the end the parking brake goes on too: a freed wheel still spinning would
+    // otherwise carry the vehicle and the sled on.
+    if (status == Pull_Statuses::finished) handbrakeInput = 1;
     return;
   }
   if (steerInput < -kBrakeSteerDeadZone) {

@@ -76,7 +76,7 @@ class CarDynamics : public Component {
       {nullptr, 1, 0.018f, 1, true, true, false, SurfaceType::offroad}};
   Ref<GameObject> centerOfMass;  // marker of the centre of mass; "COG" is made without one
   bool tirePressureEnabled = true;
-  float dampAbsRoadVelo = 8;            // m/s; slip speeds are taken relative to at least this
+  float dampAbsRoadVelo = 1;            // m/s; slip speeds are taken relative to at least this
   float transitionDamperVelo = 0.3f;    // m/s where the dampers' fast band starts
   float airDensity = 1.2041f;           // kg/m^3
   float frontRearBrakeBalance = 0.65f;  // front share of the brake torque

@@ -14,6 +14,11 @@
 #include <string>
 
 namespace fp {
+namespace {
+
+constexpr float kFiftiethOfASecond = 0.02f;  // s, the step the boost rates are given for
+
+}  // namespace
 
 float NextEngineTemp(float engine_temp, float multiplier, float rpm, float max_rpm,
                      float clutch_input, float dt) {
@@ -296,9 +301,13 @@ float Drivetrain::ClutchInput() const {
 
 void Drivetrain::UpdateTurbo() {
   if (boost_usable_) {
-    turbo_psi += (TurboTarget(max_psi, engine_temp, turbo_psi) - turbo_psi) * 0.015f;
+    // Boost moves 1.5 % of the way to its target, and collapses by half, every 0.02 s:
+    // per unit of time, so that a shorter physics step builds it no faster.
+    const float steps = Time::fixedDeltaTime / kFiftiethOfASecond;
+    const float blend = 1 - std::pow(1 - 0.015f, steps);
+    turbo_psi += (TurboTarget(max_psi, engine_temp, turbo_psi) - turbo_psi) * blend;
     // Letting the clutch out before a quarter of full boost kills the boost.
-    if (ClutchInput() < 0.5f && turbo_psi < 0.25f * max_psi) turbo_psi *= 0.5f;
+    if (ClutchInput() < 0.5f && turbo_psi < 0.25f * max_psi) turbo_psi *= std::pow(0.5f, steps);
   } else {
     turbo_psi = 0;
   }

@@ -280,7 +280,11 @@ void Drivetrain::Couple(float dt) {
   const float scale = powerMultiplier * externalMultiplier;
   const float engine_inertia = engineInertia * scale;  // kg m^2
   const float shaft_inertia = drivetrainInertia * scale;
-  const float drive_inertia = shaft_inertia + rotationalInertia;
+  // The tyres' grip answers a change of the drive side's speed within the step; taken
+  // as inertia, it keeps a light drive side on stiff tyres from swinging.
+  float tyre_inertia = 0;
+  for (const Wheel* w : poweredWheels) tyre_inertia += w->tireSpinInertia;
+  const float drive_inertia = shaft_inertia + rotationalInertia + tyre_inertia;
   const float position = clutch->GetClutchPosition();
 
   if (ratio == 0 || position == 0) {
@@ -321,6 +325,7 @@ void Drivetrain::DriveWheels(float dt) {
         (wheel_angular_velo_ - w->angularVelocity) * differentialLockCoefficient * dt;
     w->lockingTorqueImpulse = lockingTorqueImpulse;
     w->angularVelocity += drive_change;
+    w->TireResponse(drive_change, dt, true);
     w->drivetrainInertia = ratio * ratio * drivetrainFraction * position * shaft_inertia;
     slipRatio += w->slipRatio * drivetrainFraction;
     idealSlipRatio += w->idealSlipRatio * drivetrainFraction;

@@ -30,6 +30,8 @@ constexpr float kRadToDeg = 57.29578f;
 constexpr float kDefaultSteeringMultiplier = 500;  // VehicleController's own default
 // Above this load (kN) the tyre curves stop growing and the grip is scaled instead.
 constexpr float kMaxCurveLoad = 20;
+// Slip speeds are taken relative to at least this, m/s (CarDynamics.dampAbsRoadVelo).
+constexpr float kSlipFloorSpeed = 1;
 // Standstill hold: a tyre whose tread moves slower than this counts as standing.
 constexpr float kHeldTreadSpeed = 0.05f;  // m/s
 constexpr float kHoldBodySpeed = 2;       // m/s
@@ -57,7 +59,9 @@ float LongitudinalTireForce(const std::array<float, 11>& b, float Fz, float slip
   const float C = b[0];
   if (!(std::fabs(C * D) > 1e-6f)) return 0;
   const float B = (b[3] * Fz * Fz + b[4] * Fz) * std::exp(-b[5] * Fz) / (C * D);
-  const float E = b[6] * Fz * Fz + b[7] * Fz + b[8];
+  // The formula holds only for a curvature up to 1: beyond, the force falls after its
+  // peak and turns against the slip.
+  const float E = std::min(b[6] * Fz * Fz + b[7] * Fz + b[8], 1.0f);
   const float Bx = B * slip_percent;
   return Finite(D * std::sin(C * PA(Bx - E * (Bx - PA(Bx)))));
 }
@@ -89,6 +93,12 @@ float DamperForce(float u, float bumpRate, float reboundRate, float fastBumpFact
                   float fastReboundFactor, float t) {
   if (u > 0) return u < t ? u * bumpRate : t * bumpRate + (u - t) * bumpRate * fastBumpFactor;
   return u > -t ? u * reboundRate : (u + t) * reboundRate * fastReboundFactor - t * reboundRate;
+}
+
+float DamperRate(float u, float bumpRate, float reboundRate, float fastBumpFactor,
+                 float fastReboundFactor, float t) {
+  if (u > 0) return u < t ? bumpRate : bumpRate * fastBumpFactor;
+  return u > -t ? reboundRate : reboundRate * fastReboundFactor;
 }
 
 float RearSlipDivisor(float previous_slip_angle, float ideal_slip_angle, float factor) {
@@ -156,7 +166,9 @@ void Wheel::ApplyMinimums() {
   minimums_applied_ = true;
   if (rimRadius == 0) rimRadius = 0.735f * radius;
   sidewallHeight = radius - rimRadius;
-  mass = std::max(mass, 50 * InvFixedScalar());
+  // The floors are those of the game's 0.02 s step at every step length, so that a
+  // shorter step changes how exactly the wheel is integrated, not what it is.
+  mass = std::max(mass, 50.0f);
   rotationalInertia = std::max(rotationalInertia, 0.5f * radius * radius * mass);
   if (radiusLoaded <= 0) radiusLoaded = radius;
 }
@@ -201,9 +213,19 @@ void Wheel::BuildIdealSlipTables() {
   for (size_t i = 1; i < ideal_slip_ratio_table_.size(); ++i) {
     const float Fz = static_cast<float>(i);
     float best = 0, best_slip = 10;
+    std::array<float, 1001> force{};
     for (int k = 1; k <= 1000; ++k) {  // slip ratio in percent, 0.1 .. 100
-      const float f = LongitudinalTireForce(b, Fz, 0.1f * k, 1);
-      if (f > best) best = f, best_slip = 0.1f * k;
+      force[static_cast<size_t>(k)] = LongitudinalTireForce(b, Fz, 0.1f * k, 1);
+      if (force[static_cast<size_t>(k)] > best) best = force[static_cast<size_t>(k)], best_slip = 0.1f * k;
+    }
+    // A pulling tyre's force only levels off as it spins (no peak before 100 %): its
+    // working slip is where it reaches 95 % of that, not the far end of the curve.
+    if (best_slip >= 99) {
+      for (int k = 1; k <= 1000; ++k)
+        if (force[static_cast<size_t>(k)] >= 0.95f * best) {
+          best_slip = 0.1f * k;
+          break;
+        }
     }
     ideal_slip_ratio_table_[i] = best_slip / 100;
     best = 0;
@@ -320,7 +342,7 @@ void Wheel::Step(float dt) {
                                                     -friction_impulse, friction_impulse));
   }
 
-  Spin();
+  Spin(dt);
   ApplyPullForce();
   StandstillHold(dt);
 
@@ -398,31 +420,50 @@ void Wheel::WheelLoad(const RaycastHit& hit, float dt) {
     radiusLoaded = radius;
   }
 
-  const float inv = InvFixedScalar();
   const float t = cd ? cd->transitionDamperVelo : 0.3f;
   springForce = suspensionRate * compression;
+  if (tire_model) {
+    // The tyre and the spring meet at the hub, a mass of its own moved by their
+    // difference. With the stiff springs and tyres of a heavy axle an explicit step of
+    // that mass would swing past its rest on every step (dt^2 (k_spring + k_tyre) / m
+    // above 2), so the hub's new speed is taken implicitly, from the forces it sees at
+    // the end of the step (both stiffnesses and both dampers), and the body then feels
+    // spring and damper as the hub leaves them: a damper working on the hub's speed of
+    // the step before would feed a swing of the body instead of damping it.
+    const float body_closing = normalVelocity;
+    const float old_hub_velocity = deflectionVelocity;
+    const float damper_rate =
+        DamperRate(body_closing - old_hub_velocity, bumpRate, reboundRate, fastBumpFactor,
+                   fastReboundFactor, t);
+    const float m = std::max(mass, 1.0f);
+    const float k = suspensionRate + verticalTireStiffness;
+    const float c = damper_rate + tireDampingRate;
+    const float damper_now = DamperForce(body_closing - old_hub_velocity, bumpRate, reboundRate,
+                                         fastBumpFactor, fastReboundFactor, t);
+    const float residual = std::max(springForce + damper_now + antiRollBarForce, 0.0f) -
+                           tireForce + suspensionRate * body_closing * dt;
+    deflectionVelocity = (m * old_hub_velocity / dt + residual + c * old_hub_velocity) /
+                         (m / dt + k * dt + c);
+    springLength += (deflectionVelocity - body_closing) * dt;
+    springLength = std::clamp(springLength, 0.0f, suspensionTravel);
+    compression = suspensionTravel - springLength;
+    springForce = suspensionRate * compression;
+    radiusLoaded = std::clamp(roadDistance - springLength, radius - sidewallHeight, radius);
+    tireDeflection = std::clamp(radius - radiusLoaded, 0.0f, sidewallHeight);
+    tireForce = std::max(
+        tireDeflection * verticalTireStiffness + deflectionVelocity * tireDampingRate, 0.0f);
+  }
   normalVelocity -= deflectionVelocity;
   damperForce =
       DamperForce(normalVelocity, bumpRate, reboundRate, fastBumpFactor, fastReboundFactor, t);
   suspensionForce = std::max(springForce + damperForce + antiRollBarForce, 0.0f);
-  if (tire_model) {
-    // The tyre and the spring meet at the hub, a mass of its own moved by their
-    // difference; at 0.02 s and longer steps its speed does not carry over.
-    const float m = std::max(mass, 150 * inv);
-    deflectionVelocity += dt * (suspensionForce - tireForce) / m;
-    springLength += (deflectionVelocity - normalVelocity) * dt;
-    if (springLength <= 0) {
-      springLength = 0;
-      suspensionForce += std::max(damperForce + tireForce - suspensionForce, 0.0f);
-    } else if (springLength > suspensionTravel) {
-      springLength = suspensionTravel;
-    }
-    if (inv >= 1) deflectionVelocity = 0;
-  }
+  // Spring fully home: the body stands on the tyre itself.
+  if (tire_model && springLength <= 0)
+    suspensionForce += std::max(damperForce + tireForce - suspensionForce, 0.0f);
 
   bumpStopForce = 0;
   if (overTravel >= 0 || nextCompression >= suspensionTravel) {
-    const float fixed = FixedScalar();
+    const float fixed = 1;  // the stop's stiffness and damping of the 0.02 s step
     const float per_axle = static_cast<float>(std::max(axleWheelsNumber, 1));
     const float mw = rb.mass() / static_cast<float>(std::max(axlesNumber, 1)) / per_axle;
     const float k = std::max(-32 * Physics::gravity().y * mw * Clamp01(2 * fixed) * per_axle, 0.0f);
@@ -453,17 +494,23 @@ void Wheel::TireStep(float dt) {
   absRoadVelo = std::fabs(wheelRoadVelo);
 
   const bool tire_model = pressure != 0 && (!cd || cd->tirePressureEnabled) && !tirePuncture;
-  const float inv = InvFixedScalar();
   const float lengthen = std::max(velo * 0.02f, 1.0f);
   const float Bl =
-      std::max(100 * (tire_model ? longitudinalRelaxation : 0), 0.35f * inv) * lengthen;
-  const float Bt = std::max(100 * (tire_model ? lateralRelaxation : 0), 0.5f * inv) * lengthen;
+      std::max(100 * (tire_model ? longitudinalRelaxation : 0), 0.35f) * lengthen;
+  const float Bt = std::max(100 * (tire_model ? lateralRelaxation : 0), 0.5f) * lengthen;
 
-  const float v = std::max(absRoadVelo, cd ? cd->dampAbsRoadVelo : 8.0f);
-  differentialSlipRatio =
-      Finite(differentialSlipRatio +
-             ((wheelTireVelo - wheelRoadVelo) - v * differentialSlipRatio) / Bl * dt);
+  // Slip is taken against the faster of ground and tread (a tyre spinning on the spot
+  // slips by 1), with a small floor at a standstill, so a slow tyre finds its peak
+  // with the slip speed that a fast one needs.
+  const float v = std::max({absRoadVelo, std::fabs(wheelTireVelo),
+                            cd ? cd->dampAbsRoadVelo : kSlipFloorSpeed});
+  // The slip ratio relaxes towards the tread's slip over the relaxation length. Taken
+  // implicitly, so no relaxation length or speed makes it overshoot.
+  const float relax = dt / Bl;
+  differentialSlipRatio = Finite((differentialSlipRatio + (wheelTireVelo - wheelRoadVelo) * relax) /
+                                 (1 + v * relax));
   slipRatio = std::clamp(differentialSlipRatio, -1.5f, 1.5f);
+  slip_per_spin_ = radiusLoaded * relax / (1 + v * relax);
 
   const float previous_slip_angle = slipAngle;
   tanSlipAngle = Finite(tanSlipAngle + (wheelRoadVeloLat - v * tanSlipAngle) / Bt * dt);
@@ -471,26 +518,84 @@ void Wheel::TireStep(float dt) {
   if (cd && (wheelPos == WheelPos::REAR_LEFT || wheelPos == WheelPos::REAR_RIGHT))
     d = RearSlipDivisor(previous_slip_angle, idealSlipAngle, cd->factor);
   slipAngle = std::clamp(-kRadToDeg * PA(tanSlipAngle) / d, -45.0f, 45.0f);
-
-  longitudinalSlip = slipRatio / idealSlipRatio;
   lateralSlip = slipAngle / idealSlipAngle;
+
+  forward_grip_ = forward_grip;
+  curve_load_ = Fz;
+  Fx = CombinedFx(slipRatio);
+  longitudinalSlip = slipRatio / idealSlipRatio;
   const float rho =
       std::max(std::sqrt(longitudinalSlip * longitudinalSlip + lateralSlip * lateralSlip), 0.0001f);
-  Fx = Finite((longitudinalSlip / rho) *
-              LongitudinalTireForce(b, Fz, rho * idealSlipRatio * 100, forward_grip));
   Fy = Finite((lateralSlip / rho) *
               LateralTireForce(a, Fz, rho * idealSlipAngle, camber, sideways_grip));
+  // How much the force grows with slip here, for the spin's implicit step: a stiff tyre
+  // on a light wheel would otherwise swing the spin past the road speed and back.
+  const float h = 0.01f * idealSlipRatio;
+  fx_per_slip_ = std::fabs(differentialSlipRatio) < 1.5f
+                     ? std::max((CombinedFx(slipRatio + h) - Fx) / h, 0.0f)
+                     : 0.0f;
+  tireSpinInertia = fx_per_slip_ * slip_per_spin_ * radiusLoaded * dt;
 }
 
-void Wheel::Spin() {
-  const float old = angularVelocity;
-  angularVelocity += (lockingTorqueImpulse - roadTorqueImpulse) / totalRotationalInertia;
-  if (std::fabs(angularVelocity) > frictionAngularDelta)
-    angularVelocity -= frictionAngularDelta * Sign(angularVelocity);
-  else
-    angularVelocity = 0;
-  angularVelocity -= 0.85f * (angularVelocity - old) * Clamp01(InvFixedScalar());
+// The combined-slip longitudinal force at a slip ratio, with this step's slip angle,
+// load and grip.
+float Wheel::CombinedFx(float slip_ratio) const {
+  const float long_slip = slip_ratio / idealSlipRatio;
+  const float rho = std::max(std::sqrt(long_slip * long_slip + lateralSlip * lateralSlip), 0.0001f);
+  return Finite((long_slip / rho) *
+                LongitudinalTireForce(b, curve_load_, rho * idealSlipRatio * 100, forward_grip_));
+}
+
+void Wheel::TireResponse(float spin_change, float dt, bool push_body) {
+  if (!onGroundDown || spin_change == 0) return;
+  const float slip_change = slip_per_spin_ * spin_change;
+  const float force_change = fx_per_slip_ * slip_change;
+  differentialSlipRatio += slip_change;
+  slipRatio = std::clamp(differentialSlipRatio, -1.5f, 1.5f);
+  longitudinalSlip = slipRatio / idealSlipRatio;
+  Fx += force_change;
+  roadTorqueImpulse = Fx * radiusLoaded * dt;
+  if (push_body && body) {
+    const Vector3 push(0, 0, (force_change * heading_).z);
+    roadForce += push;
+    body->AddForceAtPosition(push, hitPoint);
+  }
+}
+
+// The tyre answers a change of spin within the same step (tireSpinInertia), so the
+// force that slows the wheel is the force that pushes the body: a freed wheel gives the
+// body no more than its spin loses. A driven wheel's road torque and friction reach it
+// through the drive side (Drivetrain), here only the differential's pull.
+void Wheel::Spin(float dt) {
+  const Drivetrain* d = drivetrain.get();
+  const bool coupled = d && d->ratio != 0 && d->clutch && d->clutch->GetClutchPosition() != 0 &&
+                       isPowered;
+  const float inertia = totalRotationalInertia;
+  const float start = angularVelocity;
+  const float torque_impulse = lockingTorqueImpulse - (coupled ? 0 : roadTorqueImpulse);
+  const float change = torque_impulse / (inertia + tireSpinInertia);
+  angularVelocity += change;
+  TireResponse(change, dt, false);
+  if (!coupled && radiusLoaded > 0) {
+    // A free wheel's tyre pushes only while its tread slips, and at most until the
+    // tread runs at the ground's speed: the force that lags behind in the slip's
+    // relaxation never drives the spin past rolling.
+    const float rolling = wheelRoadVelo / radiusLoaded;
+    const float free_slip = start + lockingTorqueImpulse / inertia - rolling;
+    const float limit = inertia * free_slip / (radiusLoaded * dt);
+    const float clamped = std::clamp(Fx, std::min(0.0f, limit), std::max(0.0f, limit));
+    if (clamped != Fx) {
+      Fx = clamped;
+      roadTorqueImpulse = Fx * radiusLoaded * dt;
+      angularVelocity = start + (lockingTorqueImpulse - roadTorqueImpulse) / inertia;
+    }
+    const float friction = totalFrictionTorque * dt / (inertia + tireSpinInertia);
+    const float before = angularVelocity;
+    angularVelocity = MoveTowards(angularVelocity, 0, friction);
+    TireResponse(angularVelocity - before, dt, false);
+  }
   angularVelocity = Finite(angularVelocity);
+  wheelTireVelo = angularVelocity * radiusLoaded;
 }
 
 // The tyre pushes the body along the lane only; across it, brake-steering and

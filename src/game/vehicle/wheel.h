@@ -53,6 +53,10 @@ float SidewaysForce(float v, float brake_left, float brake_right, float steering
 float DamperForce(float u, float bumpRate, float reboundRate, float fastBumpFactor,
                   float fastReboundFactor, float t);
 
+// The damper's rate, N s/m, at closing speed u: the slope of DamperForce there.
+float DamperRate(float u, float bumpRate, float reboundRate, float fastBumpFactor,
+                 float fastReboundFactor, float t);
+
 // Divisor of a rear wheel's new slip angle: between `factor` (previous slip angle
 // 0) and 1 (previous slip angle at half the ideal slip angle and beyond).
 float RearSlipDivisor(float previous_slip_angle, float ideal_slip_angle, float factor);
@@ -205,6 +209,9 @@ class Wheel : public Component {
   float longitunalSlipVelo = 0;  // m/s
   float slipVelo = 0;            // m/s
   float Fx = 0;                  // longitudinal tyre force, N
+  // How the tyre's grip resists a change of spin within one step, as an inertia, kg m^2:
+  // the drive side adds it to its own so that a stiff tyre cannot swing it.
+  float tireSpinInertia = 0;
   float Fy = 0;                  // lateral tyre force, N
   Vector3 roadForce{0};          // applied road force, world, N
   Vector3 standstillForce{0};    // standstill hold, world, N
@@ -221,6 +228,10 @@ class Wheel : public Component {
   void ApplyMinimums();
   // Tyre stiffness from size and pressure (CarDynamics.SetWheelsParams).
   void SetTireStiffness();
+  // The tyre's answer to a change of spin made after its step (the drive side's, rad/s):
+  // slip and force follow, and with push_body the extra force goes to the body.
+  void TireResponse(float spin_change, float dt, bool push_body);
+
   // Surface values from the vehicle's entries for the ground material under the
   // wheel; does nothing once the wheel has taken a dirty entry.
   void LookUpSurface(const PhysicMaterial* ground);
@@ -230,7 +241,8 @@ class Wheel : public Component {
   void Airborne();
   void WheelLoad(const RaycastHit& hit, float dt);
   void TireStep(float dt);
-  void Spin();
+  void Spin(float dt);
+  float CombinedFx(float slip_ratio) const;
   void StandstillHold(float dt);
   void ApplyPullForce();
   void UpdateIdealSlip(float Fz_kN, float forward_grip, float sideways_grip);
@@ -246,6 +258,11 @@ class Wheel : public Component {
   std::array<float, 21> ideal_slip_ratio_table_{};
   std::array<float, 21> ideal_slip_angle_table_{};
   bool tables_built_ = false;
+  // This step's tyre state for CombinedFx and TireResponse.
+  float forward_grip_ = 0;
+  float curve_load_ = 0;
+  float slip_per_spin_ = 0;  // change of slip ratio per rad/s of spin
+  float fx_per_slip_ = 0;    // d Fx / d slip ratio, N
 };
 
 }  // namespace fp

@@ -9,6 +9,7 @@
 #include "engine/platform/browser.h"
 #include "engine/platform/http.h"
 #include "engine/platform/prefs.h"
+#include "game/career/challenges.h"
 #include "game/career/garage_controller.h"
 #include "game/career/scene_controller.h"
 #include "online_career_app.h"
@@ -99,6 +100,57 @@ TEST_F(ChallengeClientTest, FeetMustBeAWholeNumberAndALineBreakAfterTheLastItemD
   EXPECT_EQ(Stored({"5", "6", "7", "8", "9"}),
             (std::vector<std::string>{"5|9", "", "Super Farm|State|310", "<none>", "<none>",
                                       "<none>", "Pro Stock|National|420"}));
+}
+
+// What a hostile or broken server may send never reaches the store: each bad item is skipped
+// with one log line that says why, and the good ones beside it are kept.
+TEST_F(ChallengeClientTest, ItemsNoGameCouldSetAreSkippedEachWithItsReason) {
+  const struct {
+    std::string item;
+    const char* reason;
+  } cases[] = {
+      {"11:Monster Truck:County:200", "no such class"},
+      {"12:Garden:Moon:200", "no such level"},
+      {"13:Garden:County:-5", "outside 0 to 1000"},
+      {"14:Garden:County:1001", "outside 0 to 1000"},
+      {"x1:Garden:County:200", "not a number of ours"},
+      {"015:Garden:County:200", "not a number of ours"},
+      {"1234567890123456789:Garden:County:200", "not a number of ours"},
+      {std::string("16:Gar\0den:County:200", 21), "no such class"},
+      {"17:Garden\x01:County:200", "no such class"},
+      {"18:Garden\xc3\x28:County:200", "no such class"},
+  };
+  std::string answer = "5:Garden:County:1000";
+  for (const auto& c : cases) answer += "|" + c.item;
+  LogCapture log;
+  UpdateWithAnswer(answer);
+  EXPECT_EQ(Prefs::GetString("challenge_ids"), "5");
+  EXPECT_EQ(Prefs::GetString("challenge_5"), "Garden|County|1000");
+  for (const auto& c : cases) {
+    const std::string id = c.item.substr(0, c.item.find(':'));
+    EXPECT_FALSE(Prefs::HasKey("challenge_" + id)) << id;
+    int lines = 0;
+    for (const std::string& line : log.lines())
+      if (line.find("'" + Log::Printable(id) + ":") != std::string::npos) {
+        ++lines;
+        EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+      }
+    EXPECT_EQ(lines, 1) << id;
+  }
+  for (const std::string& line : log.lines())
+    for (char ch : line) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << line;
+}
+
+TEST_F(ChallengeClientTest, AtMostAHundredChallengesAreStored) {
+  std::string answer;
+  for (int id = 1; id <= 10000; ++id)
+    answer += (id > 1 ? "|" : "") + std::to_string(id) + ":Garden:County:100";
+  LogCapture log;
+  UpdateWithAnswer(answer);
+  EXPECT_EQ(SplitIdList(Prefs::GetString("challenge_ids")).size(), 100u);
+  EXPECT_TRUE(Prefs::HasKey("challenge_100"));
+  EXPECT_FALSE(Prefs::HasKey("challenge_101"));
+  EXPECT_TRUE(log.Contains("9900 items past the first 100 skipped"));
 }
 
 TEST_F(ChallengeClientTest, MessageWhenTheNewListTextIsLongerThanTheOld) {

@@ -11,11 +11,14 @@
 #include "game/career/scene_controller.h"
 
 #include <gtest/gtest.h>
+#include <toml++/toml.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -288,13 +291,91 @@ TEST_F(CloudBackupTest, BackupThenBuyThenRestoreGivesTheBackedUpCareerBack) {
 
 TEST_F(CloudBackupTest, CloudMoneyOfOneOrLessLeavesTheDevicesMoney) {
   cloud_->SignInAs("player1");
-  sc_->cloud_loaded = true;
+  sc_->CloudSave();  // a whole backup, so that only the money differs below
   for (const auto& [cloud_money, expected] : {std::pair{0, 777}, {1, 777}, {2, 2}}) {
     cloud_->SetInt("player_money", cloud_money);
     gc_->player_money = 777;
     sc_->CloudRestore();
     EXPECT_EQ(gc_->player_money, expected) << cloud_money;
   }
+}
+
+// A backup another device or an editor left incomplete is refused whole: nothing of the
+// career changes, the player is told, and the log names what was wrong.
+TEST_F(CloudBackupTest, ABackupWithAValueMissingMistypedOrOutOfRangeIsRefusedWhole) {
+  const struct {
+    const char* name;
+    std::string file_ints;  // the [ints] table's lines besides the good ones
+    std::string file_bools;
+    const char* logged;
+  } cases[] = {
+      {"an empty file", "", "", "\"player_money\" is missing"},
+      {"money as text", "player_money = \"lots\"", "", "\"player_money\" is missing or not"},
+      {"money past 32 bits", "player_money = 4294967396", "", "4294967396, outside 0 to"},
+      {"negative points", "Garden_points = -5", "", "\"Garden_points\" is -5"},
+      {"ownership as a number", "", "IH1066 = 1", "\"IH1066\" is missing or not true/false"},
+  };
+  cloud_->SignInAs("player1");
+  sc_->CloudSave();
+  const std::filesystem::path file = cloud_->ProfileFile();
+  const std::filesystem::path good = file.string() + ".good";
+  std::filesystem::copy_file(file, good);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The good backup with one value replaced (or, for the empty file, nothing at all).
+    std::string text;
+    if (std::string(c.name) != "an empty file") {
+      toml::table root = toml::parse_file(good.string());
+      if (!c.file_ints.empty()) {
+        toml::table line = toml::parse(c.file_ints);
+        for (auto&& [key, node] : line) root["ints"].as_table()->insert_or_assign(key, node);
+      }
+      if (!c.file_bools.empty()) {
+        toml::table line = toml::parse(c.file_bools);
+        for (auto&& [key, node] : line) {
+          root["bools"].as_table()->erase(key);
+          root["ints"].as_table()->insert_or_assign(key, node);
+        }
+      }
+      std::ostringstream out;
+      out << root;
+      text = out.str();
+    }
+    std::ofstream(file, std::ios::trunc) << text;
+    // A fresh sign-in reads the file as it is now.
+    cloud_->SignOut();
+    cloud_->SignInAs("player1");
+    sc_->cloud_loaded = true;
+    gc_->player_money = 4321;
+    gc_->garden_points = 17;
+    gc_->GetVehicleStats("IH1066")->is_owned = true;
+    gc_->SaveGame();
+    LogCapture log;
+    m_->CloudBackup_Restore();
+    EXPECT_TRUE(log.Contains(c.logged)) << (log.lines().empty() ? "" : log.lines().back());
+    EXPECT_EQ(m_->new_challenge_label->text, "Cloud Backup Incomplete, Nothing Restored");
+    EXPECT_EQ(gc_->player_money, 4321);
+    EXPECT_EQ(gc_->garden_points, 17);
+    EXPECT_TRUE(gc_->VehicleOwned("IH1066"));
+    EXPECT_EQ(Prefs::GetInt("Garden_points"), 17);
+  }
+}
+
+// A restore over a played career gives the restored points a fresh tag, so the next check of
+// the total passes instead of marking it invalid for good.
+TEST_F(CloudBackupTest, ARestoreRenewsThePointsTag) {
+  cloud_->SignInAs("player1");
+  gc_->garden_points = 40;
+  gc_->SaveGame();
+  sc_->CloudSave();
+  sc_->UpdateTP(25);  // a pull's points after the backup
+  gc_->garden_points = 65;
+  gc_->SaveGame();
+  ASSERT_TRUE(sc_->TPMatch());
+  sc_->CloudRestore();
+  EXPECT_EQ(Prefs::GetInt("Garden_points"), 40);
+  EXPECT_TRUE(sc_->TPMatch());
+  EXPECT_EQ(Prefs::GetString(sc_->Sum("total_points_valid", true)), sc_->Sum("1", true));
 }
 
 TEST_F(CloudBackupTest, RestoreBeforeValuesArriveOrSignedOutChangesNothing) {
@@ -337,6 +418,9 @@ TEST_F(CloudBackupTest, ARestoreErrorReachesThePanel) {
     void SetInt(std::string_view, int) override {}
     bool GetBool(std::string_view) const override { return false; }
     void SetBool(std::string_view, bool) override {}
+    std::optional<CloudValue> Find(std::string_view) const override {
+      throw CloudSaveError("connection lost");
+    }
     void RequestSave() override {}
   };
   CloudSave::SetCurrent(std::make_unique<Failing>());

@@ -230,7 +230,9 @@ TEST_F(RankingClientTest, RankAnswerPairsAreStoredOneByOne) {
       {"total_players:120:total_points_rank:7:feet_pulled_rank:9:avg_pull_rank:3\r\n",
        {120, 7, 9, 3}},
       {"total_players: +120 :total_points_rank:-7:feet_pulled_rank:9:avg_pull_rank:3",
-       {120, -7, 9, 3}},
+       {120, 2, 9, 3}},  // no place below 0
+      {"total_players:-2147483648:total_points_rank:7:feet_pulled_rank:9:avg_pull_rank:0",
+       {1, 7, 9, 0}},
       {"total_players:120:Total_Points_Rank:7:feet_pulled_rank:9:avg_pull_rank:3", {120, 2, 9, 3}},
       {"total_players:99999999999:total_points_rank:7:feet_pulled_rank:9:avg_pull_rank:3",
        {1, 7, 9, 3}},  // beyond 32 bits

@@ -11,6 +11,7 @@
 #include "game/common/classes.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -348,6 +349,59 @@ TEST_F(SaveGameTest, CorruptValuesReadBackSanelyAndTheStoreIsLeftAsItWas) {
   EXPECT_EQ(Prefs::GetInt("FordF350:is_owned", -1), 0);
   EXPECT_EQ(Prefs::GetInt("Garden_points", -1), 11);
   EXPECT_EQ(Prefs::GetInt("quality_level", -1), 2);
+}
+
+// A money row that cannot be read is not a missing one: the career it belongs to still loads,
+// the file as it was is kept aside, and the player is told.
+TEST_F(SaveGameTest, AnUnreadableMoneyRowKeepsTheCareerAndAsideCopyOfTheFile) {
+  Prefs::SetInt("player_money", 9000);
+  Prefs::SetInt("Garden_points", 40);
+  Prefs::SetInt("DodgeRam:is_owned", 1);
+  ASSERT_TRUE(Prefs::Save());
+  Prefs::Close();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "prefs.db").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE prefs SET value = 'nine' WHERE key = 'player_money'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  LogCapture log;
+  Prefs::Open(dir_ / "prefs.db");
+  EXPECT_TRUE(log.Contains("unreadable entries in")) << "the store names what it skipped";
+  EXPECT_TRUE(log.Contains("\"player_money\""));
+
+  GarageController* garage = NewGarage();
+  std::vector<std::string> shown;
+  garage->show_message = [&shown](std::string_view text, float) { shown.emplace_back(text); };
+  garage->LoadGame();
+  EXPECT_EQ(garage->player_money, 25000) << "the garage's money stands in, not 0";
+  EXPECT_EQ(garage->garden_points, 40);
+  EXPECT_TRUE(garage->VehicleOwned("DodgeRam"));
+  EXPECT_EQ(shown, std::vector<std::string>{"Part of the save could not be read; a copy was kept"});
+
+  int copies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    if (!entry.path().filename().string().starts_with("prefs.db.unreadable-")) continue;
+    ++copies;
+    EXPECT_TRUE(log.Contains(entry.path().filename().string())) << "the log says where it went";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(entry.path().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = 'player_money'", -1, &statement,
+                       nullptr);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "nine");
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+  }
+  EXPECT_EQ(copies, 1);
+
+  garage->SaveGame();
+  ReopenStore();
+  EXPECT_EQ(Prefs::GetInt("Garden_points", -1), 40) << "no new-player records over the career";
+  EXPECT_EQ(Prefs::GetInt("DodgeRam:is_owned", -1), 1);
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ class FakeCloud : public CloudSave {
   void SetInt(std::string_view, int) override {}
   bool GetBool(std::string_view) const override { return false; }
   void SetBool(std::string_view, bool) override {}
+  std::optional<CloudValue> Find(std::string_view) const override { return std::nullopt; }
   void RequestSave() override {}
   void FireNewValues(const std::vector<std::string>& keys) { NotifyNewValues(keys); }
   void FireSignIn(bool signed_in) { NotifySignInChanged(signed_in); }

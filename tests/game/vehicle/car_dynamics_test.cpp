@@ -76,6 +76,9 @@ struct VehicleSetup {
   float front_mount_lift = 0;  // m; raises the front wheels' mounts out of reach
   bool front_wheels = true;
   float yaw = 0;  // deg
+  // The stiffest axle in the vehicle data: a semi's drive tandem of dual tyres at 690 kPa
+  // on 350 kN/m springs.
+  bool stiff_axles = false;
 };
 
 // A 2 t body on four wheels on a dirt plane, with the pull's controller in the scene.
@@ -131,6 +134,20 @@ class VehicleTest : public ::testing::Test {
         (i % 2 == 0 ? axle.leftWheel : axle.rightWheel) = wheels[i];
       }
       for (Axle* axle : {&axles->frontAxle, &axles->rearAxle}) axle->suspensionRate = 60000;
+      if (setup.stiff_axles) {
+        for (Axle* axle : {&axles->frontAxle, &axles->rearAxle}) {
+          axle->suspensionRate = 350000;
+          axle->bumpRate = axle->reboundRate = 25000;
+          axle->tiresPressure = axle->optimalTiresPressure = 690;
+        }
+        for (Wheel* w : wheels) {
+          if (!w) continue;
+          w->radius = 0.52f;
+          w->rimRadius = 0.29f;
+          w->width = 0.6f;
+          w->mass = 160;
+        }
+      }
     });
     step = setup.step;
   }
@@ -177,6 +194,62 @@ TEST_F(VehicleTest, SettlesOnFlatGroundWithoutDriftingOrCreeping) {
   EXPECT_NEAR(load, kMass * kG, 0.02f * kMass * kG);
   EXPECT_NEAR(cd->factor, 1, 0.02f);
   EXPECT_FLOAT_EQ(cd->frontRearWeightRepartition, 0.5f);
+}
+
+TEST_F(VehicleTest, TheStiffestAxleCarriesItsLoadWithoutSwingingFromStepToStep) {
+  // dt^2 (k_spring + k_tyre) / m_hub is about 2.9 here: an explicit hub would flip
+  // between a full and an empty tyre on every step.
+  Build({.stiff_axles = true});
+  Run(2);
+  for (Wheel* w : {wheels[2], wheels[3]}) w->lockingTorqueImpulse = 3000 * step;
+  Run(0.5f);
+  std::array<float, 4> last{};
+  for (int i = 0; i < 50; ++i) {
+    app->RunFrame(step);
+    for (size_t k = 0; k < 4; ++k) {
+      const Wheel& w = *wheels[k];
+      EXPECT_GT(w.normalForce, 2500) << w.name() << " carries its quarter of 19.6 kN";
+      if (i > 0) {
+        EXPECT_LT(std::fabs(w.normalForce - last[k]), 0.02f * w.normalForce)
+            << w.name() << " at step " << i;
+      }
+      last[k] = w.normalForce;
+    }
+  }
+}
+
+// A freed wheel spinning on the ground: its tyre may give the body at most what the
+// spin loses, in energy and in momentum; the rest goes in slip and friction.
+TEST_F(VehicleTest, AFreedSpinningWheelGivesTheBodyNoMoreThanItsSpinLoses) {
+  for (float step_length : {0.02f, 0.01f}) {
+    Build({.step = step_length});
+    Run(2);
+    auto spin_energy = [&] {
+      float e = 0;
+      for (const Wheel* w : wheels)
+        e += 0.5f * w->totalRotationalInertia * w->angularVelocity * w->angularVelocity;
+      return e;
+    };
+    constexpr float kSpin = 40;  // rad/s, 18 m/s of tread
+    for (Wheel* w : {wheels[2], wheels[3]}) w->angularVelocity = kSpin;
+    const float spin_before = spin_energy();
+    // Until the spin has come down to the road speed: later, rolling resistance takes
+    // the body's speed back.
+    for (int i = 0; i < static_cast<int>(3 / step); ++i) {
+      app->RunFrame(step);
+      if (wheels[2]->wheelTireVelo - wheels[2]->wheelRoadVelo < 0.05f) break;
+    }
+    const float spin_lost = spin_before - spin_energy();
+    const float body_gained = 0.5f * kMass * glm::dot(body->velocity(), body->velocity());
+    float angular_impulse = 0;  // what the spin lost, as a push at the tread, N s
+    for (const Wheel* w : {wheels[2], wheels[3]})
+      angular_impulse += w->totalRotationalInertia * (kSpin - w->angularVelocity) / w->radiusLoaded;
+    EXPECT_GT(body_gained, 0.02f * spin_lost) << step_length << " s: the spin pushes the body on";
+    EXPECT_LE(body_gained, spin_lost) << step_length << " s";
+    EXPECT_LE(kMass * body->velocity().z, 1.05f * angular_impulse) << step_length << " s";
+    for (const Wheel* w : {wheels[2], wheels[3]})
+      EXPECT_NEAR(w->wheelTireVelo, w->wheelRoadVelo, 0.1f) << "the freed wheel rolls";
+  }
 }
 
 TEST_F(VehicleTest, ParkedWithBrakesOnAGentleSlopeDoesNotCreep) {

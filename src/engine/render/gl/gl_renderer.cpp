@@ -22,6 +22,7 @@
 #include "engine/render/gl/gl_resources.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/particle_overdraw.h"
 #include "engine/render/post_process.h"
 #include "engine/render/quality.h"
 #include "engine/render/render_settings.h"
@@ -101,6 +102,10 @@ class GlRenderer final : public Renderer {
   const RenderStats& lastFrame() const override { return stats_; }
 
   void RenderFrame(Scene& scene, int width, int height) override;
+  void Finish() override { glFinish(); }
+  ParticleOverdraw LastParticleOverdraw() const override {
+    return MeasureParticleOverdraw(list_, last_view_);
+  }
 
  private:
   void MakeParticleQuad();
@@ -108,7 +113,7 @@ class GlRenderer final : public Renderer {
                    const ShadowSetup& shadow, const QualityLevel& q, bool direct, float exposure);
   void ShadowPass(const ShadowSetup& shadow);
   void DrawMeshBatch(const DrawBatch& b, const QualityLevel& q);
-  void DrawParticleBatch(const DrawBatch& b, const QualityLevel& q);
+  void DrawParticleBatch(const DrawBatch& b);
   void DrawSky(const ViewSetup& view, const RenderSettings& rs, const Light* light,
                const QualityLevel& q);
   void SetBlend(BlendMode blend);
@@ -122,6 +127,7 @@ class GlRenderer final : public Renderer {
   gl::PostChain post_;
   gl::RenderTarget shadow_, scaled_;
   DrawList list_;
+  ViewSetup last_view_;  // the camera of list_
   RenderStats stats_;
   gl::DrawCounter counter_;
   int64_t frame_ = 0;
@@ -289,7 +295,7 @@ void GlRenderer::DrawMeshBatch(const DrawBatch& b, const QualityLevel& q) {
   Draw(GL_TRIANGLES, mesh.index_count, static_cast<GLsizei>(b.count), true);
 }
 
-void GlRenderer::DrawParticleBatch(const DrawBatch& b, const QualityLevel& q) {
+void GlRenderer::DrawParticleBatch(const DrawBatch& b) {
   const Material& m = *b.material;
   const gl::ProgramHandle& p = gl::Get(programs_, Program::particles);
   glUseProgram(p.id);
@@ -297,7 +303,9 @@ void GlRenderer::DrawParticleBatch(const DrawBatch& b, const QualityLevel& q) {
   glUniform4f(p.color, color.r, color.g, color.b, m.color.a);
   glUniform4f(p.flags, m.blend == BlendMode::additive ? 1.0f : 0.0f, 0, 0, 0);
   glActiveTexture(GL_TEXTURE0 + gl::kUnitMain);
-  glBindTexture(GL_TEXTURE_2D, cache_->Texture(m.mainTexture.get(), q.anisotropy));
+  // Never anisotropic: a sprite faces the camera, so there is no slant for it to sharpen,
+  // and on large blended quads it only multiplies the samples.
+  glBindTexture(GL_TEXTURE_2D, cache_->Texture(m.mainTexture.get(), 1));
   glDisable(GL_CULL_FACE);
   SetBlend(m.blend == BlendMode::opaque ? BlendMode::alpha : m.blend);
   glBindVertexArray(particle_vao_);
@@ -365,6 +373,7 @@ void GlRenderer::RenderFrame(Scene& scene, int width, int height) {
   stats_.sceneHeight = rh;
 
   const ViewSetup view = MakeViewSetup(*camera, rw, rh);
+  last_view_ = view;
   const Light* light = Light::Main();
   ShadowSetup shadow;
   if (q.shadows && light && light->shadows != LightShadows::none && light->intensity > 0)
@@ -409,7 +418,7 @@ void GlRenderer::RenderFrame(Scene& scene, int width, int height) {
   glDepthMask(GL_FALSE);
   for (const DrawBatch& b : list_.transparent) {
     if (b.particles)
-      DrawParticleBatch(b, q);
+      DrawParticleBatch(b);
     else
       DrawMeshBatch(b, q);
   }

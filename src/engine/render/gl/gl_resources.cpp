@@ -1,10 +1,12 @@
 #include "engine/render/gl/gl_resources.h"
 
+#include "engine/core/log.h"
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 namespace fp::gl {
 
@@ -19,6 +21,21 @@ ResourceCache::ResourceCache() {
   if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
       epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"))
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_anisotropy_);
+  // A rasteriser on the CPU takes up to 16 texture samples a pixel for anisotropic
+  // filtering, and a frame of large quads then takes seconds: plain trilinear there.
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (max_anisotropy_ > 1 && renderer && IsSoftwareRasteriser(renderer)) {
+    fp::Log::Info(std::string("renderer: ") + renderer +
+                  " draws on the CPU; anisotropic filtering is off");
+    max_anisotropy_ = 1;
+  }
+}
+
+bool IsSoftwareRasteriser(std::string_view renderer) {
+  for (std::string_view name : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer",
+                                "GDI Generic", "swrast"})
+    if (renderer.find(name) != std::string_view::npos) return true;
+  return false;
 }
 
 ResourceCache::~ResourceCache() {

@@ -3,6 +3,7 @@
 #include "engine/render/gl/gl_common.h"
 
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 
 namespace fp {
@@ -11,6 +12,10 @@ class Texture;
 }  // namespace fp
 
 namespace fp::gl {
+
+// Whether a GL_RENDERER string names a rasteriser that runs on the CPU (Mesa's llvmpipe and
+// softpipe, SwiftShader, the Windows and macOS fallbacks).
+bool IsSoftwareRasteriser(std::string_view renderer);
 
 // GPU copies of meshes and textures, keyed by their run-wide ids. A copy that
 // no frame has used for a while is freed, which also covers the mesh or
