@@ -49,6 +49,7 @@ void ParticleSystem::Seed() {
   seeded_ = true;
   if (randomSeed != 0) {
     rng_state_ = Mix32(randomSeed, 0x853C49E6748FEA9Bull);
+    pick_salt_ = rng_state_;
     return;
   }
   // The object's path and place tell emitters apart (four tyres throw four
@@ -61,6 +62,7 @@ void ParticleSystem::Seed() {
                    static_cast<uint64_t>(std::lround(p.y * 100)) * 19349663ull ^
                    static_cast<uint64_t>(std::lround(p.z * 100)) * 83492791ull);
   rng_state_ = (static_cast<uint64_t>(Mix32(Random::seed(), h)) << 32) | Mix32(h, Random::seed());
+  pick_salt_ = rng_state_;
 }
 
 // O'Neill's PCG32 (XSH RR): a 64-bit LCG step and a rotated xorshift of the old state.
@@ -134,8 +136,9 @@ void ParticleSystem::Spawn(Vector3 emitter_position, Quaternion emitter_rotation
   p.rotation = Draw(startRotation);
   p.spin = Draw(rotationSpeed);
   p.age = 0;
-  // From a count, not the random sequence, so that what is drawn above stays as it was.
-  p.pick = static_cast<float>(Mix32(++spawned_, reinterpret_cast<uintptr_t>(this)) >> 8) *
+  // From a count, not the random sequence, so that what is drawn above stays as it was; salted
+  // with the seed, not the object's address, so that a run thins the same puffs every time.
+  p.pick = static_cast<float>(Mix32(++spawned_, pick_salt_) >> 8) *
            (1.0f / 16777216.0f);
   particles_.push_back(p);
   // A particle born part-way through the step has already moved for the rest of it.
