@@ -1,15 +1,74 @@
 #include "app/game_main.h"
 
 #include "content/game_settings.h"
+#include "content/replay_scene.h"
 #include "content/scenes.h"
 #include "content/track_scene.h"
 #include "engine/platform/app.h"
+#include "engine/platform/paths.h"
+#include "game/replay/replay.h"
+#include "game/replay/replay_store.h"
+#include "game/replay/replay_viewer.h"
+#include "game/replay/telemetry.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 namespace fp {
+
+namespace {
+
+// Writes the telemetry of `replay`, or of the last pull in the data folder's store.
+int ExportTelemetry(const std::string& csv, const std::optional<Replay>& replay,
+                    const std::string& data_dir) {
+  std::optional<Replay> source = replay;
+  if (!source) {
+    const std::filesystem::path dir =
+        data_dir.empty() ? DefaultDataDir() : std::filesystem::path(data_dir);
+    const std::filesystem::path file = DataPaths{dir}.replays();
+    std::error_code ec;
+    ReplayStore store;
+    if (std::filesystem::exists(file, ec) && store.Open(file)) source = store.Latest();
+    if (!source) {
+      std::fprintf(stderr, "--export-telemetry: no recorded pull in %s\n", file.c_str());
+      return 2;
+    }
+  }
+  std::string error;
+  if (!WriteTelemetryCsv(csv, *source, error)) {
+    std::fprintf(stderr, "--export-telemetry: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("telemetry of %s at %s (%.1f ft, %zu samples) written to %s\n",
+              source->vehicle.c_str(), source->level.c_str(), source->distance_ft,
+              source->frames.size(), csv.c_str());
+  return 0;
+}
+
+// Runs the viewer without a window until the recording has played to its end.
+int PlayReplayHeadless(const AppOptions& options, float duration) {
+  App app(options);
+  if (!app.Init()) return 1;
+  const float frame = options.headless_frame_time;
+  // The scene's start-up and the viewer's take-over come first; a few seconds cover them.
+  const int budget = static_cast<int>(duration / frame) + 300;
+  for (int i = 0; i < budget; ++i) {
+    app.RunFrame(frame);
+    ReplayViewer* viewer = FindReplayViewer();
+    if (viewer && viewer->ready() && viewer->clock.reached_end) {
+      std::printf("replay finished: %.1f ft\n", viewer->SledFeet());
+      return 0;
+    }
+  }
+  std::fprintf(stderr, "the replay did not play to its end (see the log)\n");
+  return 1;
+}
+
+}  // namespace
 
 int RunGame(int argc, char** argv, const GameMainOptions& game) {
   AppOptions options;
@@ -67,7 +126,36 @@ int RunGame(int argc, char** argv, const GameMainOptions& game) {
   cli.get_option("--night")->needs(pull_option);
   cli.get_option("--indoor")->needs(pull_option);
   cli.get_option("--camera")->needs(pull_option);
+  std::string replay_file, telemetry_csv;
+  auto* replay_option = cli.add_option(
+      "--replay", replay_file,
+      "open a replay FILE (exported from the game or written by pullsim --record) in the "
+      "viewer; with --headless, play it to the end and print the distance reached");
+  cli.add_option("--export-telemetry", telemetry_csv,
+                 "write the last recorded pull's samples (with --replay, the file's) to "
+                 "FILE.csv and exit");
+  replay_option->excludes(pull_option);
   CLI11_PARSE(cli, argc, argv);
+
+  std::optional<Replay> replay;
+  if (*replay_option) {
+    replay.emplace();
+    std::string error;
+    if (!ReadReplayFile(replay_file, *replay, error)) {
+      std::fprintf(stderr, "%s: %s\n", replay_file.c_str(), error.c_str());
+      return 2;
+    }
+  }
+  if (!telemetry_csv.empty()) return ExportTelemetry(telemetry_csv, replay, data_dir);
+  if (replay) {
+    RegisterContent();
+    if (const std::string problem = CheckReplayCanPlay(*replay); !problem.empty()) {
+      std::fprintf(stderr, "%s: %s\n", replay_file.c_str(), problem.c_str());
+      return 2;
+    }
+    options.first_scene = "Track2";
+  }
+
 
   if (*pull_option) {
     if (pull.indoor && !*level_option) pull.level = "National";
@@ -95,6 +183,11 @@ int RunGame(int argc, char** argv, const GameMainOptions& game) {
   RegisterContent();
   if (game.register_more) game.register_more();
   if (*pull_option) SetDirectPull(pull);
+  if (replay) {
+    const float duration = replay->duration();
+    SetPendingReplay(std::move(*replay), /*quit_on_back=*/true);
+    if (options.headless && options.frames == 0) return PlayReplayHeadless(options, duration);
+  }
   App app(options);
   if (!app.Init()) return 1;
   return app.Run();

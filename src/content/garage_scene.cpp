@@ -1,5 +1,6 @@
 #include "content/garage_scene.h"
 
+#include "content/best_pulls_screen.h"
 #include "content/garage_screens.h"
 #include "content/tyre_mesh.h"
 #include "content/vehicle_materials.h"
@@ -460,6 +461,7 @@ void BuildGarageScene(Scene& scene) {
   gc->gmc = gmc;
   GarageScreens* screens = BuildGarageScreens(*menu, *gmc);
   screens->camera = camera;
+  AddBestPullsScreen(*menu, *screens);
   menu->SetActive(true);
 }
 

@@ -1,6 +1,7 @@
 #include "content/track_scene.h"
 
 #include "content/pull_screens.h"
+#include "content/replay_scene.h"
 #include "content/track_layouts.h"
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
@@ -621,6 +622,9 @@ void BuildTrackScene(Scene& scene) {
   atmosphere->dirt_min = controller->track_dirt_color_min;
   atmosphere->dirt_max = controller->track_dirt_color_max;
   atmosphere->direct = std::move(direct);
+
+  // Last, so the recorder or the viewer finds everything the pull has.
+  AddReplayParts(scene, *controller);
 }
 
 std::string CheckDirectPull(const DirectPull& pull) {

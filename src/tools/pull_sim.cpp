@@ -21,6 +21,7 @@
 #include "game/pull/controller.h"
 #include "game/pull/sled_controller.h"
 #include "game/pull/vehicle_controller.h"
+#include "game/replay/replay_recorder.h"
 #include "game/vehicle/car_controller.h"
 #include "game/vehicle/drivetrain.h"
 
@@ -253,6 +254,19 @@ void AppendExact(std::string& out, float v) {
   out.append(buf, end);
 }
 
+// The game's recording of the pull whose results are out: the recorder keeps it in the frame
+// of the results or the one after.
+std::optional<Replay> TakeRecording(App& app, float frame_time) {
+  for (int i = 0; i < 2; ++i) {
+    GameObject* object = GameObject::Find("ReplayRecorder");
+    ReplayRecorder* recorder = object ? object->GetComponent<ReplayRecorder>() : nullptr;
+    if (!recorder || !recorder->recording()) return std::nullopt;
+    if (recorder->finished()) return recorder->finished();
+    app.RunFrame(frame_time);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string_view PullableVehicleClass(std::string_view vehicle) {
@@ -434,12 +448,21 @@ PullSimResult RunContest(const PullSimOptions& o) {
         continue;
       }
       result.pulls.push_back(report);
+      if (std::optional<Replay> recording = TakeRecording(*app, frame_time))
+        result.recordings.push_back(std::move(*recording));
       if (!report.pulloff || timed_out || !o.pulloff) break;
       InputScript click;
       if (c->pulloff_button) click.Click(Time::unscaledTimeAsDouble, c->pulloff_button->name());
       Input::AppendScript(std::move(click));
     }
     if (!result.pulls.empty()) result.pulls.front().wall_s += result.setup_wall_s;
+  }
+  if (!o.record.empty() && result.ok()) {
+    std::string error;
+    if (result.recordings.empty())
+      result.error = "the pull was not recorded, so " + o.record.string() + " is not written";
+    else if (!WriteReplayFile(o.record, result.recordings.front(), error))
+      result.error = error;
   }
   return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/bot/driver_bot.h"
+#include "game/replay/replay.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +31,8 @@ struct PullSimOptions {
   // result depends on the step.
   float physics_dt = 0.02f;
   std::filesystem::path trace;  // a CSV row per physics step; empty for none
+  // The first pull's recording, as the game keeps it, written to this file; empty for none.
+  std::filesystem::path record;
   // Drives a first pull to its results, then reloads the track scene with the same seed and
   // reports the pull that follows. Shows whether a reload changes anything.
   bool reload_first = false;
@@ -84,6 +87,7 @@ struct PullReport {
 struct PullSimResult {
   std::vector<PullReport> pulls;
   std::string error;        // empty when the contest ran
+  std::vector<Replay> recordings;  // the game's recording of each pull, in order
   double setup_wall_s = 0;  // app start and garage, before the first track scene
   bool ok() const { return error.empty(); }
 };

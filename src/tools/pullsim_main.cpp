@@ -239,6 +239,9 @@ int Run(int argc, char** argv) {
       ->check(CLI::Range(1, 1000000));
   cli.add_flag("--json", json, "one JSON object a line");
   cli.add_option("--trace", trace, "write a CSV row per physics step to FILE");
+  std::string record;
+  cli.add_option("--record", record,
+                 "write the first pull's recording to FILE, for fullpull --replay FILE");
   cli.add_option("--frame-steps", o.frame_steps,
                      "physics steps per frame; 0 runs 30 frames a second as the game does "
                      "(the default)")
@@ -261,6 +264,7 @@ int Run(int argc, char** argv) {
   o.psi = psi;
   o.weight = weight;
   o.trace = trace;
+  o.record = record;
 
   if (table || !worker.empty()) {
     o.pulloff = false;  // the table is of the pulls themselves
@@ -324,6 +328,7 @@ int Run(int argc, char** argv) {
     PullSimOptions run = o;
     run.seed = first_seed + static_cast<uint64_t>(i);
     if (i > 0) run.trace.clear();
+    if (i > 0) run.record.clear();
     PullSimResult result = RunContest(run);
     if (!result.ok()) {
       std::cerr << "pullsim: " << result.error << "\n";

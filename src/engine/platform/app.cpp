@@ -73,6 +73,7 @@ bool App::SetUpDataFolder() {
   if (std::filesystem::exists(paths_.log(), ec))
     std::filesystem::rename(paths_.log(), paths_.previousLog(), ec);
   Log::OpenFile(paths_.log());
+  SetCurrentDataDir(paths_.root);
   return true;
 }
 

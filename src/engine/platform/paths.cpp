@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 namespace fp {
 namespace {
@@ -11,7 +12,16 @@ std::filesystem::path FromEnv(const char* name) {
   return value && *value ? std::filesystem::path(value) : std::filesystem::path();
 }
 
+std::filesystem::path& CurrentDataDirSlot() {
+  static std::filesystem::path dir;
+  return dir;
+}
+
 }  // namespace
+
+const std::filesystem::path& CurrentDataDir() { return CurrentDataDirSlot(); }
+
+void SetCurrentDataDir(std::filesystem::path dir) { CurrentDataDirSlot() = std::move(dir); }
 
 std::filesystem::path DefaultDataDir() {
   if (auto dir = FromEnv("FULLPULL_DATA_DIR"); !dir.empty()) return dir;

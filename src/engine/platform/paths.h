@@ -27,6 +27,12 @@ struct DataPaths {
   std::filesystem::path log() const { return root / "fullpull.log"; }
   std::filesystem::path previousLog() const { return root / "fullpull.previous.log"; }
   std::filesystem::path screenshots() const { return root / "screenshots"; }
+  std::filesystem::path replays() const { return root / "replays.db"; }
 };
+
+// The data folder of the running app, set by App::Init; empty before (and in tests that
+// start no app), which keeps whatever would be written there in memory or nowhere.
+const std::filesystem::path& CurrentDataDir();
+void SetCurrentDataDir(std::filesystem::path dir);
 
 }  // namespace fp

@@ -137,7 +137,7 @@ void ParticleSystem::Spawn(Vector3 emitter_position, Quaternion emitter_rotation
   p.spin = Draw(rotationSpeed);
   p.age = 0;
   // From a count, not the random sequence, so that what is drawn above stays as it was; salted
-  // with the seed, not the object's address, so that a run thins the same puffs every time.
+  // by the seed, never by an address, so a run's picks are the same in every process.
   p.pick = static_cast<float>(Mix32(++spawned_, pick_salt_) >> 8) *
            (1.0f / 16777216.0f);
   particles_.push_back(p);
