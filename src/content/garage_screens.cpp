@@ -6,11 +6,14 @@
 #include "engine/input/input.h"
 #include "engine/platform/prefs.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/key_focus.h"
 #include "engine/ui/palette.h"
 #include "engine/ui/widgets.h"
+#include "game/career/controls_menu.h"
 #include "game/career/garage_controller.h"
 #include "game/career/garage_menu_controller.h"
 #include "game/common/classes.h"
+#include "game/common/controls.h"
 #include "game/common/format.h"
 
 #include <algorithm>
@@ -782,9 +785,10 @@ void BuildOptions(GameObject& menu, GarageMenuController& m, GarageScreens& nav)
   m.quality_medium = Tab(c, "QualityMedium", {852, 560, 216, 62}, "MEDIUM", kQualityGroup, nullptr);
   m.quality_high = Tab(c, "QualityHigh", {1084, 560, 216, 62}, "HIGH", kQualityGroup, nullptr);
   Button(
-      c, "ApplyOptionsButton", {620, 654, 330, 84}, "APPLY", [&m] { m.ApplyOptions(); },
+      c, "ApplyOptionsButton", {620, 654, 216, 84}, "APPLY", [&m] { m.ApplyOptions(); },
       Look::primary);
-  Button(c, "OptionsBackButton", {970, 654, 330, 84}, "BACK", [&nav] { nav.CloseOverlays(); });
+  Button(c, "ControlsButton", {852, 654, 216, 84}, "CONTROLS", [&nav] { nav.OpenControls(); });
+  Button(c, "OptionsBackButton", {1084, 654, 216, 84}, "BACK", [&nav] { nav.CloseOverlays(); });
   Text(c, "LinksCaption", {620, 760, 680, 36}, "MORE FROM US", 26, TextAlign::left, look::kTextDim,
        true);
   Button(
@@ -939,6 +943,47 @@ void ScreenGroup::LateUpdate() {
 
 // ---- GarageScreens ----
 
+// Every action with its keys, which a click rebinds, and its controller buttons.
+void BuildControls(GameObject& menu, GarageScreens& nav) {
+  const Rect window{260, 40, 1400, 1000};
+  ScreenParts s = MakeModal(menu, "ControlsScreen", window, "CONTROLS");
+  GameObject& c = *s.content;
+  auto* controls = s.frame->gameObject().AddComponent<ControlsMenu>();
+  Text(c, "ControlsKeysCaption", {760, 118, 420, 36}, "KEYS (CLICK TO CHANGE)", 28,
+       TextAlign::left, look::kTextDim, true);
+  Text(c, "ControlsPadCaption", {1200, 118, 420, 36}, "CONTROLLER", 28, TextAlign::left,
+       look::kTextDim, true);
+  const std::vector<ControlAction>& actions = ControlActions();
+  for (size_t i = 0; i < actions.size(); ++i) {
+    const float y = 160 + 58 * static_cast<float>(i);
+    const std::string row = "Control" + std::to_string(i + 1);
+    Text(c, (row + "Action").c_str(), {300, y, 440, 52}, actions[i].label, 28, TextAlign::left,
+         look::kText, true);
+    const int index = static_cast<int>(i);
+    UIButton* keys = Button(
+        c, (row + "Keys").c_str(), {760, y, 420, 52}, "", [controls, index] {
+          controls->Listen(index);
+        }, Look::plain, 28);
+    UILabel* pad = Text(c, (row + "Pad").c_str(), {1200, y, 440, 52}, "", 28, TextAlign::left,
+                        look::kTextDim);
+    controls->rows.push_back({keys, pad});
+  }
+  controls->status = Text(c, "ControlsStatus", {300, 862, 1320, 44}, "", 28, TextAlign::left,
+                          look::kAccent, true);
+  const float y = 930, w = 305, gap = 20;
+  Button(c, "ControlsResetButton", {300, y, w, 84}, "RESET ALL",
+         [controls] { controls->ResetAll(); }, Look::danger, 28);
+  controls->clutch_mode = Button(c, "ClutchModeButton", {300 + w + gap, y, w, 84}, "",
+                                 [controls] { controls->ToggleClutchMode(); }, Look::plain, 26);
+  controls->sliders = Button(c, "PedalSlidersButton", {300 + 2 * (w + gap), y, w, 84}, "",
+                             [controls] { controls->ToggleSliders(); }, Look::plain, 26);
+  Button(c, "ControlsBackButton", {300 + 3 * (w + gap), y, w, 84}, "BACK",
+         [&nav] { nav.OpenOptions(); }, Look::primary, 28);
+  Finish(s, kModalDepth, false);
+  nav.controls = s.group;
+  nav.controls_menu = controls;
+}
+
 GarageScreens* BuildGarageScreens(GameObject& menu, GarageMenuController& gmc) {
   GameObject* nav_object = SceneManager::GetActiveScene().CreateGameObject("GarageScreens");
   auto* nav = nav_object->AddComponent<GarageScreens>();
@@ -951,6 +996,7 @@ GarageScreens* BuildGarageScreens(GameObject& menu, GarageMenuController& gmc) {
   BuildUpgradePanel(menu, gmc, *nav);
   BuildLevelScreen(menu, gmc, *nav);
   BuildOptions(menu, gmc, *nav);
+  BuildControls(menu, *nav);
   BuildRanks(menu, gmc, *nav);
   BuildCloudPanel(menu, gmc, *nav);
   BuildLoadingScreen(menu, gmc, *nav);
@@ -963,7 +1009,7 @@ bool GarageScreens::InVehicleSelect() const {
 }
 
 bool GarageScreens::AnyOverlayOpen() const {
-  for (const Ref<ScreenGroup>* g : {&levels, &options, &ranks, &cloud, &loading})
+  for (const Ref<ScreenGroup>* g : {&levels, &options, &ranks, &cloud, &loading, &controls})
     if (*g && (*g)->gameObject().activeSelf()) return true;
   return false;
 }
@@ -1007,13 +1053,18 @@ void GarageScreens::OpenOptions() {
   if (options) options->gameObject().SetActive(true);
 }
 
+void GarageScreens::OpenControls() {
+  CloseOverlays();
+  if (controls) controls->gameObject().SetActive(true);
+}
+
 void GarageScreens::OpenRanks() {
   CloseOverlays();
   if (ranks) ranks->gameObject().SetActive(true);
 }
 
 void GarageScreens::CloseOverlays() {
-  for (Ref<ScreenGroup>* g : {&levels, &options, &ranks})
+  for (Ref<ScreenGroup>* g : {&levels, &options, &ranks, &controls})
     if (*g) (*g)->gameObject().SetActive(false);
 }
 
@@ -1021,6 +1072,10 @@ bool GarageScreens::Back() {
   if (loading && loading->gameObject().activeSelf()) return false;
   if (cloud && cloud->gameObject().activeSelf()) {
     if (GarageMenuController* m = gmc.get()) m->CloudBackupPanelButton();
+    return true;
+  }
+  if (controls && controls->gameObject().activeSelf()) {
+    OpenOptions();  // back a step, to the options it was opened from
     return true;
   }
   for (Ref<ScreenGroup>* g : {&levels, &options, &ranks}) {
@@ -1244,69 +1299,36 @@ std::vector<UIWidget*> GarageScreens::Focusables() const {
 
 void GarageScreens::MoveFocus(Vector2 direction) {
   std::vector<UIWidget*> all = Focusables();
-  if (all.empty()) return;
   UIWidget* current = focus_.get();
   if (!current || std::find(all.begin(), all.end(), current) == all.end()) {
-    // Start from the top-left of what is up, the top-most layer first.
-    std::sort(all.begin(), all.end(), [](UIWidget* a, UIWidget* b) {
-      if (a->depth != b->depth) return a->depth < b->depth;
-      if (a->rect.y != b->rect.y) return a->rect.y < b->rect.y;
-      return a->rect.x < b->rect.x;
-    });
-    focus_ = all.front();
+    if (UIWidget* first = FirstFocus(all)) focus_ = first;
     return;
   }
-  const Rect cr = current->ScreenRect();
-  const Vector2 from{cr.x + cr.width / 2, cr.y + cr.height / 2};
-  UIWidget* best = nullptr;
-  float best_score = 1e30f;
-  for (UIWidget* w : all) {
-    if (w == current || w->depth > current->depth) continue;
-    const Rect r = w->ScreenRect();
-    const Vector2 v = Vector2{r.x + r.width / 2, r.y + r.height / 2} - from;
-    const float along = v.x * direction.x + v.y * direction.y;
-    if (along <= 1) continue;
-    const float across = std::abs(v.x * direction.y - v.y * direction.x);
-    const float score = along + 2.5f * across;
-    if (score < best_score) {
-      best_score = score;
-      best = w;
-    }
-  }
-  if (best) focus_ = best;
+  if (UIWidget* next = NearestInDirection(all, *current, direction, true)) focus_ = next;
 }
 
 // Arrow keys or Tab move the focus, Return or Space press it, Left and Right move a focused
 // slider, Escape goes back (and quits from the main menu where the build has a quit button).
 void GarageScreens::HandleKeys() {
+  // The controls screen is waiting for a key to bind: the key is its own.
+  if (controls_menu && controls_menu->capturing()) return;
   if (Input::GetMouseButtonDown(0)) show_focus_ = false;
-  Vector2 direction{0, 0};
-  if (Input::GetKeyDown(KeyCode::up_arrow)) direction = {0, -1};
-  if (Input::GetKeyDown(KeyCode::down_arrow)) direction = {0, 1};
-  if (Input::GetKeyDown(KeyCode::left_arrow)) direction = {-1, 0};
-  if (Input::GetKeyDown(KeyCode::right_arrow)) direction = {1, 0};
-  const bool tab = Input::GetKeyDown(KeyCode::tab);
-  const bool submit = Input::GetKeyDown(KeyCode::return_key) ||
-                      Input::GetKeyDown(KeyCode::keypad_enter) || Input::GetKeyDown(KeyCode::space);
+  const FocusKeys keys = ReadFocusKeys();
+  const Vector2 direction = keys.direction;
 
   UIWidget* current = focus_.get();
   if (current && !current->gameObject().activeInHierarchy()) focus_.reset();
   current = focus_.get();
-  auto* slider = dynamic_cast<UISlider*>(current);
-  if (slider && direction.x != 0 && show_focus_) {
-    slider->SetValue(slider->value() + direction.x * 0.05f * (slider->maxValue - slider->minValue));
-  } else if (direction.x != 0 || direction.y != 0 || tab) {
+  if (current && dynamic_cast<UISlider*>(current) && direction.x != 0 && show_focus_) {
+    StepSlider(*current, direction.x);
+  } else if (direction.x != 0 || direction.y != 0 || keys.tab) {
     if (show_focus_ || !current) {
-      MoveFocus(tab ? Vector2{0, 1} : direction);
-      if (tab && focus_.get() == current) MoveFocus({1, 0});
+      MoveFocus(keys.tab ? Vector2{0, 1} : direction);
+      if (keys.tab && focus_.get() == current) MoveFocus({1, 0});
     }
     show_focus_ = true;
-  } else if (submit && current && show_focus_) {
-    if (auto* button = dynamic_cast<UIButton*>(current)) {
-      button->Press();
-    } else if (auto* toggle = dynamic_cast<UIToggle*>(current)) {
-      toggle->Press();
-    }
+  } else if (keys.submit && current && show_focus_) {
+    PressWidget(current);
   }
 
   if (Input::GetButtonDown("Cancel") && !Back()) {

@@ -10,6 +10,7 @@
 namespace fp {
 
 class GameObject;
+class ControlsMenu;
 class GarageMenuController;
 class Transform;
 class Tween;
@@ -64,7 +65,8 @@ class GarageScreens : public Component {
  public:
   Ref<GarageMenuController> gmc;
   Ref<ScreenGroup> main_menu, career, header, vehicle_list, back, selected, upgrades, levels,
-      options, ranks, cloud, loading;
+      options, ranks, cloud, loading, controls;
+  Ref<ControlsMenu> controls_menu;  // the controls screen's rebinding, which takes keys first
   Ref<GameObject> camera;
 
   // Vehicle choice.
@@ -104,6 +106,7 @@ class GarageScreens : public Component {
   void CloseUpgrades();
   void OpenLevels();
   void OpenOptions();
+  void OpenControls();
   void OpenRanks();
   void CloseOverlays();
   // Escape: closes what is open, or goes back a screen. False when there is nowhere to go.

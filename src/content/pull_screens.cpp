@@ -1,10 +1,14 @@
 #include "content/pull_screens.h"
 
 #include "engine/core/scene.h"
+#include "engine/ui/key_focus.h"
 #include "engine/ui/palette.h"
 #include "engine/ui/widgets.h"
 #include "game/presentation/dashboard.h"
+#include "game/presentation/pull_cluster.h"
 #include "game/pull/controller.h"
+#include "game/pull/pause_menu.h"
+#include "game/pull/pull_coach.h"
 #include "game/vehicle/pull_screen_controls.h"
 
 #include <array>
@@ -116,8 +120,10 @@ void BuildConditionsScreen(GameObject& object, Controller& c) {
             pal::Text(pal::kHeading, pal::kText, TextAlign::center), Anchor::center);
   UISlider* psi = nullptr;
   UISlider* weight = nullptr;
-  SetUpSlider(menu, psi, "PsiSlider", "TYRE PRESSURE", "LOW", "HIGH", 360);
-  SetUpSlider(menu, weight, "WeightSlider", "BALLAST", "LIGHT", "HEAVY", 580);
+  Label(menu, "MoistureAdvice", {460, 320, 1000, 44},
+        pal::Text(pal::kSmall, pal::kTextDim, TextAlign::center), Anchor::center);
+  SetUpSlider(menu, psi, "PsiSlider", "TYRE PRESSURE", "LOW", "HIGH", 384);
+  SetUpSlider(menu, weight, "WeightSlider", "BALLAST", "LIGHT", "HEAVY", 590);
   c.psi = psi;
   c.weight = weight;
   const Rect button{735, 800, 450, pal::kButtonHeight};
@@ -147,7 +153,7 @@ struct GaugeLook {
   float size;
 };
 
-GameObject* Gauge(GameObject& parent, const GaugeLook& look, float x) {
+GameObject* Gauge(GameObject& parent, const GaugeLook& look, float x, UIDial** made = nullptr) {
   const Rect rect{x, 1080 - pal::kMargin - look.size, look.size, look.size};
   auto* dial = AddWidget<UIDial>(parent, look.name, rect);
   dial->anchor = Anchor::bottom;
@@ -160,7 +166,98 @@ GameObject* Gauge(GameObject& parent, const GaugeLook& look, float x) {
   dial->accent = pal::kAccent;
   auto* needle = AddWidget<UINeedle>(dial->gameObject(), look.needle, rect);
   needle->anchor = Anchor::bottom;
+  if (made) *made = dial;
   return &needle->gameObject();
+}
+
+TextStyle Readout(float size, Color color = pal::kText) {
+  TextStyle style = pal::Text(size, color, TextAlign::center, true);
+  style.shadow = false;
+  style.outline = true;
+  style.effectColor = {0, 0, 0, 0.9f};
+  return style;
+}
+
+// The distance, a bar from the line to the full-pull mark, and the sled's load.
+void BuildDistancePanel(GameObject& drive, Controller& c, PullCluster* cluster) {
+  Panel(drive, "DistancePanel", {560, 24, 800, 224}, Anchor::top);
+  Label(drive, "DistanceCaption", {560, 32, 800, 40},
+        pal::Text(pal::kSmall, pal::kTextDim, TextAlign::center, true), Anchor::top, "DISTANCE");
+  c.feet_label = Label(drive, "FeetLabel", {560, 66, 800, 100},
+                       pal::Text(88, pal::kText, TextAlign::center, true), Anchor::top, "0.0 FT");
+  auto* bar = AddWidget<UIProgressBar>(drive, "DistanceBar", {600, 172, 600, 22});
+  bar->anchor = Anchor::top;
+  bar->background = {0.02f, 0.02f, 0.03f, 0.9f};
+  bar->fill = pal::kAccent;
+  bar->cornerRadius = 8;
+  // The full-pull line at the bar's end: a white post and its distance beside it.
+  auto* post = AddWidget<UIPanel>(drive, "FullPullLine", {1196, 164, 8, 38});
+  post->anchor = Anchor::top;
+  post->background = pal::kText;
+  cluster->full_pull_label = Label(drive, "FullPullLabel", {1210, 160, 140, 44},
+                                   pal::Text(pal::kSmall, pal::kText, TextAlign::left, true),
+                                   Anchor::top, "300 FT");
+  cluster->load_label = Label(drive, "LoadLabel", {600, 200, 600, 40},
+                              pal::Text(pal::kSmall, pal::kTextDim, TextAlign::center, true),
+                              Anchor::top, "LOAD");
+  cluster->distance_bar = bar;
+}
+
+// Along the bottom edge, between the pedal sliders: the clutch pedal, heat, the tachometer,
+// boost and the gear, each with its reading in words or numbers above it.
+void BuildCluster(GameObject& drive, GameObject& object, Controller& c, PullCluster* cluster) {
+  Scene& scene = SceneManager::GetActiveScene();
+  GameObject* gauges = scene.CreateGameObject("Gauges", &drive.transform());
+  // The needles follow the drivetrain through the pull's gauge easing, unless the scene has
+  // given the controller one already.
+  if (!object.GetComponent<PullGauges>()) object.AddComponent<PullGauges>()->controller = &c;
+  const GaugeLook heat{"TempGauge", "TempNeedle", "HEAT", "", 10, 5, 1, 0.8f, 210};
+  const GaugeLook rpm{"RpmGauge", "RpmNeedle", "RPM", "x1000", 9000, 9, 1000, 7.0f / 9, 300};
+  const GaugeLook boost{"BoostGauge", "BoostNeedle", "BOOST", "PSI", 60, 6, 1, 1, 240};
+  constexpr float kClutchWidth = 120, kGearWidth = 150;
+  const float width = kClutchWidth + heat.size + rpm.size + boost.size + kGearWidth + 4 * pal::kGap;
+  float x = (1920 - width) / 2;
+  const float bottom = 1080 - pal::kMargin;
+  const auto reading = [&](const char* name, float left, float w, float top) {
+    return Label(*gauges, name, {left - 40, top - 50, w + 80, 46}, Readout(pal::kSmall),
+                 Anchor::bottom);
+  };
+
+  // The clutch pedal: a bar that fills as the pedal comes up.
+  Panel(*gauges, "ClutchGaugePanel", {x, bottom - 240, kClutchWidth, 240}, Anchor::bottom);
+  Label(*gauges, "ClutchGaugeCaption", {x, bottom - 44, kClutchWidth, 40},
+        pal::Text(28, pal::kText, TextAlign::center, true), Anchor::bottom, "CLUTCH");
+  auto* clutch = AddWidget<UIProgressBar>(*gauges, "ClutchGauge",
+                                          {x + 38, bottom - 226, kClutchWidth - 76, 178});
+  clutch->anchor = Anchor::bottom;
+  clutch->vertical = true;
+  clutch->background = {0.02f, 0.02f, 0.03f, 0.9f};
+  clutch->fill = pal::kText;
+  clutch->cornerRadius = 6;
+  cluster->clutch_bar = clutch;
+  cluster->clutch_label = reading("ClutchReading", x, kClutchWidth, bottom - 240);
+  x += kClutchWidth + pal::kGap;
+
+  UIDial* dial = nullptr;
+  c.temp_needle = Gauge(*gauges, heat, x, &dial);
+  cluster->heat_dial = dial;
+  cluster->heat_label = reading("HeatReading", x, heat.size, bottom - heat.size);
+  x += heat.size + pal::kGap;
+  c.rpm_needle = Gauge(*gauges, rpm, x, &dial);
+  cluster->rpm_dial = dial;
+  cluster->speed_label = reading("SpeedReading", x, rpm.size, bottom - rpm.size);
+  x += rpm.size + pal::kGap;
+  c.boost_needle = Gauge(*gauges, boost, x, &dial);
+  cluster->boost_dial = dial;
+  cluster->boost_label = reading("BoostReading", x, boost.size, bottom - boost.size);
+  x += boost.size + pal::kGap;
+
+  Panel(*gauges, "GearPanel", {x, bottom - 170, kGearWidth, 170}, Anchor::bottom);
+  Label(*gauges, "GearCaption", {x, bottom - 50, kGearWidth, 40},
+        pal::Text(28, pal::kTextDim, TextAlign::center, true), Anchor::bottom, "GEAR");
+  cluster->gear_label = Label(*gauges, "GearLabel", {x, bottom - 160, kGearWidth, 110},
+                              pal::Text(96, pal::kAccent, TextAlign::center, true),
+                              Anchor::bottom, "N");
 }
 
 constexpr float kPedalWidth = 170;
@@ -186,22 +283,23 @@ void BuildDrivingScreen(GameObject& object, Controller& c) {
   pulling->gameObject().SetActive(false);
   c.pulling_interface = &pulling->gameObject();
   GameObject& drive = pulling->gameObject();
+  auto* cluster = drive.AddComponent<PullCluster>();
+  cluster->controller = &c;
 
-  Panel(drive, "DistancePanel", {650, 24, 620, 164}, Anchor::top);
-  Label(drive, "DistanceCaption", {650, 34, 620, 40},
-        pal::Text(pal::kSmall, pal::kTextDim, TextAlign::center, true), Anchor::top, "DISTANCE");
-  c.feet_label = Label(drive, "FeetLabel", {650, 70, 620, 110},
-                       pal::Text(96, pal::kText, TextAlign::center, true), Anchor::top, "0.0 FT");
-
-  Panel(drive, "StatsPanel", {pal::kMargin, 24, 330, 246}, Anchor::top_left);
-  c.stats = Label(drive, "Stats", {pal::kMargin + 30, 34, 290, 226},
-                  pal::Text(pal::kBody, pal::kText, TextAlign::left, true), Anchor::top_left);
+  BuildDistancePanel(drive, c, cluster);
+  Button(drive, "PauseButton", {pal::kMargin, 24, 230, 110}, Anchor::top_left, "PAUSE", pal::kButton, [&object] {
+           if (auto* pause = object.GetComponent<PauseMenu>()) pause->Pause();
+         })
+      ->style.size = 38;
 
   Button(drive, "SwitchCamerasButton", {1920 - pal::kMargin - 230, 24, 230, 110}, Anchor::top_right,
          "CAMERA", pal::kButton, [&c] { c.SwitchCameras(); })
       ->style.size = 38;
   Button(drive, "HintsButton", {1920 - pal::kMargin - 230, 24 + 110 + pal::kGap, 230, 110},
-         Anchor::top_right, "HINTS", pal::kButton, [&c] { c.HintsButton(); })
+         Anchor::top_right, "HINTS", pal::kButton, [&c, &object] {
+           c.HintsButton();
+           if (auto* pause = object.GetComponent<PauseMenu>()) pause->ShowHints();
+         })
       ->style.size = 38;
 
   for (int i = 0; i < 2; ++i) {
@@ -211,42 +309,25 @@ void BuildDrivingScreen(GameObject& object, Controller& c) {
     style.outline = true;
     style.effectColor = {0, 0, 0, 0.9f};
     UILabel* hint =
-        Label(drive, i == 0 ? "BoostMessage1" : "BoostMessage2", {360, 226.0f + 74 * i, 1200, 70},
+        Label(drive, i == 0 ? "BoostMessage1" : "BoostMessage2", {360, 262.0f + 74 * i, 1200, 70},
               style, Anchor::top, i == 0 ? "BUILD BOOST!" : "Raise the clutch pedal slowly");
     hint->gameObject().SetActive(false);
     (i == 0 ? c.boost_message1 : c.boost_message2) = &hint->gameObject();
   }
 
+  // The coach's line, where the boost reminder stands; the coach shows one or the other.
+  UILabel* coach_line = Label(drive, "CoachPrompt", {260, 262, 1400, 70}, Readout(pal::kHeading),
+                              Anchor::top);
+  UIPanel* coach_band = Panel(coach_line->gameObject(), "CoachBand", {240, 256, 1440, 82},
+                              Anchor::top);
+  coach_band->depth = 1;
+  coach_line->gameObject().SetActive(false);
+
   c.clutch_slider = Pedal(drive, "ClutchSlider", "CLUTCH", pal::kMargin, Anchor::bottom_left);
   c.throttle_slider = Pedal(drive, "ThrottleSlider", "THROTTLE", 1920 - pal::kMargin - kPedalWidth,
                             Anchor::bottom_right);
 
-  // Heat and boost flank the two big dials, all four sitting on the bottom edge between the
-  // pedals, clear of the corners where the vehicle's own dashboard draws.
-  Scene& scene = SceneManager::GetActiveScene();
-  GameObject* gauges = scene.CreateGameObject("Gauges", &drive.transform());
-  // The needles follow the drivetrain through the pull's gauge easing, unless the scene has
-  // given the controller one already.
-  if (!object.GetComponent<PullGauges>()) object.AddComponent<PullGauges>()->controller = &c;
-  const GaugeLook looks[] = {
-      {"TempGauge", "TempNeedle", "HEAT", "", 10, 5, 1, 0.8f, 200},
-      {"RpmGauge", "RpmNeedle", "RPM", "x1000", 9000, 9, 1000, 7.0f / 9, 280},
-      {"MphGauge", "MphNeedle", "MPH", "", 30, 6, 1, 1, 280},
-      {"BoostGauge", "BoostNeedle", "BOOST", "PSI", 60, 6, 1, 1, 200},
-  };
-  float width = 0;
-  for (const GaugeLook& look : looks) width += look.size;
-  width += pal::kGap * 3;
-  float x = (1920 - width) / 2;
-  GameObject* needles[4] = {};
-  for (int i = 0; i < 4; ++i) {
-    needles[i] = Gauge(*gauges, looks[i], x);
-    x += looks[i].size + pal::kGap;
-  }
-  c.temp_needle = needles[0];
-  c.rpm_needle = needles[1];
-  c.mph_needle = needles[2];
-  c.boost_needle = needles[3];
+  BuildCluster(drive, object, c, cluster);
 
   // The end-of-pull message, on a dark band of its own; it is shown and hidden with the label.
   TextStyle message = pal::Text(56, pal::kAccent, TextAlign::center, true);
@@ -309,6 +390,9 @@ void BuildResultsScreen(GameObject& object, Controller& c) {
   beaten->style.color = {0.35f, 0.9f, 0.45f, 1};
   beaten->gameObject().SetActive(false);
   c.BeatChallengeLabel = &beaten->gameObject();
+  // How the pull ended and one thing to try next, under the prize.
+  Label(table, "ResultsAdvice", {390, money_y + 84, 1140, 80},
+        pal::Text(28, pal::kText, TextAlign::center), Anchor::center);
 
   const float buttons_y = 60 + 960 - pal::kPadding - pal::kButtonHeight;
   const float w = 360;
@@ -336,12 +420,100 @@ void BuildResultsScreen(GameObject& object, Controller& c) {
   c.pulloff_button->SetActive(false);
 }
 
+// ---- The pause card: back to the pull, the pull over again, or the garage.
+
+// A card over the driving screen and the other cards, on a dimmed screen: the game waits.
+void OverEverything(GameObject& card) {
+  auto* dim = AddWidget<UIPanel>(card, "Backdrop", {-700, -200, 3320, 1480});
+  dim->anchor = Anchor::center;
+  dim->background = {0, 0, 0, 0.55f};
+  for (UIWidget* widget : card.GetComponentsInChildren<UIWidget>(true)) widget->depth -= 20;
+  dim->depth += 1;  // under the card itself
+  card.SetActive(false);
+}
+
+GameObject* BuildPauseCard(GameObject& object, Controller& c) {
+  UIPanel* card = Panel(object, "PauseCard", {660, 240, 600, 640}, Anchor::center);
+  GameObject& menu = card->gameObject();
+  Label(menu, "PauseTitle", {660, 270, 600, 72},
+        pal::Text(pal::kTitle, pal::kAccent, TextAlign::center, true), Anchor::center, "PAUSED");
+  auto* pause = object.AddComponent<PauseMenu>();
+  pause->controller = &c;
+  pause->card = &menu;
+  const float x = 760, w = 400;
+  Button(menu, "PauseResume", {x, 390, w, pal::kButtonHeight}, Anchor::center, "RESUME", pal::kGo,
+         [pause] { pause->Resume(); });
+  Button(menu, "PauseRestart", {x, 390 + pal::kButtonHeight + pal::kGap, w, pal::kButtonHeight},
+         Anchor::center, "RESTART", pal::kButton, [pause] { pause->Restart(); });
+  Button(menu, "PauseGarage", {x, 390 + 2 * (pal::kButtonHeight + pal::kGap), w,
+                               pal::kButtonHeight},
+         Anchor::center, "GARAGE", pal::kButton, [pause] { pause->Garage(); });
+  Label(menu, "PauseKeys", {680, 816, 560, 44},
+        pal::Text(pal::kSmall, pal::kTextDim, TextAlign::center), Anchor::center,
+        "ESC RESUMES");
+  OverEverything(menu);
+  return &menu;
+}
+
+// ---- The hints card: the technique with the player's keys, and the coach that uses them.
+
+UILabel* FindLabel(GameObject& root, const char* name) {
+  Transform* t = root.transform().Find(name);
+  return t ? t->gameObject().GetComponent<UILabel>() : nullptr;
+}
+
+GameObject* BuildHintsCard(GameObject& object, Controller& c) {
+  UIPanel* card = Panel(object, "HintsCard", {310, 120, 1300, 840}, Anchor::center);
+  GameObject& menu = card->gameObject();
+  Label(menu, "HintsTitle", {310, 150, 1300, 72},
+        pal::Text(pal::kTitle, pal::kAccent, TextAlign::center, true), Anchor::center,
+        "HOW TO PULL");
+  UILabel* steps = Label(menu, "HintsText", {370, 250, 1180, 560},
+                         pal::Text(32, pal::kText, TextAlign::left), Anchor::center);
+  auto* pause = object.GetComponent<PauseMenu>();
+  pause->hints_card = &menu;
+  Button(menu, "HintsClose", {735, 960 - pal::kPadding - pal::kButtonHeight, 450,
+                              pal::kButtonHeight},
+         Anchor::center, "BACK TO THE PULL", pal::kGo, [pause] { pause->Resume(); });
+  OverEverything(menu);
+
+  auto* coach = object.AddComponent<PullCoach>();
+  coach->controller = &c;
+  coach->hints_text = steps;
+  if (c.pulling_interface) coach->prompt = FindLabel(*c.pulling_interface, "CoachPrompt");
+  if (c.track_conditions_menu)
+    coach->moisture_advice = FindLabel(*c.track_conditions_menu, "MoistureAdvice");
+  if (c.pull_results_menu) coach->results_advice = FindLabel(*c.pull_results_menu, "ResultsAdvice");
+  return &menu;
+}
+
+// The keys on the cards: the pause and hints cards over the others, then the results and
+// the track-condition card, each starting on its main button.
+void AddCardKeys(GameObject& object, Controller& c, GameObject* pause_card,
+                 GameObject* hints_card) {
+  auto* keys = object.AddComponent<UIKeyFocus>();
+  keys->ring = pal::kText;
+  keys->ringRadius = pal::kRadius + 5;
+  auto widget = [](const Ref<GameObject>& part) -> Ref<UIWidget> {
+    return part ? part->GetComponent<UIWidget>() : nullptr;
+  };
+  keys->cards = {pause_card, hints_card, c.pull_results_menu, c.track_conditions_menu};
+  Transform* resume = pause_card->transform().Find("PauseResume");
+  Transform* close = hints_card->transform().Find("HintsClose");
+  keys->defaults = {widget(resume ? &resume->gameObject() : nullptr),
+                    widget(close ? &close->gameObject() : nullptr), widget(c.pull_again_button),
+                    widget(c.pull_button)};
+}
+
 }  // namespace
 
 void BuildPullScreens(GameObject& object, Controller& c) {
   BuildDrivingScreen(object, c);
   BuildConditionsScreen(object, c);
   BuildResultsScreen(object, c);
+  GameObject* pause_card = BuildPauseCard(object, c);
+  GameObject* hints_card = BuildHintsCard(object, c);
+  AddCardKeys(object, c, pause_card, hints_card);
 }
 
 }  // namespace fp

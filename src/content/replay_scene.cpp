@@ -8,6 +8,7 @@
 #include "engine/ui/widgets.h"
 #include "game/career/scene_controller.h"
 #include "game/pull/controller.h"
+#include "game/pull/pull_coach.h"
 #include "game/common/format.h"
 #include "game/common/units.h"
 #include "game/replay/ghost.h"
@@ -44,8 +45,11 @@ DirectPull DirectPullFor(const Replay& replay) {
   return pull;
 }
 
+void HideDrivingButtons(Controller& c);
+
 // Keeps the controls bar in step with the viewer: the play button's word, the scrub bar's
-// place (unless the player is dragging it) and the status line.
+// place (unless the player is dragging it) and the status line. The driving screen's own
+// controls stay hidden: the pull's set-up shows its pedal sliders after the scene is built.
 class ReplayControls : public Component {
  public:
   Ref<ReplayViewer> viewer;
@@ -57,6 +61,7 @@ class ReplayControls : public Component {
   void LateUpdate() override {
     ReplayViewer* v = viewer.get();
     if (!v) return;
+    if (v->controller) HideDrivingButtons(*v->controller);
     if (play) play->label = v->clock.playing ? "PAUSE" : "PLAY";
     if (scrub && !scrub->dragging())
       scrub->SetValue(v->clock.duration > 0 ? v->clock.t / v->clock.duration : 0);
@@ -67,7 +72,7 @@ class ReplayControls : public Component {
 };
 
 // The controls stand in a column on the right, clear of the gauges along the bottom; the scrub
-// bar and the clock run across the top under the distance.
+// bar and the clock run across the top under the distance panel.
 constexpr float kColumnX = 1920 - pal::kMargin - 300;
 constexpr float kRowHeight = 82;
 
@@ -82,13 +87,20 @@ UIButton* Button(GameObject& parent, const char* name, Rect rect, const char* te
   return button;
 }
 
-// The driving screen's own camera and hints buttons give way to the viewer's column.
+// The driving screen's own controls give way to the viewer's: its camera, hints and pause
+// buttons, the pedal sliders (nothing is driven in a replay) and the first-pull coach.
 void HideDrivingButtons(Controller& c) {
   if (!c.pulling_interface) return;
+  constexpr std::string_view kDrivingControls[] = {"SwitchCamerasButton", "HintsButton",
+                                                   "PauseButton",         "ClutchSlider",
+                                                   "ThrottleSlider",      "CoachPrompt"};
   for (Transform* child : c.pulling_interface->transform().children()) {
     const std::string& name = child->gameObject().name();
-    if (name == "SwitchCamerasButton" || name == "HintsButton") child->gameObject().SetActive(false);
+    if (std::find(std::begin(kDrivingControls), std::end(kDrivingControls), name) !=
+        std::end(kDrivingControls))
+      child->gameObject().SetActive(false);
   }
+  if (auto* coach = c.gameObject().GetComponent<PullCoach>()) coach->SetEnabled(false);
 }
 
 void BuildControls(Scene& scene, ReplayViewer& viewer) {
@@ -141,16 +153,16 @@ void BuildControls(Scene& scene, ReplayViewer& viewer) {
   keys->style = pal::Text(22, pal::kTextDim, TextAlign::center, false);
   keys->text = "SPACE play   LEFT/RIGHT frame\nUP/DOWN speed   PGUP/DN 5 s\nC camera  O orbit  T telemetry";
 
-  auto* strip = AddWidget<UIPanel>(*root, "ReplayScrubPanel", {380, 200, 1160, 110});
+  auto* strip = AddWidget<UIPanel>(*root, "ReplayScrubPanel", {380, 262, 1160, 110});
   pal::StylePanel(*strip);
   strip->anchor = Anchor::top;
-  auto* scrub = AddWidget<UISlider>(*root, "ReplayScrub", {410, 216, 1100, 40});
+  auto* scrub = AddWidget<UISlider>(*root, "ReplayScrub", {410, 278, 1100, 40});
   pal::StyleSlider(*scrub);
   scrub->anchor = Anchor::top;
   scrub->onValueChanged = [v, scrub](float value) {
     if (ReplayViewer* shown = v.get(); shown && scrub->dragging()) shown->Scrub(value);
   };
-  auto* status = AddWidget<UILabel>(*root, "ReplayStatus", {410, 260, 1100, 44});
+  auto* status = AddWidget<UILabel>(*root, "ReplayStatus", {410, 322, 1100, 44});
   status->anchor = Anchor::top;
   status->style = pal::Text(pal::kSmall, pal::kText, TextAlign::center, true);
 

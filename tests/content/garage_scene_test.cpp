@@ -11,6 +11,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/platform/prefs.h"
 #include "engine/platform/settings.h"
 #include "engine/render/camera.h"
 #include "engine/ui/gui.h"
@@ -18,6 +19,7 @@
 #include "game/career/garage_controller.h"
 #include "game/career/garage_menu_controller.h"
 #include "game/career/scene_controller.h"
+#include "game/common/controls.h"
 
 #include "support/test_app.h"
 #include <gtest/gtest.h>
@@ -353,6 +355,31 @@ TEST_F(GarageScene, KeysWorkTheMenus) {
   Key(KeyCode::escape);
   EXPECT_EQ(Active("MusicSlider"), nullptr);
   EXPECT_FALSE(Application::quitRequested);
+}
+
+// OPTIONS > CONTROLS: a click on an action's keys and the next key rebinds it and is kept in
+// the store; a key another action has is refused with the clash shown; Escape goes back.
+TEST_F(GarageScene, TheControlsScreenRebindsWithTheNextKeyAndShowsAClash) {
+  Click("OptionsButton");
+  Click("ControlsButton");
+  ASSERT_TRUE(Screens()->controls->gameObject().activeSelf());
+  Click("Control2Keys");  // RAISE CLUTCH
+  EXPECT_TRUE(Seen("PRESS A KEY"));
+  Key(KeyCode::v);
+  EXPECT_EQ(KeysOf("Clutch"), "V");
+  EXPECT_TRUE(Prefs::HasKey("controls_Clutch")) << "kept with the preferences";
+  EXPECT_TRUE(Screens()->controls->gameObject().activeSelf()) << "the key went to the binding";
+
+  Click("Control1Keys");  // THROTTLE
+  Key(KeyCode::e);
+  EXPECT_EQ(KeysOf("Throttle"), "Up Arrow or W");
+  EXPECT_TRUE(Seen("E is already SHIFT UP: change that first."));
+
+  Click("ControlsResetButton");
+  EXPECT_EQ(KeysOf("Clutch"), "C");
+  Key(KeyCode::escape);
+  EXPECT_FALSE(Screens()->controls->gameObject().activeSelf());
+  EXPECT_TRUE(Screens()->options->gameObject().activeSelf()) << "back to the options";
 }
 
 TEST_F(GarageScene, AScreenAtTheRightEdgeKeepsToItOnAWidePhone) {

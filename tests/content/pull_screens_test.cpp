@@ -52,7 +52,6 @@ TEST_F(PullScreens, EveryControllerFieldIsWiredAndEachScreenStartsAsThePullExpec
       {"track_conditions_menu", c_->track_conditions_menu != nullptr},
       {"pull_results_menu", c_->pull_results_menu != nullptr},
       {"feet_label", c_->feet_label != nullptr},
-      {"stats", c_->stats != nullptr},
       {"message_label", c_->message_label != nullptr},
       {"boost_message1", c_->boost_message1 != nullptr},
       {"boost_message2", c_->boost_message2 != nullptr},
@@ -75,7 +74,7 @@ TEST_F(PullScreens, EveryControllerFieldIsWiredAndEachScreenStartsAsThePullExpec
   for (size_t i = 0; i < c_->results.size(); ++i)
     EXPECT_NE(c_->results[i], nullptr) << "results" << i + 1;
   for (const Ref<GameObject>* needle :
-       {&c_->rpm_needle, &c_->mph_needle, &c_->temp_needle, &c_->boost_needle}) {
+       {&c_->rpm_needle, &c_->temp_needle, &c_->boost_needle}) {
     ASSERT_NE(*needle, nullptr);
     EXPECT_NE((*needle)->GetComponent<UINeedle>(), nullptr)
         << (*needle)->name() << " draws as a needle";

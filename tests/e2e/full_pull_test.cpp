@@ -131,7 +131,7 @@ TEST(Determinism, AScriptedPullEndsInTheStoredState) {
   const Vector3 p = c->vehicle->transform().position();
   const Quaternion q = c->vehicle->transform().rotation();
   const uint64_t hash = HashFloats({p.x, p.y, p.z, q.w, q.x, q.y, q.z, c->SledZ(), c->pull_distance});
-  constexpr uint64_t kStored = 10984365964746287834ull;
+  constexpr uint64_t kStored = 7039286492460431265ull;
   EXPECT_EQ(hash, kStored) << "state hash " << hash << " (z " << p.z << " m, sled " << c->SledZ()
                            << " m)";
 }

@@ -131,12 +131,13 @@ TEST_F(InputTest, ControllerAxesPassTheDeadZoneUnsmoothed) {
       {ControllerAxis::right_trigger, 0.1f, "Throttle", 0},
       {ControllerAxis::right_trigger, 0.55f, "Throttle", 0.5f},
       {ControllerAxis::right_trigger, 1, "Throttle", 1},
-      {ControllerAxis::left_trigger, 0.82f, "Brake", 0.8f},
+      {ControllerAxis::left_trigger, 0.82f, "Brake", 0},  // the trigger is the clutch's
+      {ControllerAxis::left_trigger, 0.82f, "ClutchJoystick", 0.8f},
+      {ControllerAxis::left_trigger, 0.05f, "ClutchJoystick", 0},
       {ControllerAxis::left_x, -0.6f, "Horizontal", -0.5f},
       {ControllerAxis::left_x, 0.15f, "Horizontal", 0},
-      {ControllerAxis::right_y, -1, "ClutchJoystick", 1},
-      {ControllerAxis::right_y, -0.6f, "ClutchJoystick", 0.5f},
-      {ControllerAxis::right_y, 1, "ClutchJoystick", 0},
+      {ControllerAxis::right_y, -1, "ClutchJoystick", 0},  // camera look only
+      {ControllerAxis::right_y, -0.6f, "Mouse Y", -0.5f},
       {ControllerAxis::right_x, 0.6f, "Mouse X", 0.5f},
   };
   for (const Case& c : cases) {
@@ -185,10 +186,10 @@ TEST_F(InputTest, MouseMotionAndWheelCountForOneFrame) {
   Frame();
   EXPECT_NEAR(Input::GetAxis("Mouse X"), 1.0f, 1e-5f);
   EXPECT_NEAR(Input::GetAxisRaw("Mouse Y"), -1.0f, 1e-5f);
-  EXPECT_NEAR(Input::GetAxis("Mouse ScrollWheel"), 0.3f, 1e-5f);
+  EXPECT_NEAR(Input::GetAxis("ClutchWheel"), 3.0f, 1e-5f);  // notches
   Frame();
   EXPECT_EQ(Input::GetAxis("Mouse X"), 0);
-  EXPECT_EQ(Input::GetAxis("Mouse ScrollWheel"), 0);
+  EXPECT_EQ(Input::GetAxis("ClutchWheel"), 0);
 }
 
 TEST_F(InputTest, LeftMouseButtonIsFingerZeroWhileNoFingerIsDown) {
@@ -270,7 +271,7 @@ TEST_F(InputTest, EveryNameTheGameReadsIsBound) {
                            "ClutchJoystick",   "ShiftUp", "ShiftDown",  "StartEngine", "Cancel",
                            "reverse",          "neutral", "first",      "second",      "third",
                            "fourth",           "fifth",   "sixth",      "Mouse X",     "Mouse Y",
-                           "Mouse ScrollWheel"})
+                           "Mouse ScrollWheel", "ClutchLower", "ClutchDip", "ClutchWheel"})
     Input::GetAxis(name);
   EXPECT_TRUE(log.lines().empty());
 }

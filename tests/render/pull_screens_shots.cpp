@@ -163,7 +163,8 @@ TEST_P(PullScreenShots, DrivingScreen) {
           // The end-of-pull message over the driving screen, as it shows before the results.
           c->ShowMessage("No Boost Built\n\nSlowly Raise Clutch Pedal to Build Boost!");
           regions = {{"the distance readout", ScreenRectOf("DistancePanel")},
-                     {"the engine readout", ScreenRectOf("StatsPanel")},
+                     {"the gear", ScreenRectOf("GearPanel")},
+                     {"the clutch gauge", ScreenRectOf("ClutchGaugePanel")},
                      {"the rpm dial", ScreenRectOf("RpmGauge")},
                      {"the heat dial", ScreenRectOf("TempGauge")},
                      {"the boost dial", ScreenRectOf("BoostGauge")},

@@ -37,22 +37,32 @@ const std::vector<AxisBinding>& DefaultBindings() {
     //                   gravity   sensitivity  dead zone         snap   mouse
     {"Throttle",         {K::up_arrow, K::w},    {},                    {Pad(A::right_trigger)},
                          kPedal,   kPedal,      kTriggerDeadZone, false},
-    {"Brake",            {K::down_arrow, K::s},  {},                    {Pad(A::left_trigger)},
+    {"Brake",            {K::down_arrow, K::s},  {},                    {Pad(B::left_shoulder)},
                          kPedal,   kPedal,      kTriggerDeadZone, false},
     {"Horizontal",       {K::right_arrow, K::d}, {K::left_arrow, K::a}, {Pad(A::left_x)},
                          kPedal,   kPedal,      kStickDeadZone,   true},
-    {"Clutch",           {K::c, K::left_shift},  {},                    {Pad(B::left_shoulder)},
+    // The clutch pedal on keys: one raises it while held, one lowers it, one holds it on the
+    // floor for a shift. The pedal stays where the keys leave it.
+    {"Clutch",           {K::c},                 {},                    {},
                          kPedal,   kPedal,      0,                false},
-    // The analog clutch pedal: the right stick pulled towards the player.
-    {"ClutchJoystick",   {},                     {},                    {Pad(A::right_y,
-                                                                             P::negative)},
-                         kPedal,   kPedal,      kStickDeadZone,   false},
+    {"ClutchLower",      {K::x},                 {},                    {},
+                         kPedal,   kPedal,      0,                false},
+    {"ClutchDip",        {K::left_shift},        {},                    {}},
+    // The mouse wheel moves the pedal a step per notch.
+    {"ClutchWheel",      {},                     {},                    {},
+                         kInstant, 1,           0,                false, MouseMotion::wheel},
+    // The analog clutch pedal: how far the left trigger is squeezed is how far the pedal is up,
+    // so the trigger works like the throttle's and no other action reads it.
+    {"ClutchJoystick",   {},                     {},                    {Pad(A::left_trigger)},
+                         kPedal,   kPedal,      kTriggerDeadZone, false},
     {"Handbrake",        {K::space},             {},                    {Pad(B::b)}},
     {"ShiftUp",          {K::e, K::page_up},     {},                    {Pad(B::y),
                                                                          Pad(B::right_shoulder)}},
     {"ShiftDown",        {K::q, K::page_down},   {},                    {Pad(B::x)}},
-    {"StartEngine",      {K::return_key, K::i},  {},                    {Pad(B::start)}},
-    {"Cancel",           {K::escape},            {},                    {Pad(B::back)}},
+    {"StartEngine",      {K::return_key, K::i},  {},                    {Pad(B::dpad_up)}},
+    // Back in the menus, the pause card on the track.
+    {"Cancel",           {K::escape},            {},                    {Pad(B::back),
+                                                                         Pad(B::start)}},
     // The H-pattern gear lever.
     {"reverse",          {K::r}},
     {"neutral",          {K::n}},
@@ -67,8 +77,9 @@ const std::vector<AxisBinding>& DefaultBindings() {
                          kInstant, kMouseScale, kStickDeadZone,   false, MouseMotion::x},
     {"Mouse Y",          {},                     {},                    {Pad(A::right_y)},
                          kInstant, kMouseScale, kStickDeadZone,   false, MouseMotion::y},
-    {"Mouse ScrollWheel", {},                    {},                    {},
-                         kInstant, kMouseScale, 0,                false, MouseMotion::wheel},
+    // The orbit camera's distance; the wheel itself belongs to the clutch pedal.
+    {"Mouse ScrollWheel", {K::equals},           {K::minus},            {},
+                         kInstant, kInstant,    0,                false},
   };
   // clang-format on
   return table;

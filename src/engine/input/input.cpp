@@ -121,9 +121,16 @@ struct NameState {
   bool up = false;
 };
 
+// The bindings in force: the defaults with the player's keys and buttons. Same names in the
+// same order as the defaults, so the names' pointers into it stay valid for the whole run.
+std::vector<AxisBinding>& ActiveBindings() {
+  static std::vector<AxisBinding> bindings = DefaultBindings();
+  return bindings;
+}
+
 std::vector<NameState> MakeNames() {
   std::vector<NameState> names;
-  for (const AxisBinding& binding : DefaultBindings()) names.push_back({&binding});
+  for (const AxisBinding& binding : ActiveBindings()) names.push_back({&binding});
   return names;
 }
 
@@ -448,7 +455,23 @@ void Input::BeginFrame(float unscaled_dt, double unscaled_time) {
 }
 
 void Input::Reset() {
+  SetBindings(DefaultBindings());
   State() = InputState{};
+}
+
+void Input::SetBindings(const std::vector<AxisBinding>& bindings) {
+  for (const AxisBinding& given : bindings) {
+    for (AxisBinding& active : ActiveBindings()) {
+      if (active.name != given.name) continue;
+      active.positive = given.positive;
+      active.negative = given.negative;
+      active.controller = given.controller;
+    }
+  }
+}
+
+const std::vector<AxisBinding>& Input::Bindings() {
+  return ActiveBindings();
 }
 
 void Input::SetKey(KeyCode key, bool down) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/math.h"
+#include "engine/input/bindings.h"
 #include "engine/input/input_script.h"
 #include "engine/input/key_code.h"
 
@@ -77,8 +78,14 @@ class Input {
   // mouse motion and wheel; list the touches, dropping those that ended last frame; step the
   // smoothing of every axis by unscaled_dt.
   static void BeginFrame(float unscaled_dt, double unscaled_time);
-  // Everything released and at rest, no script, no warnings remembered.
+  // Everything released and at rest, no script, no warnings remembered, default bindings.
   static void Reset();
+
+  // The keys and controller inputs of every name, as the player has bound them.
+  static const std::vector<AxisBinding>& Bindings();
+  // Takes the keys and controller inputs of each given binding for the name it carries;
+  // smoothing, dead zones and mouse motion stay the defaults'. Unknown names are ignored.
+  static void SetBindings(const std::vector<AxisBinding>& bindings);
 
   // Raw device state, from back ends or tests.
   static void SetKey(KeyCode key, bool down);

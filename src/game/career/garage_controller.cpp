@@ -15,6 +15,7 @@
 #include "game/career/garage_menu_controller.h"
 #include "game/career/scene_controller.h"
 #include "game/common/classes.h"
+#include "game/common/controls.h"
 
 #include <algorithm>
 #include <array>
@@ -77,6 +78,7 @@ void GarageController::Start() {
   // 1. Frame rate and an awake screen.
   Application::targetFrameRate = 30;
   Screen::sleepTimeout = -1;
+  LoadControls();  // the player's keys, for the menus' Escape as for the pull
 
   // 2. Quality and resolution from the screen. The reduced resolution is the screen's: every
   // camera of every scene draws at it and is scaled up to the window, the GUI stays sharp. The

@@ -57,6 +57,10 @@ void PullGauges::Update() {
   const auto ease = [](const Ref<GameObject>& needle, float value, float full_scale) {
     if (!needle) return;
     Transform& t = needle->transform();
+    // A needle on a dial follows the dial's scale, which the cluster fits to the vehicle.
+    if (const Transform* parent = t.parent())
+      if (const auto* dial = parent->gameObject().GetComponent<UIDial>())
+        if (dial->fullScale > 0) full_scale = dial->fullScale;
     t.SetLocalRotation(EaseNeedle(t.localRotation(), value, full_scale));
   };
   ease(c.rpm_needle, dt.rpm, kRpmGaugeFull);
@@ -92,6 +96,8 @@ void PullScreenDashboard::Start() {
 bool ScreenDashboardFits(const Controller& c) {
   const auto shown = [](const GameObject* object) { return object && object->activeInHierarchy(); };
   if (!shown(c.pulling_interface.get()) || shown(c.pull_results_menu.get())) return false;
+  // A pull screen with its own cluster shows one set of instruments, not two.
+  if (c.rpm_needle && c.rpm_needle->GetComponent<UINeedle>()) return false;
   // The touch pedals stand at the screen's edges over the dashboard's corner, and
   // the end-of-pull message lies across its top.
   for (const UIWidget* widget : {static_cast<const UIWidget*>(c.clutch_slider.get()),

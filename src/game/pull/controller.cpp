@@ -110,6 +110,23 @@ void Controller::Update() {
     finish_distance = MetresToFeet(SledZ());
   if (pulling_status == Pull_Statuses::starting || pulling_status == Pull_Statuses::pulling)
     LaneChecks();
+  NoProgressCheck(frame_time);
+}
+
+// Before the pull starts (the driving screen up) and while it runs, wheels that spin for
+// ten seconds without a foot of the sled's progress finish the pull as any other end.
+void Controller::NoProgressCheck(float frame_time) {
+  const bool driving = pulling_status != Pull_Statuses::finished &&
+                       pulling_interface && pulling_interface->activeInHierarchy();
+  if (!driving) {
+    progress_watch.Reset();
+    return;
+  }
+  if (!progress_watch.Step(SledZ(), WheelsSpinning(*dt), frame_time)) return;
+  Log::Info("No forward progress");
+  ShowMessage("No Forward Progress");
+  pulling_status = Pull_Statuses::finished;
+  finish_timer = 0;
 }
 
 void Controller::RefreshReadouts() {

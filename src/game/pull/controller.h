@@ -13,6 +13,7 @@
 #include "engine/core/object.h"
 #include "game/career/challenges.h"
 #include "game/common/classes.h"
+#include "game/pull/progress_watch.h"
 
 namespace fp {
 
@@ -91,6 +92,8 @@ class Controller : public Component {
   std::map<std::string, float> difficulty_multipliers;
 
   int results_produced = 0;  // how often PullingResults has run in this scene
+  // Spinning wheels that move the sled less than a foot in ten seconds end the pull.
+  ProgressWatch progress_watch;
 
   void Update() override;
 
@@ -146,6 +149,7 @@ class Controller : public Component {
   void PullingStep(float frame_time);
   void FinishedStep(float frame_time);
   void LaneChecks();
+  void NoProgressCheck(float frame_time);
   void FreezeVehicleX();
   float ClutchInput() const;
   float SpeedMph() const;

@@ -11,12 +11,15 @@
 #include "engine/platform/prefs.h"
 #include "engine/ui/widgets.h"
 #include "game/career/scene_controller.h"
+#include "game/common/controls.h"
 #include "game/common/format.h"
 #include "game/presentation/car_cameras.h"
 #include "game/pull/sled_controller.h"
 #include "game/pull/vehicle_controller.h"
+#include "game/vehicle/car_controller.h"
 #include "game/vehicle/car_dynamics.h"
 #include "game/vehicle/drivetrain.h"
+#include "game/vehicle/pull_screen_controls.h"
 
 #include <algorithm>
 #include <array>
@@ -88,6 +91,25 @@ Color Tint(Color c, Color light) {
 
 void ShowSlider(const Ref<UISlider>& slider, bool shown) {
   if (slider) slider->gameObject().SetActive(shown);
+}
+
+// The player's bindings and clutch options; on the desktop the pedal sliders stay where the
+// mouse leaves them instead of springing back. True when the sliders are to be shown.
+bool ApplyDesktopControls(Controller& c) {
+  LoadControls();
+  if (c.use_touch_controls) return true;
+  const bool sliders = PedalSlidersShown();
+  if (c.vc && c.vc->acc) {
+    CarController& input = *c.vc->acc;
+    input.desktop_sliders = sliders;
+    input.clutch_key_mode = ClutchKeysHoldToRaise() ? CarController::ClutchKeyMode::hold_to_raise
+                                                    : CarController::ClutchKeyMode::proportional;
+  }
+  for (const Ref<UISlider>& slider : {c.throttle_slider, c.clutch_slider})
+    if (slider)
+      if (auto* thumb = slider->gameObject().GetComponentInChildren<Slider>(true))
+        thumb->spring_back = !sliders;
+  return sliders;
 }
 
 // Test mode pulls the vehicle already in the scene; the app-wide object is made if missing.
@@ -368,8 +390,9 @@ void Controller::Start() {
   if (sled && !sled_controller) sled_controller = sled->GetComponent<SledController>();
 
   if (vc) vc->UseTouchControls(use_touch_controls);
-  ShowSlider(throttle_slider, use_touch_controls);
-  ShowSlider(clutch_slider, use_touch_controls && !(vc && vc->auto_clutch));
+  const bool sliders = ApplyDesktopControls(*this);
+  ShowSlider(throttle_slider, sliders);
+  ShowSlider(clutch_slider, sliders && !(vc && vc->auto_clutch));
 
   if (message_label) message_label->gameObject().SetActive(false);
   SetShown(pulling_interface, false);

@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
@@ -28,6 +29,10 @@ namespace {
 
 // Pedal travel per second of the clutch key and of the automatic clutch pedal.
 constexpr float kClutchPedalSpeed = 0.5f;
+// One notch of the mouse wheel moves the clutch pedal this share of its travel.
+constexpr float kWheelStep = 0.05f;
+// Longest a gear request holds the pedal down waiting for the gearbox to take it, s.
+constexpr float kShiftDipTime = 0.5f;
 // Steering within this of the centre brakes neither rear wheel.
 constexpr float kBrakeSteerDeadZone = 0.2f;
 // Below this speed, m/s, the brake pedal of an automatic gearbox selects reverse.
@@ -79,20 +84,29 @@ float CarController::ClutchKeyValue() const {
   return Input::GetAxisRaw("Clutch");
 }
 
+CarController::ClutchKeys CarController::ReadClutchKeys() const {
+  return {ClutchKeyValue() > 0.5f, Input::GetAxisRaw("ClutchLower") > 0.5f,
+          Input::GetButton("ClutchDip"), Input::GetAxisRaw("ClutchWheel")};
+}
+
 float CarController::GearRatio() const {
   return drivetrain ? drivetrain->GearRatio(drivetrain->gear) : 0;
 }
 
-// Order of work, once a frame: raw input from the variant; the clutch pedal (slider,
-// clutch key or automatic clutch) and the slider written back; touch throttle and tilt
-// steering; the pull gate or the per-side brakes; the driver's gear request; automatic
-// reverse; the pedal flags.
+// Order of work, once a frame: raw input from the variant; a gear request with the pedal up
+// starts a dip; the clutch pedal (slider, clutch keys, wheel, trigger or automatic clutch,
+// then the dip) and the slider written back; touch throttle and tilt steering, or the
+// desktop throttle slider; the pull gate or the per-side brakes; the driver's gear request;
+// automatic reverse; the pedal flags.
 void CarController::FrameStep(float frame_time) {
-  if (!drivetrain) return;
+  // A stopped clock is a paused game: the driver's keys wait with it.
+  if (!drivetrain || Time::timeScale == 0) return;
   int targetGear = 0;
   GetInput(throttleInput, brakeInput, steerInput, handbrakeInput, clutchInput, startEngineInput,
            targetGear);
+  DipForShift(targetGear, frame_time);
   ClutchPedal(frame_time);
+  DesktopThrottle();
   if (touch_throttle) {
     if (controller && controller->throttle_slider)
       throttleInput = controller->throttle_slider->value();
@@ -110,6 +124,8 @@ void CarController::ClutchPedal(float frame_time) {
   UISlider* slider = controller ? controller->clutch_slider.get() : nullptr;
   if (touch_clutch) {
     if (slider) clutchInput = 1 - slider->value();
+  } else if (!drivetrain->autoClutch && clutch_key_mode == ClutchKeyMode::proportional) {
+    ProportionalPedal(frame_time, slider);
   } else if (!drivetrain->autoClutch) {
     if (ClutchKeyValue() > 0.5f) {
       key_clutch_pos = MoveTowards(key_clutch_pos, 1, kClutchPedalSpeed * frame_time);
@@ -124,7 +140,65 @@ void CarController::ClutchPedal(float frame_time) {
   } else {
     clutchInput = 0;
   }
-  if (slider) slider->SetValue(1 - clutchInput);
+  if (dip_timer > 0) clutchInput = 1;
+  if (slider) {
+    slider->SetValue(1 - clutchInput);
+    slider_written_ = slider->value();
+  }
+}
+
+// The keys, the wheel and a dragged slider move one pedal position that stays where they
+// leave it; an analog trigger raises the pedal as far as it is squeezed, and the dip key
+// holds it on the floor without forgetting where it was.
+void CarController::ProportionalPedal(float frame_time, const UISlider* slider) {
+  const float trigger = Clamp01(clutchInput);  // how far GetInput's analog pedal is up
+  const ClutchKeys keys = ReadClutchKeys();
+  const float step = kClutchPedalSpeed * frame_time;
+  if (keys.raise) key_clutch_pos += step;
+  if (keys.lower) key_clutch_pos -= step;
+  key_clutch_pos += kWheelStep * keys.wheel;
+  // The slider moved since this component set it: the mouse is dragging it.
+  if (desktop_sliders && slider && slider_written_ >= 0 &&
+      std::abs(slider->value() - slider_written_) > 1e-4f)
+    key_clutch_pos = slider->value();
+  key_clutch_pos = Clamp01(key_clutch_pos);
+  clutchInput = keys.dip ? 1.0f : 1 - std::max(key_clutch_pos, trigger);
+}
+
+// A dragged throttle slider holds the throttle open where the mouse left it; the keys and
+// the trigger open it further.
+void CarController::DesktopThrottle() {
+  if (!desktop_sliders || touch_throttle || !controller) return;
+  const UISlider* slider = controller->throttle_slider.get();
+  if (slider && slider->gameObject().activeInHierarchy())
+    throttleInput = std::max(throttleInput, slider->value());
+}
+
+// The gearbox of a manual clutch only takes a gear with the pedal on the floor. A request
+// made with the pedal up holds the pedal down until the gearbox takes it, then gives the
+// pedal back where the driver left it.
+void CarController::DipForShift(int& targetGear, float frame_time) {
+  Drivetrain& d = *drivetrain;
+  if (d.autoClutch) {
+    dip_gear = -1;
+    dip_timer = 0;
+    return;
+  }
+  const bool request = targetGear != d.gear && !d.changingGear;
+  const bool pedal_down = d.clutch && d.clutch->GetClutchPosition() == 0;
+  if (request && !pedal_down && dip_gear < 0) {
+    dip_gear = targetGear;
+    dip_timer = kShiftDipTime;
+  }
+  if (dip_gear < 0) return;
+  dip_timer -= frame_time;
+  if (d.gear == dip_gear || d.changingGear || dip_timer <= 0) {
+    // Taken, or given up on: the pedal goes back where the driver left it.
+    dip_gear = -1;
+    dip_timer = 0;
+    return;
+  }
+  targetGear = dip_gear;
 }
 
 // Once a pull is over, or while a pull stands still, the vehicle is held with the

@@ -15,6 +15,7 @@ class Drivetrain;
 class GameObject;
 class Rigidbody;
 class Transform;
+class UISlider;
 class Wheel;
 
 // The driver's input as the vehicle uses it: raw pedals, steering, starter and
@@ -30,11 +31,33 @@ class Wheel;
 // FrameStep every frame and PhysicsStep every physics step.
 class CarController : public Component {
  public:
+  // How the clutch keys work with a manual clutch. proportional: one key raises the pedal and
+  // one lowers it while held, and it stays where they leave it; a third holds it on the floor
+  // while held. hold_to_raise: the one clutch key raises the pedal while held and the pedal
+  // drops to the floor the moment it is let go.
+  enum class ClutchKeyMode { proportional = 0, hold_to_raise = 1 };
+
+  // What the clutch controls say this frame.
+  struct ClutchKeys {
+    bool raise = false;  // the raise key is held
+    bool lower = false;  // the lower key is held
+    bool dip = false;    // the pedal is held on the floor
+    float wheel = 0;     // mouse wheel notches, away from the player positive (raises)
+  };
+
   Ref<Controller> controller;   // the pull of the track scene; its sliders and status
   bool touch_clutch = false;    // the clutch pedal comes from the clutch slider
   bool touch_throttle = false;  // the throttle from the throttle slider, steering from tilt
   float auto_clutch_pos = 0;    // 0..1, pedal travel while the automatic clutch engages
-  float key_clutch_pos = 0;     // 0..1, pedal travel while the clutch key is held
+  float key_clutch_pos = 0;     // 0..1, pedal travel the clutch keys, wheel and mouse have set
+  ClutchKeyMode clutch_key_mode = ClutchKeyMode::proportional;
+  // The pull screen's pedal sliders are shown beside the keys (a desktop with a mouse): a
+  // dragged clutch slider sets the pedal, the throttle slider adds to the throttle keys.
+  bool desktop_sliders = false;
+  // A gear asked for while the pedal is up: the pedal is held down until the gearbox takes
+  // it, or until the dip runs out.
+  int dip_gear = -1;
+  float dip_timer = 0;  // s left of the dip
 
   // Raw driver values, rewritten by every frame's input step.
   float throttleInput = 0;   // 0..1
@@ -121,9 +144,16 @@ class CarController : public Component {
  protected:
   // Raw value of the clutch key axis; held when above 0.5.
   virtual float ClutchKeyValue() const;
+  // The raise key (as ClutchKeyValue), the lower and dip keys and the wheel.
+  virtual ClutchKeys ReadClutchKeys() const;
 
  private:
   void ClutchPedal(float frame_time);
+  void ProportionalPedal(float frame_time, const UISlider* slider);
+  void DesktopThrottle();
+  void DipForShift(int& targetGear, float frame_time);
+
+  float slider_written_ = -1;  // the clutch slider's value as this component last set it
   void PullGate();
   void GearRequests(int targetGear);
   void CounterSteering();

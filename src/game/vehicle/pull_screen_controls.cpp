@@ -46,6 +46,7 @@ void Slider::Update() {
     return;
   }
   held = false;
+  if (!spring_back) return;
   if (UISlider* s = slider.get())
     s->SetValue(std::max(s->value() - kSpringBackRate * Time::deltaTime, 0.0f));
 }

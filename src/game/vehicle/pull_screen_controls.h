@@ -8,12 +8,15 @@ namespace fp {
 class UISlider;
 
 // The thumb of a touch slider on the pull screen. While it is not pressed the
-// slider springs back to 0 (throttle off; for the clutch slider, pedal down).
+// slider springs back to 0 (throttle off; for the clutch slider, pedal down), unless
+// spring_back is off.
 class Slider : public Component {
  public:
   Ref<UISlider> slider;  // the slider this thumb moves; its own object's or a parent's
   bool pressed = false;  // the thumb is touched, as its press events say
   bool held = false;     // the thumb was pressed in the last frame's step
+  // Let go, the slider falls back to 0 (a phone); off, it stays where it was left (a mouse).
+  bool spring_back = true;
 
   // The thumb's press event: down when a finger lands on the slider, up when it lifts.
   void OnPress(bool isDown);

@@ -180,12 +180,15 @@ TEST(CarCamerasTest, OrbitFollowsThePointerAndKeepsItsDistanceWithinLimits) {
     r.mycamera = CarCameras::Cameras::MouseOrbit;
     r.distance = 10;
   });
-  Input::AddMouseWheel(100);  // far towards the target
-  s.app->RunFrames(1);
+  // The zoom keys (the wheel is the clutch pedal's): far towards the target, then far away.
+  Input::SetKey(KeyCode::equals, true);
+  s.app->RunFrames(5);
   EXPECT_FLOAT_EQ(s.rig->distance, 4);
-  Input::AddMouseWheel(-500);
-  s.app->RunFrames(1);
+  Input::SetKey(KeyCode::equals, false);
+  Input::SetKey(KeyCode::minus, true);
+  s.app->RunFrames(10);
   EXPECT_FLOAT_EQ(s.rig->distance, 30);
+  Input::SetKey(KeyCode::minus, false);
 
   Input::AddMouseMotion({200, -3000});  // right, and far down: the pitch stops at 80
   s.app->RunFrames(1);

@@ -426,86 +426,31 @@ TEST(DashBoardTest, TheScreenDashboardStepsAsideForTheTouchPedalsAndTheEndMessag
   EXPECT_FALSE(dash->drewScreen);
 }
 
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < b.x + b.width &&
-         b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-std::string Describe(const Rect& r) {
-  return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) +
-         " x " + std::to_string(r.height) + ")";
-}
-
-// The real driving screen and a real tractor's dashboard on a wide phone, a
-// 16:9 screen, a small window and a 4:3 tablet: with keys or a pad nothing of
-// the dashboard lies under the pull screen's gauges, panels or buttons; with the
-// touch pedals up the dashboard gives way to them.
-TEST(DashBoardTest, TheVehiclesDashboardAndTheDrivingScreenDoNotCollide) {
-  struct Size {
-    int width, height;
-  };
-  for (const Size size :
-       {Size{1920, 1080}, Size{2340, 1080}, Size{1280, 720}, Size{1440, 1080}, Size{1024, 768}}) {
-    const std::string screen = std::to_string(size.width) + "x" + std::to_string(size.height);
-    SCOPED_TRACE(screen);
-    Screen::width = size.width;
-    Screen::height = size.height;
-    Resources::Reset();
-    DefineGameLayers();
-    RegisterVehicles();
-    Controller* pull = nullptr;
-    DashBoard* dash = nullptr;
-    test::HeadlessApp app([&](Scene& scene) {
-      GameObject* object = scene.CreateGameObject("Controller");
-      object->SetTag("Controller");
-      pull = object->AddComponent<Controller>();
-      pull->SetEnabled(false);
-      BuildPullScreens(*object, *pull);
-      GameObject* car = Instantiate(Resources::Load("Tractors/super_farm/IH1066"));
-      ASSERT_NE(car, nullptr);
-      dash = car->GetComponentInChildren<DashBoard>();
-    });
-    ASSERT_TRUE(pull && dash);
-    pull->track_conditions_menu->SetActive(false);
-    pull->pulling_interface->SetActive(true);
-    app.RunFrames(2);
-    ASSERT_TRUE(dash->drewScreen);
-
-    std::vector<std::pair<const char*, Rect>> parts = {
-        {"tachometer", dash->tachoMeterRect}, {"speedometer", dash->speedoMeterRect},
-        {"gear box", dash->gearRect},         {"speed box", dash->speedoRect},
-        {"TCS lamp", dash->lightRects[0]},    {"ABS lamp", dash->lightRects[1]},
-        {"ESP lamp", dash->lightRects[2]}};
-    // The pedal bars at full travel.
-    for (const auto& [name, image, rect] :
-         {std::tuple{"throttle bar", dash->throttleMonitor, dash->throttleRect},
-          std::tuple{"brake bar", dash->brakeMonitor, dash->brakeRect},
-          std::tuple{"clutch bar", dash->clutchMonitor, dash->clutchRect}}) {
-      ASSERT_TRUE(image);
-      const auto h = static_cast<float>(image->height());
-      parts.emplace_back(name, Rect{rect.x, rect.y + rect.height - h, rect.width, h});
-    }
-    const auto on_screen = static_cast<float>(size.width);
-    for (const auto& [name, rect] : parts) {
-      EXPECT_GT(rect.width, 0) << name;
-      EXPECT_GE(rect.x, 0) << name;
-      EXPECT_LE(rect.x + rect.width, on_screen) << name;
-      for (const UIWidget* widget : pull->pulling_interface->GetComponentsInChildren<UIWidget>()) {
-        if (&widget->gameObject() == pull->pulling_interface.get()) continue;  // the whole screen
-        const Rect r = widget->ScreenRect();
-        EXPECT_FALSE(Overlap(rect, r)) << name << " " << Describe(rect) << " under "
-                                       << widget->gameObject().name() << " " << Describe(r);
-      }
-    }
-
-    pull->clutch_slider->gameObject().SetActive(true);
-    pull->throttle_slider->gameObject().SetActive(true);
-    app.RunFrames(1);
-    EXPECT_FALSE(dash->drewScreen) << "the touch pedals take the dashboard's corners";
-  }
+// The driving screen carries one instrument cluster: the vehicle's own screen dashboard,
+// with a second tachometer and speedometer, stays off while it is up.
+TEST(DashBoardTest, TheDrivingScreensClusterTakesThePlaceOfTheVehiclesScreenDashboard) {
   Resources::Reset();
-  Screen::width = 1280;
-  Screen::height = 720;
+  DefineGameLayers();
+  RegisterVehicles();
+  Controller* pull = nullptr;
+  DashBoard* dash = nullptr;
+  test::HeadlessApp app([&](Scene& scene) {
+    GameObject* object = scene.CreateGameObject("Controller");
+    object->SetTag("Controller");
+    pull = object->AddComponent<Controller>();
+    pull->SetEnabled(false);
+    BuildPullScreens(*object, *pull);
+    GameObject* car = Instantiate(Resources::Load("Tractors/super_farm/IH1066"));
+    ASSERT_NE(car, nullptr);
+    dash = car->GetComponentInChildren<DashBoard>();
+  });
+  ASSERT_TRUE(pull && dash);
+  pull->track_conditions_menu->SetActive(false);
+  pull->pulling_interface->SetActive(true);
+  app.RunFrames(2);
+  EXPECT_FALSE(dash->showGUIDashboard);
+  EXPECT_FALSE(dash->drewScreen);
+  Resources::Reset();
 }
 
 TEST(DialImagesTest, DialsAreRoundWithMarksOnATransparentCorner) {

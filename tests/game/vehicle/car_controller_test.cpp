@@ -16,7 +16,9 @@
 #include "support/test_app.h"
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 
 namespace fp {
@@ -95,7 +97,67 @@ class CarControllerTest : public ::testing::Test {
   Wheel* wheels[4] = {};  // front left, front right, rear left, rear right
 };
 
-TEST_F(CarControllerTest, ClutchKeyRaisesThePedalInTwoSecondsAndLettingGoDropsItAtOnce) {
+// The keys, the wheel, a dragged slider and the trigger all move the one pedal; it stays
+// where they leave it. Frames are 1/30 s, so the keys move it 1/60 of its travel a frame.
+TEST_F(CarControllerTest, ProportionalClutchStaysWhereTheDevicesLeaveIt) {
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int frames;
+    float clutch_input;  // 1 on the floor, 0 fully up
+  };
+  const auto key = [](KeyCode k, bool down) { return [=] { Input::SetKey(k, down); }; };
+  const std::vector<Step> steps = {
+      {"at rest the pedal is on the floor", [] {}, 1, 1},
+      {"C held 1 s raises it half way", key(KeyCode::c, true), 30, 0.5f},
+      {"let go, it stays", key(KeyCode::c, false), 30, 0.5f},
+      {"X held 0.5 s lowers it a quarter", key(KeyCode::x, true), 15, 0.75f},
+      {"let go of X, it stays", key(KeyCode::x, false), 10, 0.75f},
+      {"Left Shift puts it on the floor", key(KeyCode::left_shift, true), 5, 1},
+      {"and gives it back when let go", key(KeyCode::left_shift, false), 1, 0.75f},
+      {"two wheel notches raise it a tenth", [] { Input::AddMouseWheel(2); }, 1, 0.65f},
+      {"a notch back lowers it 5 %", [] { Input::AddMouseWheel(-1); }, 1, 0.7f},
+      {"the trigger squeezed further takes over",
+       [] { Input::SetControllerAxis(ControllerAxis::left_trigger, 0.91f); }, 1, 0.1f},
+      {"and let go hands back the kept pedal",
+       [] { Input::SetControllerAxis(ControllerAxis::left_trigger, 0); }, 1, 0.7f},
+      {"C past the top stops there", key(KeyCode::c, true), 90, 0},
+  };
+  ManualClutch();
+  for (const Step& step : steps) {
+    step.act();
+    app->RunFrames(step.frames);
+    EXPECT_NEAR(input->clutchInput, step.clutch_input, 1e-3f) << step.what;
+    EXPECT_NEAR(clutch_slider->value(), 1 - input->clutchInput, 1e-5f) << step.what;
+  }
+  Input::Reset();
+}
+
+TEST_F(CarControllerTest, DraggedDesktopSlidersSetThePedalsAndStayWhereTheyAreLeft) {
+  ManualClutch();
+  input->desktop_sliders = true;
+  app->RunFrame(1.0f / 30);
+  clutch_slider->SetValue(0.4f);  // the mouse drags the clutch slider
+  throttle_slider->SetValue(0.6f);
+  app->RunFrame(1.0f / 30);
+  EXPECT_NEAR(input->clutchInput, 0.6f, 1e-4f);
+  EXPECT_NEAR(input->throttleInput, 0.6f, 1e-4f);
+  app->RunFrames(30);  // let go: nothing springs back
+  EXPECT_NEAR(input->clutchInput, 0.6f, 1e-4f);
+  EXPECT_NEAR(input->key_clutch_pos, 0.4f, 1e-4f);
+  Input::SetKey(KeyCode::c, true);  // the keys go on from where the mouse left it
+  app->RunFrames(6);
+  Input::SetKey(KeyCode::c, false);
+  EXPECT_NEAR(input->clutchInput, 0.5f, 1e-3f);
+  Input::SetKey(KeyCode::w, true);
+  app->RunFrame(1.0f / 30);
+  EXPECT_EQ(input->throttleInput, 1) << "the throttle key opens it further";
+  Input::Reset();
+}
+
+// The specification's clutch key, kept as a choice: held, it raises the pedal at half its
+// travel a second; let go, the pedal drops to the floor (or to the joystick's pedal).
+TEST_F(CarControllerTest, HoldToRaiseClutchKeyDropsThePedalWhenLetGo) {
   struct Case {
     const char* what;
     bool joystick;
@@ -109,6 +171,7 @@ TEST_F(CarControllerTest, ClutchKeyRaisesThePedalInTwoSecondsAndLettingGoDropsIt
   for (const Case& k : cases) {
     Build();
     ManualClutch();
+    input->clutch_key_mode = CarController::ClutchKeyMode::hold_to_raise;
     if (k.joystick) Input::SetScript(InputScript().Axis(0, "ClutchJoystick", k.joystick_value));
     app->RunFrame(1.0f / 30);
     EXPECT_FLOAT_EQ(input->key_clutch_pos, 0.01f) << k.what;
@@ -123,6 +186,30 @@ TEST_F(CarControllerTest, ClutchKeyRaisesThePedalInTwoSecondsAndLettingGoDropsIt
     EXPECT_FLOAT_EQ(input->clutchInput, k.after_release) << k.what;
     EXPECT_FLOAT_EQ(input->key_clutch_pos, 0.01f) << k.what;
   }
+}
+
+// A shift asked for with the pedal up dips the clutch until the gearbox takes the gear,
+// then gives the pedal back where it was.
+TEST_F(CarControllerTest, ShiftingWithThePedalUpDipsTheClutchForTheShift) {
+  ManualClutch();
+  dt->gearRatios = {-3, 0, 3, 2};
+  dt->shifter = false;
+  input->key_clutch_pos = 0.6f;
+  app->RunFrames(3);
+  ASSERT_NEAR(input->clutchInput, 0.4f, 1e-4f);
+  Input::SetScript(InputScript().Press(Time::unscaledTimeAsDouble, "ShiftUp", 0.05));
+  bool dipped = false;
+  for (int i = 0; i < 10 && dt->gear != dt->first; ++i) {
+    app->RunFrame(kStep);
+    dipped = dipped || input->clutchInput == 1;
+    // The gearbox is driven by hand here: take a pending request at once.
+    if (dt->changingGear) ClearGearRequest(dt->nextGear);
+  }
+  EXPECT_TRUE(dipped) << "the pedal went to the floor for the shift";
+  EXPECT_EQ(dt->gear, dt->first);
+  app->RunFrames(2);
+  EXPECT_NEAR(input->clutchInput, 0.4f, 1e-4f) << "the pedal is back where it was";
+  Input::Reset();
 }
 
 TEST_F(CarControllerTest, AutomaticClutchPedalMovesOnlyWhileTheClutchEngages) {
