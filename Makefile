@@ -2,6 +2,8 @@
 #   make play      install what is missing, build, start the game
 #   make test      install what is missing, build, run every test
 #   make bench     build and run the benchmarks
+#   make sanitize  build with AddressSanitizer + UBSan in build-asan, run the unit,
+#                  server and e2e tests there
 #   make headless  run 300 frames of the game with no window and exit
 #   make screenshots  draw the README's pictures into docs/images (needs Xvfb and pngquant)
 BUILD_DIR ?= build
@@ -11,8 +13,9 @@ SANITIZE ?= OFF
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 ARGS ?=
+ASAN_BUILD_DIR ?= build-asan
 
-.PHONY: all setup configure build play test bench headless screenshots clean
+.PHONY: all setup configure build play test bench headless screenshots sanitize clean
 
 all: build
 
@@ -29,20 +32,34 @@ configure: setup $(BUILD_DIR)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-play: build
+# The game alone: no tests, benchmarks or tools are built before it starts.
+play: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target fullpull
 	$(BUILD_DIR)/fullpull $(ARGS)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target fullpull_bench
 	$(BUILD_DIR)/fullpull_bench $(ARGS)
 
-headless: build
+headless: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target fullpull
 	$(BUILD_DIR)/fullpull --headless --frames 300 $(ARGS)
 
 screenshots: build
 	scripts/screenshots.sh $(BUILD_DIR)/fullpull $(BUILD_DIR)/tests/pull_screens_shots docs/images
 
+# Its own build folder, so the sanitizer flags never reach the normal build; no benchmarks.
+# LeakSanitizer runs too: a leak fails the test that made it.
+sanitize: setup
+	cmake -S . -B $(ASAN_BUILD_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DFULLPULL_WERROR=$(WERROR) -DFULLPULL_SANITIZE=ON -DFULLPULL_BENCH=OFF > /dev/null
+	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+	cd $(ASAN_BUILD_DIR) && ASAN_OPTIONS=abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) -L '^(unit|server|e2e)$$'
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)

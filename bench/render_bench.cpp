@@ -5,13 +5,13 @@
 //                           thread's time, that is game update plus render submission;
 //   BM_RenderDemoHeadless   the same frames with the null renderer, for the difference.
 // llvmpipe rasterises on other threads, so wall time there says little about a real GPU.
-#include "content/render_demo_scene.h"
 #include "engine/core/scene.h"
 #include "engine/platform/app.h"
 #include "engine/render/camera.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/quality.h"
 #include "engine/render/renderer.h"
+#include "fixtures/render_demo_scene.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,11 +9,11 @@
 #include "pull_scene.h"
 
 #include "content/game_layers.h"
-#include "content/vehicle_factory.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/app.h"
+#include "fixtures/vehicle_factory.h"
 
 namespace fp {
 namespace {

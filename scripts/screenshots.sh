@@ -56,20 +56,20 @@ cat > "$work/driving.txt" <<'SCRIPT'
 6.5 key C up
 SCRIPT
 
-# name|frames|options
+# name|frames|program|options; the galleries are scenes of fullpull-showcase, not of the game.
 pictures=(
-  "driving|270|--pull IH1066 --level County --camera 1 --script $work/driving.txt"
-  "garage|150|--script $work/garage.txt"
-  "upgrades|170|--script $work/upgrades.txt"
-  "pull|40|--pull PS_Xtreme --level County --camera 1"
-  "modifieds|6|--scene VehicleGallery_unlimited_modified"
+  "driving|270|$game|--pull IH1066 --level County --camera 1 --script $work/driving.txt"
+  "garage|150|$game|--script $work/garage.txt"
+  "upgrades|170|$game|--script $work/upgrades.txt"
+  "pull|40|$game|--pull PS_Xtreme --level County --camera 1"
+  "modifieds|6|$build/fullpull-showcase|--scene VehicleGallery_unlimited_modified"
 )
 status=0
 for picture in "${pictures[@]}"; do
-  IFS='|' read -r name frames options <<< "$picture"
+  IFS='|' read -r name frames program options <<< "$picture"
   echo "screenshots: $name"
   # shellcheck disable=SC2086  # the options are words
-  xvfb-run -a -s "-screen 0 1280x800x24" "$game" --window $size --frames "$frames" --seed 7 \
+  xvfb-run -a -s "-screen 0 1280x800x24" "$program" --window $size --frames "$frames" --seed 7 \
     --data-dir "$work/data-$name" --screenshot "$work/$name.png" $options \
     > "$work/$name.log" 2>&1 || { echo "screenshots: $name failed, see below" >&2; tail -5 "$work/$name.log" >&2; status=1; }
 done

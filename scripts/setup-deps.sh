@@ -8,7 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libepoxy-dev libimgui-dev fonts-dejavu-core libglm-dev
   libbullet-dev libopenal-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev
-  libtomlplusplus-dev libstb-dev libcli11-dev libcpp-httplib-dev libboost-dev libzstd-dev
+  libtomlplusplus-dev libstb-dev libcli11-dev libcpp-httplib-dev nlohmann-json3-dev libboost-dev
+  libzstd-dev
   libhiredis-dev redis-server
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri pngquant

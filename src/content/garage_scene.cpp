@@ -3,6 +3,7 @@
 #include "content/best_pulls_screen.h"
 #include "content/browser_notice.h"
 #include "content/garage_screens.h"
+#include "content/tyre_mesh.h"
 #include "content/vehicle_materials.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"

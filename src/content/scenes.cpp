@@ -2,12 +2,10 @@
 
 #include "content/game_layers.h"
 #include "content/garage_scene.h"
-#include "content/render_demo_scene.h"
 #include "content/track_layouts.h"
 #include "content/track_scene.h"
+#include "content/track_textures.h"
 #include "content/vehicle_builder.h"
-#include "content/vehicle_factory.h"
-#include "content/vehicle_model_gallery.h"
 #include "content/vehicle_sounds.h"
 #include "engine/core/scene.h"
 #include "game/career/scene_controller.h"
@@ -19,12 +17,10 @@ void RegisterContent() {
   RegisterSceneControllerTemplate();
   RegisterGameSounds();
   RegisterTrackLayouts();
+  RegisterTrackTextures();
   RegisterVehicles();
   SceneManager::Register("Garage", BuildGarageScene);
   SceneManager::Register("Track2", BuildTrackScene);
-  SceneManager::Register("VehicleTest", BuildVehicleTestScene);
-  RegisterRenderDemoScenes();
-  RegisterVehicleGallery();
 }
 
 }  // namespace fp

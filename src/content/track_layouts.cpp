@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
+#include "engine/core/math.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
@@ -33,7 +34,6 @@ namespace {
 const PhysicMaterial kLaneDirt{"LaneDirt", 0.8f, 0.9f, 0};
 const PhysicMaterial kConcrete{"Concrete", 0.7f, 0.8f, 0};
 
-constexpr float kPi = 3.14159265f;
 constexpr float kLaneLine = 4.8f;  // m, the lane-edge lines the out-of-bounds check watches
 
 enum class Venue { county, state, national, grand_national, indoor };

@@ -1,5 +1,6 @@
 #include "content/vehicle_model.h"
 
+#include "content/tyre_mesh.h"
 #include "content/vehicle_materials.h"
 #include "content/vehicle_model_parts.h"
 #include "engine/core/scene.h"

@@ -1,6 +1,7 @@
 #include "content/vehicle_model_kit.h"
 
 #include "content/vehicle_materials.h"
+#include "engine/core/math.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/render/mesh_building.h"
@@ -14,8 +15,6 @@
 
 namespace fp::model_kit {
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 Matrix4 Placement(Vector3 center, Vector3 size, Vector3 euler) {
   Matrix4 m = glm::translate(Matrix4(1), center);

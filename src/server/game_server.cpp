@@ -5,7 +5,6 @@
 #include "server/server_store.h"
 #include "server/web_pages.h"
 
-#include <openssl/evp.h>
 #include <sys/socket.h>
 #include <toml++/toml.h>
 
@@ -68,90 +67,27 @@ std::optional<ServerSecrets> LoadServerSecrets(const std::filesystem::path& sett
 
 // --- cipher and digest --------------------------------------------------------------------
 
-namespace {
-
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-std::string ToHex(const unsigned char* bytes, size_t length) {
-  std::string hex;
-  hex.reserve(2 * length);
-  for (size_t i = 0; i < length; ++i) {
-    hex.push_back(kHexDigits[bytes[i] >> 4]);
-    hex.push_back(kHexDigits[bytes[i] & 0x0f]);
-  }
-  return hex;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Fetched once and shared: an EVP_CIPHER is immutable and safe to use from many threads.
-const EVP_CIPHER* TripleDesCbc() {
-  static const struct Holder {
-    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "DES-EDE3-CBC", nullptr);
-    ~Holder() { EVP_CIPHER_free(cipher); }
-  } holder;
-  return holder.cipher;
-}
-
-// Runs the cipher over whole blocks, without padding. Empty on failure.
-std::optional<std::vector<unsigned char>> RunCipher(const unsigned char* key,
-                                                    const unsigned char* iv,
-                                                    const unsigned char* input, size_t length,
-                                                    bool encrypt) {
-  const EVP_CIPHER* cipher = TripleDesCbc();
-  if (!cipher) return std::nullopt;
-  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                          EVP_CIPHER_CTX_free);
-  std::vector<unsigned char> output(length + 8);
-  int written = 0, final_written = 0;
-  const bool ok =
-      context && EVP_CipherInit_ex2(context.get(), cipher, key, iv, encrypt ? 1 : 0, nullptr) &&
-      EVP_CIPHER_CTX_set_padding(context.get(), 0) &&
-      EVP_CipherUpdate(context.get(), output.data(), &written, input, static_cast<int>(length)) &&
-      EVP_CipherFinal_ex(context.get(), output.data() + written, &final_written);
-  if (!ok) return std::nullopt;
-  output.resize(static_cast<size_t>(written + final_written));
-  return output;
-}
-
-}  // namespace
-
-RequestCipher::RequestCipher(std::string_view key, std::string_view iv) {
-  std::copy_n(key.begin(), std::min(key.size(), sizeof key_), key_);
-  std::copy_n(iv.begin(), std::min(iv.size(), sizeof iv_), iv_);
+RequestCipher::RequestCipher(std::string_view key, std::string_view iv)
+    : key_(24, '\0'), iv_(8, '\0') {
+  // A short key or IV is filled up with zero bytes, a long one cut: the settings check has
+  // already named a wrong length, and the cipher then fails each request rather than the start.
+  key_.replace(0, std::min(key.size(), key_.size()), key.substr(0, key_.size()));
+  iv_.replace(0, std::min(iv.size(), iv_.size()), iv.substr(0, iv_.size()));
 }
 
 std::string RequestCipher::Encrypt(std::string_view plain) const {
-  std::vector<unsigned char> padded(plain.begin(), plain.end());
-  padded.resize((padded.size() + 7) / 8 * 8, 0);
-  const auto cipher_bytes = RunCipher(key_, iv_, padded.data(), padded.size(), true);
-  return cipher_bytes ? ToHex(cipher_bytes->data(), cipher_bytes->size()) : std::string();
+  const auto cipher_bytes = TripleDesCbcZeroPadded(plain, key_, iv_);
+  return cipher_bytes ? HexLower(*cipher_bytes) : std::string();
 }
 
 std::optional<std::string> RequestCipher::Decrypt(std::string_view hex) const {
   if (hex.size() % 16 != 0) return std::nullopt;
-  std::vector<unsigned char> bytes(hex.size() / 2);
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const int high = HexValue(hex[2 * i]), low = HexValue(hex[2 * i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes[i] = static_cast<unsigned char>(high << 4 | low);
-  }
-  auto plain = RunCipher(key_, iv_, bytes.data(), bytes.size(), false);
+  const auto bytes = FromHex(hex);
+  if (!bytes) return std::nullopt;
+  auto plain = TripleDesCbcDecrypt(*bytes, key_, iv_);
   if (!plain) return std::nullopt;
   while (!plain->empty() && plain->back() == 0) plain->pop_back();
-  return std::string(plain->begin(), plain->end());
-}
-
-std::string Md5Hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
-  return ToHex(digest, length);
+  return plain;
 }
 
 std::string Tag(std::string_view text, std::string_view suffix) {
@@ -184,9 +120,9 @@ std::optional<std::vector<Field>> ParseForm(std::string_view text) {
         out.push_back(' ');
       } else if (part[i] == '%') {
         if (i + 2 >= part.size()) return std::nullopt;
-        const int high = HexValue(part[i + 1]), low = HexValue(part[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out.push_back(static_cast<char>(high << 4 | low));
+        const auto byte = FromHex(part.substr(i + 1, 2));
+        if (!byte) return std::nullopt;
+        out += *byte;
         i += 2;
       } else {
         out.push_back(part[i]);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/platform/crypto.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -48,12 +50,13 @@ class RequestCipher {
   std::optional<std::string> Decrypt(std::string_view hex) const;
 
  private:
-  unsigned char key_[24] = {};
-  unsigned char iv_[8] = {};
+  std::string key_;  // 24 bytes
+  std::string iv_;   // 8 bytes
 };
 
-// Lower-case hex MD5 of the bytes, and the game's integrity tag: MD5 of text + suffix.
-std::string Md5Hex(std::string_view bytes);
+// Lower-case hex MD5 of the bytes (the game's own wrapper), and the game's integrity tag:
+// MD5 of text + suffix.
+using fp::Md5Hex;
 std::string Tag(std::string_view text, std::string_view suffix);
 
 // An answer as the game or a browser receives it.

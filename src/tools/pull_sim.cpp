@@ -1,5 +1,6 @@
 #include "tools/pull_sim.h"
 
+#include "content/game_settings.h"
 #include "content/scenes.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
@@ -24,6 +25,7 @@
 #include "game/vehicle/car_controller.h"
 #include "game/vehicle/drivetrain.h"
 
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <charconv>
@@ -34,6 +36,7 @@
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <type_traits>
 
 namespace fp {
 namespace {
@@ -335,6 +338,7 @@ PullSimResult RunContest(const PullSimOptions& o) {
   app_options.seed = o.seed;
   app_options.data_dir = data_dir;
   app_options.first_scene = "Garage";
+  app_options.settings_schema = kGameSettingsSchema;
   app_options.log_to_stderr = false;
   app_options.simulate_particles = o.particles;
   app_options.throwaway_data = true;  // removed after the contest
@@ -464,35 +468,9 @@ PullSimResult RunContest(const PullSimOptions& o) {
 }
 
 std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char ch : text) {
-    switch (ch) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (ch < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", ch);
-          out += buf;
-        } else {
-          out += static_cast<char>(ch);
-        }
-    }
-  }
-  return out + "\"";
+  // Bytes that are not UTF-8 (a message is ours, but a vehicle id comes from the command
+  // line) become U+FFFD rather than an exception.
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string ReportJson(const PullReport& r) {
@@ -556,75 +534,47 @@ std::string ReportText(const PullReport& r) {
 
 namespace {
 
-// The text after "key": in one of our own lines, up to the next top-level comma or brace.
-std::optional<std::string_view> RawValue(std::string_view line, std::string_view key) {
-  const std::string quoted = JsonString(key) + ":";
-  const size_t at = line.find(quoted);
-  if (at == std::string_view::npos) return std::nullopt;
-  size_t i = at + quoted.size();
-  while (i < line.size() && line[i] == ' ') ++i;
-  size_t j = i;
-  if (j < line.size() && line[j] == '"') {
-    for (++j; j < line.size() && line[j] != '"'; ++j)
-      if (line[j] == '\\') ++j;
-    return line.substr(i, std::min(j + 1, line.size()) - i);
-  }
-  while (j < line.size() && line[j] != ',' && line[j] != '}') ++j;
-  return line.substr(i, j - i);
-}
-
-std::string Unquote(std::string_view raw) {
-  std::string out;
-  if (raw.size() < 2 || raw.front() != '"') return std::string(raw);
-  for (size_t i = 1; i + 1 < raw.size(); ++i) {
-    if (raw[i] == '\\' && i + 2 < raw.size()) {
-      ++i;
-      out += raw[i] == 'n' ? '\n' : raw[i] == 't' ? '\t' : raw[i];
-    } else {
-      out += raw[i];
-    }
-  }
-  return out;
-}
-
+// The value of `key` if the object has it with the type of `out`; else `out` stays as it was.
 template <typename T>
-bool Number(std::string_view line, std::string_view key, T& value) {
-  auto raw = RawValue(line, key);
-  if (!raw) return false;
-  auto [ptr, ec] = std::from_chars(raw->data(), raw->data() + raw->size(), value);
-  return ec == std::errc();
+bool Read(const nlohmann::json& object, const char* key, T& out) {
+  const auto it = object.find(key);
+  if (it == object.end()) return false;
+  if constexpr (std::is_same_v<T, std::string>) {
+    if (!it->is_string()) return false;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (!it->is_boolean()) return false;
+  } else if constexpr (std::is_integral_v<T>) {
+    if (!it->is_number_integer()) return false;
+    if (std::is_unsigned_v<T> && !it->is_number_unsigned()) return false;  // negative
+  } else {
+    if (!it->is_number()) return false;  // a non-finite figure was written as null
+  }
+  out = it->get<T>();
+  return true;
 }
 
 }  // namespace
 
 bool ParseReportJson(std::string_view line, PullReport& r) {
   if (line.empty() || line.front() != '{') return false;
-  auto text = [&](std::string_view key, std::string& out) {
-    auto raw = RawValue(line, key);
-    if (raw) out = Unquote(*raw);
-    return raw.has_value();
-  };
-  auto flag = [&](std::string_view key, bool& out) {
-    auto raw = RawValue(line, key);
-    if (raw) out = *raw == "true";
-    return raw.has_value();
-  };
-  bool ok = text("vehicle", r.vehicle) && text("class", r.vehicle_class) &&
-            text("level", r.level) && Number(line, "upgrades", r.upgrades) &&
-            text("skill", r.skill) && Number(line, "seed", r.seed) &&
-            Number(line, "distance_ft", r.distance_ft) && text("end", r.end) &&
-            flag("pulloff", r.pulloff);
-  text("message", r.message);
-  Number(line, "finish_ft", r.finish_ft);
-  Number(line, "duration_s", r.duration_s);
-  Number(line, "peak_power_cv", r.peak_power_cv);
-  Number(line, "rated_power_cv", r.rated_power_cv);
-  Number(line, "place", r.place);
-  Number(line, "prize", r.prize);
-  Number(line, "points", r.points);
-  flag("pulloff_round", r.pulloff_round);
-  Number(line, "sim_s", r.sim_s);
-  Number(line, "wall_s", r.wall_s);
+  const nlohmann::json object = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+  if (!object.is_object()) return false;
+  bool ok = Read(object, "vehicle", r.vehicle) && Read(object, "class", r.vehicle_class) &&
+            Read(object, "level", r.level) && Read(object, "upgrades", r.upgrades) &&
+            Read(object, "skill", r.skill) && Read(object, "seed", r.seed) &&
+            Read(object, "distance_ft", r.distance_ft) && Read(object, "end", r.end) &&
+            Read(object, "pulloff", r.pulloff);
+  Read(object, "message", r.message);
+  Read(object, "finish_ft", r.finish_ft);
+  Read(object, "duration_s", r.duration_s);
+  Read(object, "peak_power_cv", r.peak_power_cv);
+  Read(object, "rated_power_cv", r.rated_power_cv);
+  Read(object, "place", r.place);
+  Read(object, "prize", r.prize);
+  Read(object, "points", r.points);
+  Read(object, "pulloff_round", r.pulloff_round);
+  Read(object, "sim_s", r.sim_s);
+  Read(object, "wall_s", r.wall_s);
   return ok;
 }
 

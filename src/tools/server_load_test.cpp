@@ -16,7 +16,9 @@
 // --idle N and --slowloris N hold that many hostile connections open during the run: idle ones
 // that never send a byte, and slow ones that send a request line and then one header line
 // every 3 s. Each is opened again as soon as the server closes it.
+#include "content/game_settings.h"
 #include "engine/platform/crypto.h"
+#include "engine/platform/paths.h"
 #include "engine/platform/settings.h"
 
 #include <CLI/CLI.hpp>
@@ -312,7 +314,7 @@ int main(int argc, char** argv) {
   CLI::App cli{"Load test of fullpull-server: concurrent submissions and rank queries"};
   Run run;
   int64_t device_count = 1000;
-  std::string settings_file = std::string(FULLPULL_CONTENT_DIR) + "/settings.toml";
+  std::string settings_file = (fp::ContentDir() / "settings.toml").string();
   uint64_t seed = std::random_device{}();
   cli.add_option(
          "--url", run.urls,

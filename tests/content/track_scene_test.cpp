@@ -1,7 +1,6 @@
 #include "content/track_scene.h"
 
 #include "content/game_layers.h"
-#include "content/placeholder_vehicle.h"
 #include "content/scenes.h"
 #include "content/track_layouts.h"
 #include "engine/core/log.h"
@@ -16,6 +15,7 @@
 #include "engine/render/sky.h"
 #include "engine/render/texture.h"
 #include "engine/ui/widgets.h"
+#include "fixtures/placeholder_vehicle.h"
 #include "game/career/scene_controller.h"
 #include "game/presentation/car_cameras.h"
 #include "game/presentation/scenery.h"

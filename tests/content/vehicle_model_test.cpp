@@ -8,12 +8,12 @@
 #include "content/game_layers.h"
 #include "content/vehicle_builder.h"
 #include "content/vehicle_description.h"
-#include "content/vehicle_model_gallery.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
+#include "fixtures/vehicle_model_gallery.h"
 #include "game/career/scene_controller.h"
 #include "game/pull/wheelie.h"
 

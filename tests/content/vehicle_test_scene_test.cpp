@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "content/game_layers.h"
-#include "content/vehicle_factory.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
+#include "fixtures/vehicle_factory.h"
 #include "game/presentation/start_game.h"
 #include "game/vehicle/axis_car_controller.h"
 #include "game/vehicle/car_controller.h"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "content/game_settings.h"
 #include "engine/core/component.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -174,6 +175,7 @@ TEST(AppStartup, AMissingOrMalformedGuardSettingStopsTheStartBeforeAnythingIsSav
     options.headless = true;
     options.data_dir = data;
     options.log_to_stderr = false;
+    options.settings_schema = kGameSettingsSchema;  // as the game's own start passes it
     bool started = true;
     {
       App app(options);

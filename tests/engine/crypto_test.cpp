@@ -85,6 +85,35 @@ TEST(TripleDesCbcZeroPadded, RefusesAKeyOrIvOfTheWrongLengthWithoutLoggingThem) 
   }
 }
 
+TEST(TripleDesCbcDecrypt, GivesBackThePaddedPlainTextAndRefusesPartBlocks) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view cipher_hex;
+    std::string_view padded;
+  } cases[] = {
+      {"c7e2e638f42fa303", "1234|re\0"sv},
+      {"ca4785c2407a7aad29ca7dc479d4a5a7", "1234|real\0\0\0\0\0\0\0"sv},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.cipher_hex));
+    const auto bytes = FromHex(c.cipher_hex);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(TripleDesCbcDecrypt(*bytes, kTestKey, kTestIv), std::string(c.padded));
+  }
+  LogCapture log;
+  EXPECT_FALSE(TripleDesCbcDecrypt("1234567", kTestKey, kTestIv).has_value()) << "7 bytes";
+  EXPECT_FALSE(TripleDesCbcDecrypt("12345678", kTestKey.substr(1), kTestIv).has_value());
+}
+
+TEST(FromHex, ReadsEitherCaseAndRefusesOddLengthsAndOtherCharacters) {
+  using namespace std::string_view_literals;
+  EXPECT_EQ(FromHex("000ff0FFaB"), std::string("\x00\x0f\xf0\xff\xab"sv));
+  EXPECT_EQ(FromHex(""), std::string());
+  for (std::string_view bad : {"0", "abc", "0g", "-1", " 1"})
+    EXPECT_FALSE(FromHex(bad).has_value()) << bad;
+}
+
 TEST(HexLower, WritesTwoLowerCaseDigitsPerByteHighFirst) {
   using namespace std::string_view_literals;
   EXPECT_EQ(HexLower("\x00\x0f\xf0\xff\xab"sv), "000ff0ffab");

@@ -58,7 +58,10 @@ TEST(OpenAlDevice, WithoutASoundCardTheGameGoesOnSilentlyWithOneLogLine) {
 
 // The wave writer on a full disk stops with a write error, which OpenAL Soft
 // reports as a lost device, as it does for unplugged headphones.
-[[noreturn]] void LoseTheOutputWhilePlaying(const std::filesystem::path& conf) {
+// The app's data folder is inside the test's own, because the child process ends with
+// _Exit and never cleans up after itself.
+[[noreturn]] void LoseTheOutputWhilePlaying(const std::filesystem::path& conf,
+                                            const std::filesystem::path& data_dir) {
   ::setenv("ALSOFT_CONF", conf.c_str(), 1);
   ::setenv("ALSOFT_DRIVERS", "wave", 1);
   Log::SetEchoToStderr(false);
@@ -66,7 +69,7 @@ TEST(OpenAlDevice, WithoutASoundCardTheGameGoesOnSilentlyWithOneLogLine) {
   test::HeadlessApp app([&](Scene& scene) {
     player = scene.CreateGameObject("player")->AddComponent<AudioSource>();
     player->clip = std::make_shared<AudioClip>("tone", std::vector<float>(32000, 0.1f), 32000);
-  });
+  }, 1, data_dir);
   AudioDevice::SetCurrent(MakeOpenAlAudioDevice());
   if (AudioDevice::Current().silent()) std::_Exit(2);
   LogCapture log;
@@ -89,7 +92,8 @@ TEST(OpenAlDevice, WithoutASoundCardTheGameGoesOnSilentlyWithOneLogLine) {
 TEST(OpenAlDevice, AnOutputLostWhilePlayingGoesOnSilentlyWithOneLogLine) {
   const auto dir = test::MakeTempDir("openal-lost");
   WriteFile(dir / "alsoft.conf", "[general]\ndrivers=wave\n[wave]\nfile=/dev/full\n");
-  EXPECT_EXIT(LoseTheOutputWhilePlaying(dir / "alsoft.conf"), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(LoseTheOutputWhilePlaying(dir / "alsoft.conf", dir / "data"),
+              testing::ExitedWithCode(0), "");
   std::filesystem::remove_all(dir);
 }
 
@@ -162,7 +166,9 @@ Window Measure(const Wave& w, float from, float to) {
 // A turbo diesel's running loop, heard from a camera beside the vehicle, with
 // the engine first just above a stall and then at its top speed: 1.2 s each,
 // played in real time as the wave writer records in real time.
-[[noreturn]] void RenderEngineToWave(const std::filesystem::path& conf) {
+// The app's data folder is the test's own (the child ends with _Exit).
+[[noreturn]] void RenderEngineToWave(const std::filesystem::path& conf,
+                                     const std::filesystem::path& data_dir) {
   ::setenv("ALSOFT_CONF", conf.c_str(), 1);
   ::setenv("ALSOFT_DRIVERS", "wave", 1);
   Log::SetEchoToStderr(false);
@@ -180,7 +186,7 @@ Window Measure(const Wave& w, float from, float to) {
     dt->maxRPM = 3600;
     auto* sc = vehicle->AddComponent<SoundController>();
     sc->engineThrottle = loop;
-  });
+  }, 1, data_dir);
   std::unique_ptr<AudioDevice> device = MakeOpenAlAudioDevice();
   if (std::string(device->name()).find("OpenAL") == std::string::npos) std::_Exit(4);
   AudioDevice::SetCurrent(std::move(device));
@@ -202,7 +208,8 @@ TEST(OpenAlDevice, TheRunningLoopIsHeardAndItsPitchRisesWithEngineSpeed) {
   const auto dir = test::MakeTempDir("openal-wave");
   const auto wav = dir / "out.wav";
   WriteFile(dir / "alsoft.conf", "[general]\ndrivers=wave\n[wave]\nfile=" + wav.string() + "\n");
-  EXPECT_EXIT(RenderEngineToWave(dir / "alsoft.conf"), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(RenderEngineToWave(dir / "alsoft.conf", dir / "data"), testing::ExitedWithCode(0),
+              "");
 
   const Wave w = ReadWave(wav);
   ASSERT_GT(w.rate, 0) << "no wave file or no data in " << wav;

@@ -1,5 +1,5 @@
-#include <regex>
 #include <set>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -47,13 +47,35 @@ TEST(RandomRanges, SameSeedSameDraws) {
   EXPECT_EQ(Random::NewGuid(), g);
 }
 
+// True when `g` has the form of a version-4 UUID, written out as a template where `x` is any
+// lower-case hex digit, `4` the version and `y` the variant (8, 9, a or b). A hand check,
+// because GCC 12's <regex> trips its own warnings in a sanitizer build with -Werror.
+bool HasUuidV4Form(std::string_view g) {
+  constexpr std::string_view form = "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx";
+  if (g.size() != form.size()) return false;
+  constexpr std::string_view hex = "0123456789abcdef";
+  for (size_t i = 0; i < g.size(); ++i) {
+    const char c = g[i];
+    const bool ok = form[i] == 'x'   ? hex.find(c) != std::string_view::npos
+                    : form[i] == 'y' ? std::string_view("89ab").find(c) != std::string_view::npos
+                                     : c == form[i];
+    if (!ok) return false;
+  }
+  return true;
+}
+
 TEST(RandomRanges, GuidHasTheUsualForm) {
+  for (std::string_view wrong : {"", "0123456789abcdef0123456789abcdef0123",
+                                 "01234567-89ab-3def-8123-456789abcdef",
+                                 "01234567-89ab-4def-c123-456789abcdef",
+                                 "01234567-89AB-4def-8123-456789abcdef"}) {
+    EXPECT_FALSE(HasUuidV4Form(wrong)) << "the check itself accepts " << wrong;
+  }
   Random::InitState(3);
-  const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {
     const std::string g = Random::NewGuid();
-    EXPECT_TRUE(std::regex_match(g, form)) << g;
+    EXPECT_TRUE(HasUuidV4Form(g)) << g;
     seen.insert(g);
   }
   EXPECT_EQ(seen.size(), 50u);

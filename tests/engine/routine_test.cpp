@@ -89,6 +89,11 @@ TEST_F(RoutineTest, WaitUntilAsksEveryFrame) {
   open = true;
   app->RunFrame(1.0f / 30);
   EXPECT_EQ(p.step, 2);
+  // The second wait sees the open gate on the next frame; the routine ends there, before
+  // `p` goes out of scope, so its AliveFlag never writes to a dead stack frame.
+  app->RunFrame(1.0f / 30);
+  EXPECT_EQ(p.step, 3);
+  EXPECT_FALSE(p.alive);
 }
 
 TEST_F(RoutineTest, AwaitingARoutineWaitsForItsEnd) {

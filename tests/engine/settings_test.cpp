@@ -1,9 +1,12 @@
 #include "engine/platform/settings.h"
 
+#include "content/game_settings.h"
 #include "engine/core/log.h"
+#include "engine/platform/paths.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,7 +50,7 @@ std::string GoodFileWith(const std::string& key, const std::string& line) {
 }
 
 std::string CommittedSettingsText() {
-  std::ifstream in(std::filesystem::path(FULLPULL_CONTENT_DIR) / "settings.toml");
+  std::ifstream in(ContentDir() / "settings.toml");
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -254,8 +257,7 @@ TEST(SettingsTest, SecretValuesNeverAppearInProblemsOrTheLog) {
 }
 
 TEST(SettingsTest, CommittedSettingsFileMeetsTheGameSchema) {
-  Settings settings = Settings::Load(std::filesystem::path(FULLPULL_CONTENT_DIR) / "settings.toml",
-                                     kGameSettingsSchema);
+  Settings settings = Settings::Load(ContentDir() / "settings.toml", kGameSettingsSchema);
   EXPECT_TRUE(settings.ok()) << Lines(settings.problems());
   EXPECT_EQ(settings.Text("game_server_base_address"), "http://127.0.0.1:8765/");
 }
@@ -264,6 +266,19 @@ TEST(SettingsTest, UnreadableFileIsOneProblem) {
   Settings settings = Settings::Load("/nonexistent/fullpull/settings.toml", kGameSettingsSchema);
   ASSERT_EQ(settings.problems().size(), 1u);
   EXPECT_TRUE(settings.problems()[0].starts_with("settings.toml: cannot read"));
+}
+
+// The data folder is found at run time: the environment first, then beside the executable
+// (the build folder), then an installed share/fullpull beside bin/.
+TEST(ContentDirTest, EnvironmentThenBesideTheExecutableThenTheInstalledShare) {
+  EXPECT_EQ(ContentDirCandidates("/opt/fp/bin/fullpull"),
+            (std::vector<std::filesystem::path>{"/opt/fp/bin/data", "/opt/fp/share/fullpull"}));
+  // This test program runs from the build folder, which links the source tree's data.
+  EXPECT_TRUE(std::filesystem::is_regular_file(ContentDir() / "settings.toml")) << ContentDir();
+  ::setenv("FULLPULL_CONTENT_DIR", "/somewhere/else", 1);
+  EXPECT_EQ(ContentDir(), std::filesystem::path("/somewhere/else"));
+  ::unsetenv("FULLPULL_CONTENT_DIR");
+  EXPECT_NE(ContentDir(), std::filesystem::path("/somewhere/else"));
 }
 
 }  // namespace

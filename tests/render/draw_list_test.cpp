@@ -1,13 +1,13 @@
 // Culling and batching, the CPU half of the renderer, on scenes built headless.
 #include "engine/render/draw_list.h"
 
-#include "content/render_demo_scene.h"
 #include "engine/core/layers.h"
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/quality.h"
+#include "fixtures/render_demo_scene.h"
 
 #include "support/test_app.h"
 #include <gtest/gtest.h>

@@ -5,13 +5,21 @@
 # the options and the loading screen. Each picture is checked for contrast; the pictures stay
 # in OUT_DIR to be looked at.
 #   garage_screenshots.sh GAME CHECKER OUT_DIR [SIZE ...]      SIZE like 1280x720 (default: both)
+#   garage_screenshots.sh --list                               the shots' names
+# With ONLY="SHOT ..." in the environment only those shots are taken (CTest runs one a test).
 set -euo pipefail
+all_shots="main class_tab upgrades levels options loading"
+if [ "${1:-}" = --list ]; then
+  echo "$all_shots"
+  exit 0
+fi
 game=$1
 checker=$2
 out=$3
 shift 3
 sizes=${*:-1280x720 2340x1080}
-rm -rf "$out"
+shots=${ONLY:-$all_shots}
+[ -z "${ONLY:-}" ] && rm -rf "$out"
 mkdir -p "$out"
 export MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330 LIBGL_ALWAYS_SOFTWARE=1
 export ALSOFT_DRIVERS=null
@@ -59,12 +67,14 @@ for size in $sizes; do
   w=${size%x*}
   h=${size#*x}
   window="--window $size"
-  for shot in main class_tab upgrades levels options; do
+  for shot in $shots; do
+    [ "$shot" = loading ] && continue
     xvfb-run -a -s "-screen 0 ${w}x${h}x24" "$game" $window --frames 170 --seed 1 \
       --data-dir "$out/data-$shot-$size" --script "$out/$shot.txt" \
       --screenshot "$out/$shot-$size.png" > "$out/$shot-$size.log" 2>&1 || status=1
     "$checker" "$out/$shot-$size.png" --size "$size" --max-dark 0.6 --min-contrast 40 || status=1
   done
+  case " $shots " in *" loading "*) ;; *) continue ;; esac
   # The loading screen is up for two frames before the track scene replaces the garage, and
   # frames are paced to the clock, so the click lands on a frame that varies a little from run
   # to run: close in on the last garage frame from both sides.

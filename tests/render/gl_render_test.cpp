@@ -1,13 +1,13 @@
 // The OpenGL renderer in a real context: SDL's offscreen driver (no X server
 // needed) and Mesa's software GL held to 3.3, unless the environment says
 // otherwise. Without any GL the tests are skipped, not failed.
-#include "content/render_demo_scene.h"
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
 #include "engine/platform/app.h"
 #include "engine/render/camera.h"
 #include "engine/render/quality.h"
 #include "engine/render/renderer.h"
+#include "fixtures/render_demo_scene.h"
 
 #include "support/test_app.h"
 #include <gtest/gtest.h>

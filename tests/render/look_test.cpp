@@ -1,5 +1,7 @@
 // Materials, textures, skies, quality levels and post-processing: the state
 // game code sets, checked without a GPU.
+#include "content/track_textures.h"
+#include "content/tyre_mesh.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"
@@ -65,6 +67,7 @@ TEST(Material, QueueFollowsTheBlendUnlessSet) {
 }
 
 TEST(Textures, BuiltInNamesAreThereAndUnknownOnesAreReportedOnce) {
+  RegisterTrackTextures();  // the game's dirt and crowd beside the engine's own
   for (const char* name :
        {"Tracks/dirt_dry", "Tracks/dirt_damp", "Tracks/dirt_wet", "Tracks/grass", "Materials/wood",
         "Materials/metal", "Materials/crowd", "Materials/concrete", "Particles/smoke",
@@ -94,6 +97,7 @@ float ColumnBrightness(const Texture& t, float u) {
 }
 
 TEST(DirtTextures, TracksAreDarkerWetterIsDarkerAndTheyTile) {
+  RegisterTrackTextures();
   const auto dry = Textures::Find("Tracks/dirt_dry");
   const auto damp = Textures::Find("Tracks/dirt_damp");
   const auto wet = Textures::Find("Tracks/dirt_wet");
@@ -266,7 +270,8 @@ namespace {
 // The game's textures are painted the first time their pixels are used, and
 // then hold exactly what painting them at once gives.
 TEST(Textures, ABuiltInTexturePaintedOnFirstUseEqualsTheOnePaintedAtOnce) {
-  Textures::Reset();
+  RegisterTrackTextures();  // the lane's dirt is the game's, added to the engine's
+  Textures::Reset();        // and stays through a reset
   const std::pair<const char*, std::shared_ptr<Texture>> cases[] = {
       {"Tracks/dirt_wet", MakeDirtTexture(DirtMoisture::wet, 512)},
       {"Tracks/grass", MakeGrassTexture(256)},

@@ -1,3 +1,5 @@
+#include "content/tyre_mesh.h"
+#include "engine/core/math.h"
 #include "engine/render/mesh.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -9,8 +11,6 @@
 
 namespace fp {
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 // Volume by the divergence theorem: positive only when every triangle of a
 // closed mesh winds with Cross(b - a, c - a) pointing outwards.

@@ -4,15 +4,25 @@
 # screenshot of each after a few frames, and checks that each shows a picture
 # with contrast and that the frame stayed within the draw-call budget.
 #   render_demo_screenshots.sh GAME CHECKER OUT_DIR
+#   render_demo_screenshots.sh --list  the scenes' names
+# With ONLY="SCENE ..." in the environment only those scenes are taken (CTest runs one a test).
 set -euo pipefail
+scenes="RenderDemo RenderDemoNight RenderDemoQuality0"
+if [ "${1:-}" = --list ]; then
+  echo "$scenes"
+  exit 0
+fi
 game=$1
 checker=$2
 out=$3
-rm -rf "$out"
+if [ -n "${ONLY:-}" ]; then
+  scenes=$ONLY
+else
+  rm -rf "$out"
+fi
 mkdir -p "$out"
 export MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330 LIBGL_ALWAYS_SOFTWARE=1
 export ALSOFT_DRIVERS=null
-scenes="RenderDemo RenderDemoNight RenderDemoQuality0"
 # shellcheck disable=SC2016  # the inner script expands its own arguments
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   game=$1 out=$2

@@ -4,12 +4,9 @@
 # camera's view of each, and checks that each shows a picture with contrast. Then measures
 # the draw calls of every track at each graphics quality and fails above 300.
 #   track_screenshots.sh GAME CHECKER OUT_DIR
+#   track_screenshots.sh --list        the shots' names
+# With ONLY="SHOT ..." in the environment only those shots are taken (CTest runs one a test).
 set -euo pipefail
-game=$1
-checker=$2
-out=$3
-rm -rf "$out"
-mkdir -p "$out"
 export MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330 LIBGL_ALWAYS_SOFTWARE=1
 export ALSOFT_DRIVERS=null
 
@@ -37,6 +34,24 @@ for quality in 0 1 2; do
   shots+=("grand_national_q$quality|--pull DodgeRam --level \"Grand National\" --quality $quality")
   shots+=("indoor_q$quality|--pull UM_v8 --level National --indoor --quality $quality")
 done
+
+if [ "${1:-}" = --list ]; then
+  for shot in "${shots[@]}"; do echo "${shot%%|*}"; done
+  exit 0
+fi
+game=$1
+checker=$2
+out=$3
+if [ -n "${ONLY:-}" ]; then
+  chosen=()
+  for shot in "${shots[@]}"; do
+    case " $ONLY " in *" ${shot%%|*} "*) chosen+=("$shot") ;; esac
+  done
+  shots=("${chosen[@]}")
+else
+  rm -rf "$out"
+fi
+mkdir -p "$out"
 
 # shellcheck disable=SC2016  # the inner script expands its own arguments
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '

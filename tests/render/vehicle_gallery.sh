@@ -4,20 +4,30 @@
 # software OpenGL; checks that each picture shows something with contrast and
 # that a whole class row stays within the frame's draw-call budget.
 #   vehicle_gallery.sh GAME CHECKER OUT_DIR [FRAMES]
+#   vehicle_gallery.sh --list          the scenes' names
+# With ONLY="SCENE ..." in the environment only those scenes are taken (CTest runs one a test).
 set -euo pipefail
-game=$1
-checker=$2
-out=$3
-frames=${4:-6}
-rm -rf "$out"
-mkdir -p "$out"
-export MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330 LIBGL_ALWAYS_SOFTWARE=1
-export ALSOFT_DRIVERS=null
 scenes="VehicleGallery"
 for folder in work_stock_truck super_stock_truck twd_truck super_mod_fwd_truck super_semi \
   super_farm pro_stock super_stock limited_modified mini_modified unlimited_modified garden; do
   scenes="$scenes VehicleGallery_$folder"
 done
+if [ "${1:-}" = --list ]; then
+  echo "$scenes"
+  exit 0
+fi
+game=$1
+checker=$2
+out=$3
+frames=${4:-6}
+if [ -n "${ONLY:-}" ]; then
+  scenes=$ONLY
+else
+  rm -rf "$out"
+fi
+mkdir -p "$out"
+export MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330 LIBGL_ALWAYS_SOFTWARE=1
+export ALSOFT_DRIVERS=null
 # shellcheck disable=SC2016  # the inner script expands its own arguments
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   game=$1 out=$2 frames=$3

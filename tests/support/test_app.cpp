@@ -1,21 +1,8 @@
 #include "test_app.h"
 
-#include <atomic>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 namespace fp::test {
-
-std::filesystem::path MakeTempDir(const std::string& name) {
-  static std::atomic<int> counter{0};
-  auto dir = std::filesystem::temp_directory_path() /
-             ("fullpull-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-              "-" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 HeadlessApp::HeadlessApp(std::function<void(Scene&)> build_scene, uint64_t seed,
                          std::filesystem::path data_dir)

@@ -8,14 +8,12 @@
 
 #include "engine/core/scene.h"
 #include "engine/platform/app.h"
+#include "support/temp_dir.h"
 
 namespace fp::test {
 
-// A fresh, empty folder under the system's temp folder, removed by the caller
-// or left for inspection when a test fails.
-std::filesystem::path MakeTempDir(const std::string& name);
-
-// A headless app on a fresh data folder with a scene of the test's own making.
+// A headless app on a fresh data folder (MakeTempDir's, unless the test passes its own) with
+// a scene of the test's own making.
 // Frames are 1/30 s unless a test passes its own frame time.
 class HeadlessApp {
  public:

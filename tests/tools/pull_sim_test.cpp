@@ -392,6 +392,19 @@ TEST(PullSimReport, JsonLinesHoldTheKeysInOrderAndReadBack) {
   EXPECT_EQ(JsonString("a\x01"
                        "b"),
             "\"a\\u0001b\"");
+
+  // Every escape reads back as the character it stands for, and a line that is not a whole
+  // JSON object is refused.
+  for (const std::string message : {"tab\there", "cr\r\nlf", "sep\x1c" "after", "slash/\\"}) {
+    r.message = message;
+    PullReport again;
+    ASSERT_TRUE(ParseReportJson(ReportJson(r), again)) << message;
+    EXPECT_EQ(again.message, message);
+  }
+  EXPECT_FALSE(ParseReportJson(line.substr(0, line.size() - 1), back)) << "cut short";
+  std::string wrong_type = line;
+  wrong_type.replace(wrong_type.find(JsonString(r.vehicle)), JsonString(r.vehicle).size(), "7");
+  EXPECT_FALSE(ParseReportJson(wrong_type, back)) << "a number for text: " << wrong_type;
 }
 
 }  // namespace

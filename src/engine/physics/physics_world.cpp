@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/math.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physic_material.h"
@@ -21,7 +22,6 @@
 namespace fp {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 // Rays are cut to this length, m, so that an "endless" ray keeps its precision.
 constexpr float kLongestRay = 10000;
 // Bullet's default collision margin, m; thin shapes get a smaller one.

@@ -89,7 +89,7 @@ bool App::Init() {
   Log::Info("Full Pull starting; data in " + paths_.root.string() + "; seed " +
             std::to_string(seed));
 
-  Settings settings = Settings::Load(ContentDir() / "settings.toml", kGameSettingsSchema);
+  Settings settings = Settings::Load(ContentDir() / "settings.toml", options_.settings_schema);
   OverrideServerAddress(settings, options_.server_url);
   // A test run with a data folder of its own backs up to and restores from that folder, never
   // the player's real cloud.

@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/platform/paths.h"
+#include "engine/platform/settings.h"
 
 namespace fp {
 
@@ -23,7 +25,9 @@ struct AppOptions {
   std::filesystem::path script;     // scripted input file
   bool realtime = false;            // headless: pace frames to the wall clock
   std::filesystem::path screenshot; // windowed: write the last frame here and exit
-  std::string first_scene = "Garage";
+  std::string first_scene;          // the scene the app starts in (required)
+  // What the data folder's settings.toml must hold; values outside it are read unchecked.
+  std::span<const SettingSpec> settings_schema;
   bool fullscreen = false;
   int window_width = 1280;  // windowed: the window's size in pixels
   int window_height = 720;

@@ -1,6 +1,7 @@
 #include "engine/platform/paths.h"
 
 #include <cstdlib>
+#include <system_error>
 #include <utility>
 
 namespace fp {
@@ -29,9 +30,24 @@ std::filesystem::path DefaultDataDir() {
   return std::filesystem::current_path() / "fullpull-data";
 }
 
+std::vector<std::filesystem::path> ContentDirCandidates(const std::filesystem::path& exe) {
+  const std::filesystem::path bin = exe.parent_path();
+  return {bin / "data", bin.parent_path() / "share" / "fullpull"};
+}
+
 std::filesystem::path ContentDir() {
   if (auto dir = FromEnv("FULLPULL_CONTENT_DIR"); !dir.empty()) return dir;
-  return FULLPULL_CONTENT_DIR;
+  // Looked up once: the executable does not move while it runs.
+  static const std::filesystem::path found = [] {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = std::filesystem::current_path(ec) / "fullpull";
+    const auto candidates = ContentDirCandidates(exe);
+    for (const auto& dir : candidates)
+      if (std::filesystem::is_regular_file(dir / "settings.toml", ec)) return dir;
+    return candidates.front();
+  }();
+  return found;
 }
 
 }  // namespace fp

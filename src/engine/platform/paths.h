@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 namespace fp {
 
@@ -8,9 +9,17 @@ namespace fp {
 // FULLPULL_DATA_DIR wins, then $XDG_DATA_HOME/fullpull, then ~/.local/share/fullpull.
 std::filesystem::path DefaultDataDir();
 
-// Where the game's own data files live (settings.toml, vehicle descriptions):
-// FULLPULL_CONTENT_DIR, else the data/ folder of the source tree it was built from.
+// Where the game's own data files live (settings.toml, vehicle descriptions), found at run
+// time so that the game can be installed and moved: $FULLPULL_CONTENT_DIR, else a `data`
+// folder beside the executable (the build folder links one to the source tree's), else the
+// installed `../share/fullpull` beside the executable's `bin`. A folder counts when it holds
+// settings.toml. When none does, the folder beside the executable is returned, and the
+// settings loader names the missing file.
 std::filesystem::path ContentDir();
+
+// The folders ContentDir() tries after the environment, in order, for the executable at
+// `exe`; apart for tests.
+std::vector<std::filesystem::path> ContentDirCandidates(const std::filesystem::path& exe);
 
 struct DataPaths {
   std::filesystem::path root;

@@ -90,19 +90,6 @@ struct HeightGrid {
   static HeightGrid Flat(int columns, int rows, float cell, Vector3 origin);
 };
 
-// The shape of a pulling tyre's tread: chevron lugs in two rows that meet
-// near the centre line, each row offset by half a lug pitch.
-struct TyreShape {
-  int lugs_per_side = 22;
-  float lug_height = 0.06f;      // of the diameter
-  float lug_width = 0.09f;       // along the tread, of the diameter
-  float lug_angle = 38;          // degrees from the axle
-  float shoulder_round = 0.18f;  // rounding of the carcass edge, of the width
-  float width = 0.55f;           // of the diameter
-
-  bool operator==(const TyreShape&) const = default;
-};
-
 // Shared procedural shapes, each built once on first use and kept for the run.
 // Unit sizes: boxes and planes are 1 m on a side, round shapes 1 m across and
 // 1 m tall along +y; transforms scale them to size.
@@ -114,10 +101,6 @@ MeshRef Tube();  // a pipe whose wall is a fifth of the radius
 MeshRef Cone();
 MeshRef Sphere();
 MeshRef Plane();  // in x and z, facing +y
-// Axle along x, 1 m across, width as the shape says.
-MeshRef PullingTyre(const TyreShape& shape = {});
-// A smooth wheel rim (disc with a dish), axle along x, for the tyre's centre.
-MeshRef Rim();
 
 // Shapes with their own proportions, not shared.
 std::shared_ptr<Mesh> BuildRoundedBox(Vector3 size, float radius, int segments);
@@ -126,7 +109,6 @@ std::shared_ptr<Mesh> BuildTube(int segments, float inner_radius);
 std::shared_ptr<Mesh> BuildCone(int segments);
 std::shared_ptr<Mesh> BuildSphere(int segments, int rings);
 std::shared_ptr<Mesh> BuildHeightField(const HeightGrid& grid);
-std::shared_ptr<Mesh> BuildPullingTyre(const TyreShape& shape, int segments);
 }  // namespace Meshes
 
 }  // namespace fp

@@ -1,5 +1,6 @@
 // The shared shapes of Meshes (box, rounded box, cylinder, tube, cone, sphere,
 // plane). The tyre and the rim are in tyre_mesh.cpp.
+#include "engine/core/math.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_building.h"
 
@@ -8,8 +9,6 @@
 
 namespace fp::Meshes {
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 // One flat face with its own four corners, so edges stay sharp.
 void FlatQuad(Mesh& mesh, Vector3 center, Vector3 u, Vector3 v, Vector3 normal, Vector2 uv_size) {

@@ -22,6 +22,7 @@ struct Library {
   std::map<std::string, TextureRef, std::less<>> textures;
   std::set<std::string, std::less<>> reported_missing;
   bool built_ins = false;
+  std::map<std::string, std::function<void()>, std::less<>> providers;  // kept over Reset
 };
 
 Library& Lib() {
@@ -36,6 +37,12 @@ void EnsureBuiltIns() {
     Lib().built_ins = true;
   }
   RegisterBuiltInTextures();
+  std::vector<std::function<void()>> providers;
+  {
+    std::lock_guard lock(Lib().mutex);
+    for (const auto& [key, provide] : Lib().providers) providers.push_back(provide);
+  }
+  for (const auto& provide : providers) provide();
 }
 
 }  // namespace
@@ -125,6 +132,17 @@ std::vector<std::string> Textures::Names() {
   std::vector<std::string> names;
   for (const auto& [name, texture] : Lib().textures) names.push_back(name);
   return names;
+}
+
+void Textures::AddProvider(std::string key, std::function<void()> register_textures) {
+  bool registered_now = false;
+  {
+    std::lock_guard lock(Lib().mutex);
+    Lib().providers[std::move(key)] = register_textures;
+    registered_now = Lib().built_ins;
+  }
+  // Built-ins already made: add this provider's textures at once rather than at the next Reset.
+  if (registered_now) register_textures();
 }
 
 void Textures::Reset() {

@@ -67,9 +67,9 @@ class Texture {
 
 using TextureRef = std::shared_ptr<const Texture>;
 
-// Textures by name ("Tracks/dirt_dry", "Materials/wood"). The game's own
-// procedural textures are registered the first time any name is looked up and
-// painted the first time their pixels are used.
+// Textures by name ("Materials/wood", "Particles/smoke"). The procedural textures (the
+// built-in ones and those of the providers) are registered the first time any name is
+// looked up and painted the first time their pixels are used.
 class Textures {
  public:
   // The texture of that name, or nullptr (logged once per name) when there is none.
@@ -79,17 +79,16 @@ class Textures {
   static std::vector<std::string> Names();
   // Forgets every texture, built-in ones included (they are made again on the next Find).
   static void Reset();
+  // Adds textures of the game's own: `register_textures` runs with the built-in ones, on the
+  // first look-up and again after every Reset. A second provider of the same key replaces
+  // the first.
+  static void AddProvider(std::string key, std::function<void()> register_textures);
 };
 
 // The built-in textures, each made from a fixed seed so every run looks the same.
-// Dirt comes in three moisture looks with tyre tracks and lug marks in them.
-enum class DirtMoisture { dry, damp, wet };
-// `tracks` false gives loose dirt without prints, for ground beside the lane.
-std::shared_ptr<Texture> MakeDirtTexture(DirtMoisture moisture, int size, bool tracks = true);
 std::shared_ptr<Texture> MakeGrassTexture(int size);
 std::shared_ptr<Texture> MakeWoodTexture(int size);
 std::shared_ptr<Texture> MakeMetalTexture(int size);
-std::shared_ptr<Texture> MakeCrowdTexture(int size);
 std::shared_ptr<Texture> MakeConcreteTexture(int size);
 enum class ParticleLook { soft, smoke, clumps };
 std::shared_ptr<Texture> MakeParticleTexture(int size, ParticleLook look);

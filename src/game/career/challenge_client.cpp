@@ -2,12 +2,10 @@
 // open challenges and reports the beaten ones, and the link to the device's challenge page.
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -15,6 +13,7 @@
 #include "engine/platform/http.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/settings.h"
+#include "game/career/answer_text.h"
 #include "game/career/challenges.h"
 #include "game/career/garage_controller.h"
 #include "game/career/scene_controller.h"
@@ -33,44 +32,6 @@ std::string ChallengeAddress() {
 }
 
 std::string RecordKey(std::string_view id) { return "challenge_" + std::string(id); }
-
-bool IsSpace(char ch) {
-  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f';
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (size_t start = 0;;) {
-    const size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
-  }
-}
-
-// Whole feet: a decimal 32-bit integer with an optional "-", white space around it allowed.
-std::optional<int32_t> ParseFeet(std::string_view text) {
-  text = Trim(text);
-  int32_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-  return value;
-}
-
-// An item of the answer's text shortened and without control characters, for a log line.
-std::string Excerpt(std::string_view text) {
-  std::string out;
-  for (char ch : text.substr(0, 80)) out += static_cast<unsigned char>(ch) < 0x20 ? ' ' : ch;
-  if (text.size() > 80) out += "...";
-  return out;
-}
 
 // One open challenge as the answer lists it and as it is stored.
 struct ListedChallenge {
@@ -96,7 +57,7 @@ std::string ItemFault(const std::vector<std::string_view>& parts,
   if (!IsChallengeId(parts[0])) return "the id is not a number of ours";
   if (ClassIndex(parts[1]) < 0) return "no such class";
   if (LevelIndex(parts[2]) < 0) return "no such level";
-  *feet = ParseFeet(parts[3]);
+  *feet = ParseInt32(parts[3], {.space_around = true});
   if (!*feet) return "the feet are not a whole number";
   if (**feet < 0 || **feet > kMaxChallengeFeet) return "the feet are outside 0 to 1000";
   const bool repeated = std::any_of(listed.begin(), listed.end(),
@@ -112,7 +73,7 @@ std::string ItemFault(const std::vector<std::string_view>& parts,
 // list; an answer that is not empty but has no usable item at all is not a list (an error
 // page, say) and gives nullopt.
 std::optional<std::vector<ListedChallenge>> ReadChallengeList(std::string_view answer) {
-  answer = Trim(answer);
+  answer = TrimSpace(answer);
   std::vector<ListedChallenge> listed;
   if (answer.empty()) return listed;
   const std::vector<std::string_view> items = SplitAt(answer, '|');

@@ -5,15 +5,14 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/prefs.h"
+#include "game/career/answer_text.h"
 #include "game/career/scene_controller.h"
 #include "game/common/format.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace fp {
 namespace {
@@ -23,47 +22,6 @@ constexpr std::string_view kCompletedIdsKey = "challenge_completed_ids";
 
 std::string RecordKey(std::string_view id) {
   return "challenge_" + std::string(id);
-}
-
-std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (true) {
-    const size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
-  }
-}
-
-// A decimal integer and nothing else: an optional "-" and digits that fit 32 bits.
-std::optional<int32_t> ParseFeet(std::string_view text) {
-  int32_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-  return value;
-}
-
-// Spaces become "_" as the server expects; what is left outside the unreserved characters
-// of an address is percent-encoded.
-std::string QueryValue(std::string_view name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : name) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (ch == ' ') {
-      out += '_';
-    } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-               ch == '-' || ch == '.' || ch == '_' || ch == '~') {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -116,7 +74,7 @@ void SceneController::RebuildChallenges() {
     const std::string record = Prefs::GetString(key);
     const std::vector<std::string_view> parts = SplitAt(record, '|');
     const std::optional<int32_t> feet =
-        parts.size() == 3 ? ParseFeet(parts[2]) : std::optional<int32_t>();
+        parts.size() == 3 ? ParseInt32(parts[2]) : std::optional<int32_t>();
     if (!feet) {
       Log::Warning("challenge " + id + " skipped: record '" + record + "' is not class|level|feet");
       continue;
@@ -146,8 +104,8 @@ std::string ChallengeSubmissionAddress(std::string_view base_address, std::strin
   address += kChallengeScriptPath;
   address += "?action=SubmitChallenge&device_id=";
   address += cipher ? cipher(device_id) : std::string();
-  address += "&vehicle_class=" + QueryValue(vehicle_class);
-  address += "&comp_level=" + QueryValue(comp_level);
+  address += "&vehicle_class=" + QueryValue(vehicle_class, /*space_as_underscore=*/true);
+  address += "&comp_level=" + QueryValue(comp_level, /*space_as_underscore=*/true);
   address += "&feet_pulled=" + std::to_string(RoundToInt(pull_distance));
   return address;
 }

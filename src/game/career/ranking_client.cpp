@@ -2,12 +2,10 @@
 // places among all ranked players come back for the garage's rank table. The totals travel
 // enciphered under field names that are integrity tags, which the server shares.
 
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -15,6 +13,7 @@
 #include "engine/platform/http.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/settings.h"
+#include "game/career/answer_text.h"
 #include "game/career/class_points.h"
 #include "game/career/garage_controller.h"
 #include "game/career/scene_controller.h"
@@ -42,60 +41,11 @@ int32_t SubmittedPointsTotal() {
   return static_cast<int32_t>(total);
 }
 
-bool IsSpace(char ch) {
-  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f';
-}
-
-// A decimal 32-bit integer with an optional sign, white space around it allowed: the last
-// number of an answer may carry the line break the server ends it with.
-std::optional<int32_t> ParseRank(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
-  int32_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-  return value;
-}
-
-// An answer's text shortened and without control characters, for a log line.
-std::string Excerpt(std::string_view text) {
-  std::string out;
-  for (char ch : text.substr(0, 80)) out += static_cast<unsigned char>(ch) < 0x20 ? ' ' : ch;
-  if (text.size() > 80) out += "...";
-  return out;
-}
-
-// Letters, digits and "-._~" as they are, anything else percent-encoded: a valid device id is
-// eight hexadecimal digits and passes unchanged, an edited one cannot add a parameter.
-std::string QueryValue(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-        ch == '-' || ch == '.' || ch == '_' || ch == '~') {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0f];
-    }
-  }
-  return out;
-}
-
 // Stores each well-formed pair of an eight-part rank answer (its name, then a number of 0 or
-// more); a pair that fails is skipped and the others still count. Another number of parts stores nothing.
+// more); a pair that fails is skipped and the others still count. Another number of parts
+// stores nothing.
 void StoreRanks(std::string_view answer) {
-  std::vector<std::string_view> parts;
-  for (size_t start = 0;;) {
-    const size_t colon = answer.find(':', start);
-    parts.push_back(answer.substr(start, colon == std::string_view::npos ? colon : colon - start));
-    if (colon == std::string_view::npos) break;
-    start = colon + 1;
-  }
+  const std::vector<std::string_view> parts = SplitAt(answer, ':');
   if (parts.size() != 8) {
     Log::Warning("GetRanking: the answer has " + std::to_string(parts.size()) +
                  " fields, not 8; no rank stored: " + Excerpt(answer));
@@ -103,7 +53,8 @@ void StoreRanks(std::string_view answer) {
   }
   for (size_t pair = 0; pair < 4; ++pair) {
     const std::string_view name = parts[2 * pair];
-    const std::optional<int32_t> number = ParseRank(parts[2 * pair + 1]);
+    const std::optional<int32_t> number =
+        ParseInt32(parts[2 * pair + 1], {.space_around = true, .plus = true});
     // A place or a count below 0 means nothing in the rank table; it is not kept either.
     if (name != kRankNames[pair] || !number || *number < 0) {
       Log::Warning("GetRanking: " + std::string(kRankNames[pair]) + " not stored: '" +

@@ -1,5 +1,6 @@
 // The dashboard's dial, needle, lamp and bar images, drawn pixel by pixel with
 // soft edges, so they need no image files.
+#include "engine/core/math.h"
 #include "game/presentation/dashboard.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 
 namespace fp {
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 // 5 x 7 glyphs, one string of five '#' or '.' per row, top row first.
 struct Glyph {

@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/math.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
@@ -25,7 +26,6 @@
 namespace fp {
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kRadToDeg = 57.29578f;
 constexpr float kDefaultSteeringMultiplier = 500;  // VehicleController's own default
 // Above this load (kN) the tyre curves stop growing and the grip is scaled instead.

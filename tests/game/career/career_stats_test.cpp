@@ -1,3 +1,4 @@
+#include "content/game_settings.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"

@@ -74,6 +74,7 @@ class EconomyTest : public ::testing::Test {
     SceneManager::Register("Garage", [](Scene&) {});
     SceneManager::Register("Track2", [](Scene&) {});
     AppOptions options;
+    options.first_scene = "Garage";
     options.headless = true;
     options.seed = 1;
     options.data_dir = dir_;

@@ -1,3 +1,4 @@
+#include "content/game_settings.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"

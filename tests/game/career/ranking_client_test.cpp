@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/game_settings.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/platform/app.h"

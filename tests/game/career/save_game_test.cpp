@@ -64,6 +64,7 @@ class SaveGameTest : public ::testing::Test {
     RegisterSceneControllerTemplate();
     SceneManager::Register("Garage", [](Scene&) {});
     AppOptions options;
+    options.first_scene = "Garage";
     options.headless = true;
     options.seed = 1;
     options.data_dir = dir_;

@@ -1,6 +1,8 @@
 // The pulling tyre: a carcass revolved from its cross-section, with chevron
 // lugs standing on the tread, and the rim that fills its middle.
-#include "engine/render/mesh.h"
+#include "content/tyre_mesh.h"
+
+#include "engine/core/math.h"
 #include "engine/render/mesh_building.h"
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 namespace fp::Meshes {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kRimRadius = 0.28f;  // of the diameter: where the sidewall meets the rim
 
 // A point of the carcass cross-section: across the tread (x), from the axle (r),

@@ -1,1 +1,0 @@
-#include "game/pull/vehicle_setup_menu.h"
