@@ -17,23 +17,13 @@
 #include "game/career/scene_controller.h"
 #include "game/common/format.h"
 #include "game/pull/controller.h"
+#include "support/pull_script.h"
 #include "support/test_app.h"
 
 namespace fp {
 namespace {
 
 constexpr float kFrame = 1.0f / 30;
-
-// Presses PULL, drives off in first gear raising the clutch slowly with full
-// throttle, and keeps the throttle down to the end.
-InputScript DriveFromNow() {
-  const double t = Time::unscaledTimeAsDouble;
-  return InputScript()
-      .Click(t + 0.2, "PullButton")
-      .Press(t + 0.5, "ShiftUp", 0.1)
-      .Axis(t + 1.0, "Throttle", 1)
-      .Axis(t + 3.5, "Clutch", 1);
-}
 
 bool RunUntil(test::HeadlessApp& app, const std::function<bool()>& done, int max_frames) {
   for (int i = 0; i < max_frames && !done(); ++i) app.RunFrame(kFrame);
@@ -60,7 +50,7 @@ TEST(FullPull, FromThePrePullScreenToPaidResults) {
     Controller* c = FindController();
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->pulling_status, Pull_Statuses::idle);
-    Input::SetScript(DriveFromNow());
+    Input::SetScript(test::DriveFromNow());
     ASSERT_TRUE(RunUntil(app, [&] { return c->results_produced > 0; }, 30 * 90))
         << "the pull ends and its results come within 90 s; state "
         << static_cast<int>(c->pulling_status);
@@ -126,7 +116,7 @@ TEST(Determinism, AScriptedPullEndsInTheStoredState) {
   app.RunFrames(3);
   Controller* c = FindController();
   ASSERT_NE(c, nullptr);
-  Input::SetScript(DriveFromNow());
+  Input::SetScript(test::DriveFromNow());
   app.RunFrames(30 * 12);
   const Vector3 p = c->vehicle->transform().position();
   const Quaternion q = c->vehicle->transform().rotation();

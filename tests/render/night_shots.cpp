@@ -22,17 +22,12 @@
 #include <memory>
 #include <string>
 
+#include "support/shot_dir.h"
+
 namespace fp {
 namespace {
 
 constexpr int kWidth = 640, kHeight = 360;
-
-std::filesystem::path OutDir() {
-  const char* dir = std::getenv("PULL_SCREENS_OUT");
-  std::filesystem::path out = dir && *dir ? dir : "pull_screens_out";
-  std::filesystem::create_directories(out);
-  return out;
-}
 
 struct Venue {
   const char* name;
@@ -58,7 +53,7 @@ class NightShots : public ::testing::TestWithParam<Venue> {
     setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 0);
     setenv("MESA_GLSL_VERSION_OVERRIDE", "330", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
-    const auto png = OutDir() / (std::string(GetParam().name) + (night ? "_night" : "_day") + ".png");
+    const auto png = test::ShotDir() / (std::string(GetParam().name) + (night ? "_night" : "_day") + ".png");
     app_.reset();
     SceneManager::Reset();
     RegisterContent();

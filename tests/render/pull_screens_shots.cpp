@@ -26,15 +26,10 @@
 #include <string>
 #include <vector>
 
+#include "support/shot_dir.h"
+
 namespace fp {
 namespace {
-
-std::filesystem::path OutDir() {
-  const char* dir = std::getenv("PULL_SCREENS_OUT");
-  std::filesystem::path out = dir && *dir ? dir : "pull_screens_out";
-  std::filesystem::create_directories(out);
-  return out;
-}
 
 struct Size {
   int width, height;
@@ -132,7 +127,7 @@ class PullScreenShots : public ::testing::TestWithParam<Size> {
 };
 
 TEST_P(PullScreenShots, TrackConditionScreen) {
-  const auto png = OutDir() / ("conditions_" + GetParam().Name() + ".png");
+  const auto png = test::ShotDir() / ("conditions_" + GetParam().Name() + ".png");
   std::vector<Region> regions;
   if (!Shoot(png, 6, 0, [&](int frame) {
         if (frame != 5) return;
@@ -146,7 +141,7 @@ TEST_P(PullScreenShots, TrackConditionScreen) {
 }
 
 TEST_P(PullScreenShots, DrivingScreen) {
-  const auto png = OutDir() / ("driving_" + GetParam().Name() + ".png");
+  const auto png = test::ShotDir() / ("driving_" + GetParam().Name() + ".png");
   std::vector<Region> regions;
   if (!Shoot(png, 16, 1, [&](int frame) {
         Controller* c = FindController();
@@ -178,7 +173,7 @@ TEST_P(PullScreenShots, DrivingScreen) {
 }
 
 TEST_P(PullScreenShots, ResultsScreen) {
-  const auto png = OutDir() / ("results_" + GetParam().Name() + ".png");
+  const auto png = test::ShotDir() / ("results_" + GetParam().Name() + ".png");
   std::vector<Region> regions;
   if (!Shoot(png, 12, 1, [&](int frame) {
         Controller* c = FindController();

@@ -17,6 +17,7 @@
 #include "game/replay/replay_playback.h"
 #include "game/replay/replay_store.h"
 #include "game/replay/replay_viewer.h"
+#include "support/pull_script.h"
 #include "support/test_app.h"
 #include "tools/pull_sim.h"
 
@@ -83,15 +84,6 @@ Controller* StartPull(test::HeadlessApp& app, const std::string& vehicle) {
   return FindController();
 }
 
-InputScript DriveFromNow() {
-  const double t = Time::unscaledTimeAsDouble;
-  return InputScript()
-      .Click(t + 0.2, "PullButton")
-      .Press(t + 0.5, "ShiftUp", 0.1)
-      .Axis(t + 1.0, "Throttle", 1)
-      .Axis(t + 3.5, "Clutch", 1);
-}
-
 // The viewer of the track scene once it has taken the scene over, or nullptr after a second.
 ReplayViewer* WaitForViewer(test::HeadlessApp& app) {
   for (int i = 0; i < 30; ++i) {
@@ -132,7 +124,7 @@ TEST_F(GhostTest, TheBestPullDrivesBesideThePlayerWithoutCollidingOrShadow) {
   auto* ghost = ghost_object->GetComponent<GhostVehicle>();
   EXPECT_EQ(ghost->best.distance_ft, best_->distance_ft) << "the ghost is the best, not the last";
 
-  Input::SetScript(DriveFromNow());
+  Input::SetScript(test::DriveFromNow());
   for (int i = 0; i < 30 * 8; ++i) app.RunFrame(kFrame);
   ASSERT_TRUE(ghost->built());
   ASSERT_GT(ghost->ghost_time(), 1) << "the player's pull has begun";
@@ -205,7 +197,7 @@ TEST(RecordedPull, TheGameKeepsEachPullBesideTheCareerSave) {
   test::HeadlessApp app([](Scene&) {}, 20261223);
   Controller* c = StartPull(app, "IH1066");
   ASSERT_NE(c, nullptr);
-  Input::SetScript(DriveFromNow());
+  Input::SetScript(test::DriveFromNow());
   for (int i = 0; i < 30 * 90 && c->results_produced == 0; ++i) app.RunFrame(kFrame);
   ASSERT_GT(c->results_produced, 0);
   app.RunFrames(1);
