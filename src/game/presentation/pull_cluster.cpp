@@ -92,8 +92,13 @@ void PullCluster::LateUpdate() {
     if (!dt->has_turbo) {
       boost_label->text = dt->has_supercharger ? FormatF0(dt->turbo_psi) + " PSI" : "NO TURBO";
     } else {
+      // Written in place: with the mark passed the text outgrows a short string's buffer, and
+      // a new string every frame would allocate.
       const bool past = dt->turbo_psi >= kQuarterBoost * dt->max_psi;
-      boost_label->text = FormatF0(dt->turbo_psi) + " PSI" + (past ? "  PAST MARK" : "");
+      std::string& text = boost_label->text;
+      text.clear();
+      AppendFixed(text, dt->turbo_psi, 0);
+      text += past ? " PSI  PAST MARK" : " PSI";
     }
   }
 }

@@ -147,7 +147,17 @@ CoachView PullCoach::View() const {
 void PullCoach::ShowPrompt(const std::string& text) {
   if (!prompt) return;
   prompt->gameObject().SetActive(!text.empty());
-  prompt->text = text;
+  if (prompt->text != text) prompt->text = text;
+}
+
+const std::string& PullCoach::Prompt(CachedPrompt& cache, CoachStep step, const CoachView& view) {
+  if (!cache.made || cache.step != step || cache.turbo != view.turbo) {
+    cache.made = true;
+    cache.step = step;
+    cache.turbo = view.turbo;
+    cache.text = CoachPrompt(step, view);
+  }
+  return cache.text;
 }
 
 // The boost when the clutch first comes more than half out, and the pull's highest heat.
@@ -207,17 +217,18 @@ void PullCoach::LateUpdate() {
   }
   // The engine runs in neutral: whoever forgot first gear is told, coached or not.
   neutral_time_ = view.in_gear ? 0 : neutral_time_ + Time::deltaTime;
-  std::string text;
+  static const std::string kSilent;
+  const std::string* text = &kSilent;
   if (coaching) {
     step = NextCoachStep(step, view);
-    text = CoachPrompt(step, view);
+    text = &Prompt(coach_prompt_, step, view);
   }
-  if (text.empty() && !view.in_gear && neutral_time_ >= neutral_prompt_after &&
+  if (text->empty() && !view.in_gear && neutral_time_ >= neutral_prompt_after &&
       c->pulling_status == Pull_Statuses::idle)
-    text = CoachPrompt(CoachStep::shift, view);
-  ShowPrompt(text);
+    text = &Prompt(shift_prompt_, CoachStep::shift, view);
+  ShowPrompt(*text);
   // The coach's line takes the place of the boost reminder while it speaks.
-  if (!text.empty()) {
+  if (!text->empty()) {
     SetShown(c->boost_message1, false);
     SetShown(c->boost_message2, false);
   }

@@ -65,6 +65,15 @@ class PullCoach : public Component {
   CoachView View() const;
   void Watch(const Drivetrain& dt, const CoachView& view);
   void ShowPrompt(const std::string& text);
+  // A step's prompt, made again only when the step changes: the keys it names cannot change
+  // during a pull, and a new string every frame would allocate every frame.
+  struct CachedPrompt {
+    bool made = false;
+    CoachStep step = CoachStep::done;
+    bool turbo = false;
+    std::string text;
+  };
+  static const std::string& Prompt(CachedPrompt& cache, CoachStep step, const CoachView& view);
 
   float neutral_time_ = 0;
   float boost_at_release_ = -1;
@@ -73,6 +82,8 @@ class PullCoach : public Component {
   bool hints_filled_ = false;
   bool ended_ = false;
   bool lifted_ = false;  // the throttle was off when the pull ended
+  CachedPrompt coach_prompt_;  // the step-by-step coach's
+  CachedPrompt shift_prompt_;  // the reminder to shift out of neutral
 };
 
 }  // namespace fp

@@ -16,7 +16,7 @@ constexpr size_t kPreambleBytes = 12;  // magic, version, flags, body size
 constexpr uint16_t kFlagZstd = 1;
 // Bounds that no real pull comes near; a count past them is a damaged file, not a long pull.
 constexpr uint32_t kMaxFrames = 2'000'000;
-constexpr uint32_t kMaxWheels = 32;
+constexpr uint32_t kMaxWheels = ReplayWheels::kCapacity;
 constexpr uint32_t kMaxEvents = 10'000;
 constexpr uint32_t kMaxText = 4096;
 

@@ -28,6 +28,36 @@ struct ReplayWheel {
   float offset_y = 0;   // m along the wheel's up axis: suspension and wheelie lift
 };
 
+// A frame's wheels, held inside the frame so that recording a step allocates nothing. Eight
+// is more than any vehicle has (a Super Semi has six); more are not kept.
+class ReplayWheels {
+ public:
+  static constexpr size_t kCapacity = 8;
+
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  ReplayWheel& operator[](size_t i) { return wheels_[i]; }
+  const ReplayWheel& operator[](size_t i) const { return wheels_[i]; }
+  ReplayWheel* begin() { return wheels_; }
+  ReplayWheel* end() { return wheels_ + count_; }
+  const ReplayWheel* begin() const { return wheels_; }
+  const ReplayWheel* end() const { return wheels_ + count_; }
+  // New wheels start at rest; a count over the capacity keeps the capacity.
+  void resize(size_t count) {
+    count = count < kCapacity ? count : kCapacity;
+    for (size_t i = count_; i < count; ++i) wheels_[i] = {};
+    count_ = static_cast<uint8_t>(count);
+  }
+  void push_back(const ReplayWheel& wheel) {
+    if (count_ < kCapacity) wheels_[count_++] = wheel;
+  }
+  void clear() { count_ = 0; }
+
+ private:
+  ReplayWheel wheels_[kCapacity] = {};
+  uint8_t count_ = 0;
+};
+
 // The pull's state machine, as Pull_Statuses counts it.
 enum class ReplayStatus : uint8_t { idle = 0, starting = 1, pulling = 2, finished = 3 };
 
@@ -49,7 +79,7 @@ struct ReplayFrame {
   float brake_left = 0, brake_right = 0;  // brake-steering, -1..1
   float sled_load = 0;                    // N
   ReplayStatus status = ReplayStatus::idle;
-  std::vector<ReplayWheel> wheels;
+  ReplayWheels wheels;
 
   float speed() const { return glm::length(velocity); }  // m/s
 };

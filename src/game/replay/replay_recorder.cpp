@@ -16,6 +16,7 @@
 #include "game/vehicle/drivetrain.h"
 #include "game/vehicle/wheel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -92,7 +93,6 @@ ReplayFrame ReplayRecorder::Sample(const Controller& c) {
     wheels_.clear();
     for (Wheel* wheel : c.vehicle->GetComponentsInChildren<Wheel>(true)) wheels_.push_back(wheel);
   }
-  f.wheels.reserve(wheels_.size());
   for (const Ref<Wheel>& ref : wheels_) {
     const Wheel* wheel = ref.get();
     if (!wheel) continue;  // destroyed since: the search would no longer find it either
@@ -130,6 +130,10 @@ void ReplayRecorder::FixedUpdate() {
     if (!ScreenIsUp(c)) return;
     recording_ = true;
     start_time_ = Time::fixedTimeAsDouble;
+    // Room for 40 s of steps up front, so that a pull's frames do not grow the list (and
+    // allocate) as it goes; longer pulls grow it then.
+    replay_.frames.reserve(static_cast<size_t>(40 / std::max(Time::fixedDeltaTime, 0.001f)));
+    replay_.events.reserve(8);
   }
   ReplayFrame frame = Sample(c);
   NoteEvents(c, frame);
