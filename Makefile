@@ -5,6 +5,7 @@
 #   make sanitize  build with AddressSanitizer + UBSan in build-asan, run the unit,
 #                  server and e2e tests there
 #   make headless  run 300 frames of the game with no window and exit
+#   make format    lay out every C++ file as .clang-format says (CI checks it)
 #   make screenshots  draw the README's pictures into docs/images (needs Xvfb and pngquant)
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -15,7 +16,7 @@ GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 ARGS ?=
 ASAN_BUILD_DIR ?= build-asan
 
-.PHONY: all setup configure build play test bench headless screenshots sanitize clean
+.PHONY: all setup configure build play test bench headless screenshots sanitize format clean
 
 all: build
 
@@ -60,6 +61,10 @@ sanitize: setup
 	cd $(ASAN_BUILD_DIR) && ASAN_OPTIONS=abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -L '^(unit|server|e2e)$$'
+
+# Lays every tracked C++ file out as .clang-format says; CI checks it.
+format:
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)

@@ -1,7 +1,6 @@
 // Bullet's own ray-cast vehicle on a flat ground, stepped like our physics step:
 // one 0.02 s step with no sub-steps. The figure to compare our vehicle with.
 #include "bullet_vehicle_rig.h"
-
 #include <benchmark/benchmark.h>
 
 #include <ctime>

@@ -14,10 +14,6 @@
 //                                     any of the scene's cameras: the peak
 //                                     in screens, the most layers over one spot and the
 //                                     largest single quad's share.
-#include "alloc_counter.h"
-#include "bullet_vehicle_rig.h"
-#include "pull_scene.h"
-
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
@@ -26,8 +22,10 @@
 #include "engine/render/particle_overdraw.h"
 #include "game/pull/controller.h"
 
+#include "alloc_counter.h"
+#include "bullet_vehicle_rig.h"
+#include "pull_scene.h"
 #include <benchmark/benchmark.h>
-
 
 namespace fp {
 namespace {
@@ -55,7 +53,10 @@ void BM_VehiclePhysicsStepCountyScene(benchmark::State& state) {
   state.counters["x_bullet"] = ours / bullet;
 }
 // A pull's worth of steps: longer runs take the vehicle past the end of the lane.
-BENCHMARK(BM_VehiclePhysicsStepCountyScene)->Iterations(2000)->Repetitions(3)->ReportAggregatesOnly(false);
+BENCHMARK(BM_VehiclePhysicsStepCountyScene)
+    ->Iterations(2000)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(false);
 
 void BM_PullFrameAllocations(benchmark::State& state) {
   BenchPull pull = StartBenchPull(true, "County", 2);

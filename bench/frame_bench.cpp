@@ -1,12 +1,12 @@
 // Cost of the frame loop itself: a headless app on an empty scene.
-#include <filesystem>
-
-#include <benchmark/benchmark.h>
-
 #include "engine/core/component.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/platform/app.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
 
 namespace fp {
 namespace {
@@ -38,8 +38,12 @@ void RunEmptyFrames(benchmark::State& state, int objects) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_EmptyFrame(benchmark::State& state) { RunEmptyFrames(state, 0); }
-void BM_FrameWith200Components(benchmark::State& state) { RunEmptyFrames(state, 200); }
+void BM_EmptyFrame(benchmark::State& state) {
+  RunEmptyFrames(state, 0);
+}
+void BM_FrameWith200Components(benchmark::State& state) {
+  RunEmptyFrames(state, 200);
+}
 
 BENCHMARK(BM_EmptyFrame);
 BENCHMARK(BM_FrameWith200Components);

@@ -1,13 +1,13 @@
 #include "pull_scene.h"
 
-#include "alloc_counter.h"
-
 #include "content/scenes.h"
 #include "content/track_scene.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "game/pull/controller.h"
+
+#include "alloc_counter.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -11,8 +11,8 @@
 #include "engine/render/draw_list.h"
 #include "engine/render/quality.h"
 #include "engine/render/renderer.h"
-#include "fixtures/render_demo_scene.h"
 
+#include "fixtures/render_demo_scene.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -16,9 +16,6 @@
 //                               pre-pull screen to 4 s into the pull, each timed on the wall
 //                               clock to the GPU's last pixel: the worst frame, and the
 //                               smoke's overdraw at its peak.
-#include "bullet_vehicle_rig.h"
-#include "pull_scene.h"
-
 #include "content/scenes.h"
 #include "content/track_scene.h"
 #include "engine/core/scene.h"
@@ -31,6 +28,8 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/gui.h"
 
+#include "bullet_vehicle_rig.h"
+#include "pull_scene.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

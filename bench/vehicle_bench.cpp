@@ -2,18 +2,17 @@
 // driver input, drivetrain, four wheels with their ray casts, the dynamics)
 // and one Bullet step. Also counts heap allocations made inside the step,
 // which should be none.
-#include <filesystem>
-
-#include <benchmark/benchmark.h>
-
-#include "pull_scene.h"
-
 #include "content/game_layers.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/app.h"
+
 #include "fixtures/vehicle_factory.h"
+#include "pull_scene.h"
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
 
 namespace fp {
 namespace {
@@ -34,7 +33,8 @@ void BM_VehiclePhysicsStep(benchmark::State& state) {
     return;
   }
   // Drive off in first gear with the clutch coming up, then time steps under load.
-  Input::SetScript(InputScript().Press(0.2, "ShiftUp", 0.1).Axis(0.5, "Throttle", 1).Axis(1.0, "Clutch", 1));
+  Input::SetScript(
+      InputScript().Press(0.2, "ShiftUp", 0.1).Axis(0.5, "Throttle", 1).Axis(1.0, "Clutch", 1));
   app.RunFrames(90);
 
   TimePhysicsSteps(state);

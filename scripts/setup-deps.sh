@@ -13,7 +13,7 @@ packages=(
   libhiredis-dev redis-server
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri pngquant
-  chromium python3 openssl
+  chromium python3 openssl clang-format
 )
 
 missing=()

@@ -156,7 +156,6 @@ int RunGame(int argc, char** argv, const GameMainOptions& game) {
     options.first_scene = "Track2";
   }
 
-
   if (*pull_option) {
     if (pull.indoor && !*level_option) pull.level = "National";
     if (const std::string problem = CheckDirectPull(pull); !problem.empty()) {

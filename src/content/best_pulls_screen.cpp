@@ -127,7 +127,8 @@ class BestPulls : public Component {
       SetShown(buttons[i], readable[index]);
     }
     const int pages = std::max(1, static_cast<int>((pulls.size() + kRows - 1) / kRows));
-    if (page_label) page_label->text = "PAGE " + std::to_string(page + 1) + " OF " + std::to_string(pages);
+    if (page_label)
+      page_label->text = "PAGE " + std::to_string(page + 1) + " OF " + std::to_string(pages);
     SetShown(empty_label, pulls.empty());
     ShowGhostSetting();
   }
@@ -209,19 +210,22 @@ void AddBestPullsScreen(GameObject& menu, GarageScreens& screens) {
   Button(*window, "BestPullsNext", {kLeft + 430, bottom, 110, 96}, ">", [b] {
     if (b) b->Page(1);
   });
-  best->ghost_button = Button(*window, "GhostToggle", {kLeft + 570, bottom, 380, 96},
-                              "GHOST OF BEST: ON", [b] {
-                                if (b) b->ToggleGhost();
-                              });
-  Button(*window, "BestPullsClose", {kLeft + 970, bottom, 190, 96}, "CLOSE", [b] {
-    if (b) b->Close();
-  }, pal::kDanger);
+  best->ghost_button =
+      Button(*window, "GhostToggle", {kLeft + 570, bottom, 380, 96}, "GHOST OF BEST: ON", [b] {
+        if (b) b->ToggleGhost();
+      });
+  Button(
+      *window, "BestPullsClose", {kLeft + 970, bottom, 190, 96}, "CLOSE",
+      [b] {
+        if (b) b->Close();
+      },
+      pal::kDanger);
   window->SetActive(false);
 
   // The way in: under the career card, which sits beside the main menu.
   if (screens.career && screens.career->content) {
-    auto* open = AddWidget<UIButton>(*screens.career->content, "BestPullsButton",
-                                     {1400, 466, 480, 82});
+    auto* open =
+        AddWidget<UIButton>(*screens.career->content, "BestPullsButton", {1400, 466, 480, 82});
     pal::StyleButton(*open);
     open->anchor = Anchor::right;
     open->style.size = 30;

@@ -2,7 +2,6 @@
 
 #include "content/vehicle_builder.h"
 #include "content/vehicle_facts.h"
-
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
@@ -969,8 +968,8 @@ void BuildControls(GameObject& menu, GarageScreens& nav) {
   ScreenParts s = MakeModal(menu, "ControlsScreen", window, "CONTROLS");
   GameObject& c = *s.content;
   auto* controls = s.frame->gameObject().AddComponent<ControlsMenu>();
-  Text(c, "ControlsKeysCaption", {760, 118, 420, 36}, "KEYS (CLICK TO CHANGE)", 28,
-       TextAlign::left, look::kTextDim, true);
+  Text(c, "ControlsKeysCaption", {760, 118, 420, 36}, "KEYS (CLICK TO CHANGE)", 28, TextAlign::left,
+       look::kTextDim, true);
   Text(c, "ControlsPadCaption", {1200, 118, 420, 36}, "CONTROLLER", 28, TextAlign::left,
        look::kTextDim, true);
   const std::vector<ControlAction>& actions = ControlActions();
@@ -981,24 +980,27 @@ void BuildControls(GameObject& menu, GarageScreens& nav) {
          look::kText, true);
     const int index = static_cast<int>(i);
     UIButton* keys = Button(
-        c, (row + "Keys").c_str(), {760, y, 420, 52}, "", [controls, index] {
-          controls->Listen(index);
-        }, Look::plain, 28);
-    UILabel* pad = Text(c, (row + "Pad").c_str(), {1200, y, 440, 52}, "", 28, TextAlign::left,
-                        look::kTextDim);
+        c, (row + "Keys").c_str(), {760, y, 420, 52}, "",
+        [controls, index] { controls->Listen(index); }, Look::plain, 28);
+    UILabel* pad =
+        Text(c, (row + "Pad").c_str(), {1200, y, 440, 52}, "", 28, TextAlign::left, look::kTextDim);
     controls->rows.push_back({keys, pad});
   }
-  controls->status = Text(c, "ControlsStatus", {300, 862, 1320, 44}, "", 28, TextAlign::left,
-                          look::kAccent, true);
+  controls->status =
+      Text(c, "ControlsStatus", {300, 862, 1320, 44}, "", 28, TextAlign::left, look::kAccent, true);
   const float y = 930, w = 305, gap = 20;
-  Button(c, "ControlsResetButton", {300, y, w, 84}, "RESET ALL",
-         [controls] { controls->ResetAll(); }, Look::danger, 28);
-  controls->clutch_mode = Button(c, "ClutchModeButton", {300 + w + gap, y, w, 84}, "",
-                                 [controls] { controls->ToggleClutchMode(); }, Look::plain, 26);
-  controls->sliders = Button(c, "PedalSlidersButton", {300 + 2 * (w + gap), y, w, 84}, "",
-                             [controls] { controls->ToggleSliders(); }, Look::plain, 26);
-  Button(c, "ControlsBackButton", {300 + 3 * (w + gap), y, w, 84}, "BACK",
-         [&nav] { nav.OpenOptions(); }, Look::primary, 28);
+  Button(
+      c, "ControlsResetButton", {300, y, w, 84}, "RESET ALL", [controls] { controls->ResetAll(); },
+      Look::danger, 28);
+  controls->clutch_mode = Button(
+      c, "ClutchModeButton", {300 + w + gap, y, w, 84}, "",
+      [controls] { controls->ToggleClutchMode(); }, Look::plain, 26);
+  controls->sliders = Button(
+      c, "PedalSlidersButton", {300 + 2 * (w + gap), y, w, 84}, "",
+      [controls] { controls->ToggleSliders(); }, Look::plain, 26);
+  Button(
+      c, "ControlsBackButton", {300 + 3 * (w + gap), y, w, 84}, "BACK",
+      [&nav] { nav.OpenOptions(); }, Look::primary, 28);
   Finish(s, kModalDepth, false);
   nav.controls = s.group;
   nav.controls_menu = controls;

@@ -194,12 +194,12 @@ void BuildDistancePanel(GameObject& drive, Controller& c, PullCluster* cluster) 
   auto* post = AddWidget<UIPanel>(drive, "FullPullLine", {1196, 164, 8, 38});
   post->anchor = Anchor::top;
   post->background = pal::kText;
-  cluster->full_pull_label = Label(drive, "FullPullLabel", {1210, 160, 140, 44},
-                                   pal::Text(pal::kSmall, pal::kText, TextAlign::left, true),
-                                   Anchor::top, "300 FT");
-  cluster->load_label = Label(drive, "LoadLabel", {600, 200, 600, 40},
-                              pal::Text(pal::kSmall, pal::kTextDim, TextAlign::center, true),
-                              Anchor::top, "LOAD");
+  cluster->full_pull_label =
+      Label(drive, "FullPullLabel", {1210, 160, 140, 44},
+            pal::Text(pal::kSmall, pal::kText, TextAlign::left, true), Anchor::top, "300 FT");
+  cluster->load_label =
+      Label(drive, "LoadLabel", {600, 200, 600, 40},
+            pal::Text(pal::kSmall, pal::kTextDim, TextAlign::center, true), Anchor::top, "LOAD");
   cluster->distance_bar = bar;
 }
 
@@ -255,9 +255,9 @@ void BuildCluster(GameObject& drive, GameObject& object, Controller& c, PullClus
   Panel(*gauges, "GearPanel", {x, bottom - 170, kGearWidth, 170}, Anchor::bottom);
   Label(*gauges, "GearCaption", {x, bottom - 50, kGearWidth, 40},
         pal::Text(28, pal::kTextDim, TextAlign::center, true), Anchor::bottom, "GEAR");
-  cluster->gear_label = Label(*gauges, "GearLabel", {x, bottom - 160, kGearWidth, 110},
-                              pal::Text(96, pal::kAccent, TextAlign::center, true),
-                              Anchor::bottom, "N");
+  cluster->gear_label =
+      Label(*gauges, "GearLabel", {x, bottom - 160, kGearWidth, 110},
+            pal::Text(96, pal::kAccent, TextAlign::center, true), Anchor::bottom, "N");
 }
 
 constexpr float kPedalWidth = 170;
@@ -287,7 +287,9 @@ void BuildDrivingScreen(GameObject& object, Controller& c) {
   cluster->controller = &c;
 
   BuildDistancePanel(drive, c, cluster);
-  Button(drive, "PauseButton", {pal::kMargin, 24, 230, 110}, Anchor::top_left, "PAUSE", pal::kButton, [&object] {
+  Button(drive, "PauseButton", {pal::kMargin, 24, 230, 110}, Anchor::top_left, "PAUSE",
+         pal::kButton,
+         [&object] {
            if (auto* pause = object.GetComponent<PauseMenu>()) pause->Pause();
          })
       ->style.size = 38;
@@ -296,7 +298,8 @@ void BuildDrivingScreen(GameObject& object, Controller& c) {
          "CAMERA", pal::kButton, [&c] { c.SwitchCameras(); })
       ->style.size = 38;
   Button(drive, "HintsButton", {1920 - pal::kMargin - 230, 24 + 110 + pal::kGap, 230, 110},
-         Anchor::top_right, "HINTS", pal::kButton, [&c, &object] {
+         Anchor::top_right, "HINTS", pal::kButton,
+         [&c, &object] {
            c.HintsButton();
            if (auto* pause = object.GetComponent<PauseMenu>()) pause->ShowHints();
          })
@@ -316,10 +319,10 @@ void BuildDrivingScreen(GameObject& object, Controller& c) {
   }
 
   // The coach's line, where the boost reminder stands; the coach shows one or the other.
-  UILabel* coach_line = Label(drive, "CoachPrompt", {260, 262, 1400, 70}, Readout(pal::kHeading),
-                              Anchor::top);
-  UIPanel* coach_band = Panel(coach_line->gameObject(), "CoachBand", {240, 256, 1440, 82},
-                              Anchor::top);
+  UILabel* coach_line =
+      Label(drive, "CoachPrompt", {260, 262, 1400, 70}, Readout(pal::kHeading), Anchor::top);
+  UIPanel* coach_band =
+      Panel(coach_line->gameObject(), "CoachBand", {240, 256, 1440, 82}, Anchor::top);
   coach_band->depth = 1;
   coach_line->gameObject().SetActive(false);
 
@@ -454,12 +457,11 @@ GameObject* BuildPauseCard(GameObject& object, Controller& c) {
          [pause] { pause->Resume(); });
   Button(menu, "PauseRestart", {x, 390 + pal::kButtonHeight + pal::kGap, w, pal::kButtonHeight},
          Anchor::center, "RESTART", pal::kButton, [pause] { pause->Restart(); });
-  Button(menu, "PauseGarage", {x, 390 + 2 * (pal::kButtonHeight + pal::kGap), w,
-                               pal::kButtonHeight},
-         Anchor::center, "GARAGE", pal::kButton, [pause] { pause->Garage(); });
+  Button(menu, "PauseGarage",
+         {x, 390 + 2 * (pal::kButtonHeight + pal::kGap), w, pal::kButtonHeight}, Anchor::center,
+         "GARAGE", pal::kButton, [pause] { pause->Garage(); });
   Label(menu, "PauseKeys", {680, 816, 560, 44},
-        pal::Text(pal::kSmall, pal::kTextDim, TextAlign::center), Anchor::center,
-        "ESC RESUMES");
+        pal::Text(pal::kSmall, pal::kTextDim, TextAlign::center), Anchor::center, "ESC RESUMES");
   OverEverything(menu);
   return &menu;
 }
@@ -481,9 +483,9 @@ GameObject* BuildHintsCard(GameObject& object, Controller& c) {
                          pal::Text(32, pal::kText, TextAlign::left), Anchor::center);
   auto* pause = object.GetComponent<PauseMenu>();
   pause->hints_card = &menu;
-  Button(menu, "HintsClose", {735, 960 - pal::kPadding - pal::kButtonHeight, 450,
-                              pal::kButtonHeight},
-         Anchor::center, "BACK TO THE PULL", pal::kGo, [pause] { pause->Resume(); });
+  Button(menu, "HintsClose",
+         {735, 960 - pal::kPadding - pal::kButtonHeight, 450, pal::kButtonHeight}, Anchor::center,
+         "BACK TO THE PULL", pal::kGo, [pause] { pause->Resume(); });
   OverEverything(menu);
 
   auto* coach = object.AddComponent<PullCoach>();

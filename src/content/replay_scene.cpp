@@ -7,15 +7,15 @@
 #include "engine/ui/palette.h"
 #include "engine/ui/widgets.h"
 #include "game/career/scene_controller.h"
-#include "game/pull/controller.h"
-#include "game/pull/pull_coach.h"
 #include "game/common/format.h"
 #include "game/common/units.h"
+#include "game/pull/controller.h"
+#include "game/pull/pull_coach.h"
 #include "game/replay/ghost.h"
 #include "game/replay/replay_recorder.h"
+#include "game/replay/replay_store.h"
 #include "game/replay/replay_viewer.h"
 #include "game/replay/telemetry_view.h"
-#include "game/replay/replay_store.h"
 
 #include <algorithm>
 #include <utility>
@@ -137,7 +137,8 @@ void BuildControls(Scene& scene, ReplayViewer& viewer) {
                       call(&ReplayViewer::TogglePlay), pal::kGo);
   Button(*root, "ReplayNextFrame", {kColumnX + 230, r, 70, kRowHeight}, ">", step(1));
   r = row();
-  Button(*root, "ReplaySlower", {kColumnX, r, 145, kRowHeight}, "SLOWER", call(&ReplayViewer::Slower));
+  Button(*root, "ReplaySlower", {kColumnX, r, 145, kRowHeight}, "SLOWER",
+         call(&ReplayViewer::Slower));
   Button(*root, "ReplayFaster", {kColumnX + 155, r, 145, kRowHeight}, "FASTER",
          call(&ReplayViewer::Faster));
   Button(*root, "ReplayCamera", {kColumnX, row(), 300, kRowHeight}, "CAMERA",
@@ -151,7 +152,8 @@ void BuildControls(Scene& scene, ReplayViewer& viewer) {
   auto* keys = AddWidget<UILabel>(*root, "ReplayKeys", {kColumnX, y, 300, 2 * kRowHeight});
   keys->anchor = Anchor::top_right;
   keys->style = pal::Text(22, pal::kTextDim, TextAlign::center, false);
-  keys->text = "SPACE play   LEFT/RIGHT frame\nUP/DOWN speed   PGUP/DN 5 s\nC camera  O orbit  T telemetry";
+  keys->text =
+      "SPACE play   LEFT/RIGHT frame\nUP/DOWN speed   PGUP/DN 5 s\nC camera  O orbit  T telemetry";
 
   auto* strip = AddWidget<UIPanel>(*root, "ReplayScrubPanel", {380, 262, 1160, 110});
   pal::StylePanel(*strip);
@@ -223,8 +225,8 @@ class PullReplayLinks : public Component {
       if (best_label && best_feet > 0)
         best_label->style.color = feet >= best_feet ? pal::kGo : pal::kTextDim;
     }
-    const bool ready = recorder && recorder->finished() &&
-                       !(c->pulloff_button && c->pulloff_button->activeSelf());
+    const bool ready =
+        recorder && recorder->finished() && !(c->pulloff_button && c->pulloff_button->activeSelf());
     SetShown(replay_button, ready);
     SetShown(telemetry_button, ready);
   }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "game/replay/replay.h"
+
 #include <optional>
 #include <string>
-
-#include "game/replay/replay.h"
 
 namespace fp {
 

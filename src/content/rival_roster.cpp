@@ -12,8 +12,7 @@
 namespace fp {
 
 std::optional<RivalRoster> ParseRivalRoster(std::string_view text,
-                                            std::vector<std::string>& problems,
-                                            int min_per_class) {
+                                            std::vector<std::string>& problems, int min_per_class) {
   toml::table table;
   try {
     table = toml::parse(text);

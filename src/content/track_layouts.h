@@ -30,9 +30,9 @@ void RegisterTrackLayouts();
 // The lamps of a layout, on its root: lit faintly by day and brightly at night.
 class TrackLamps : public Component {
  public:
-  std::vector<MaterialRef> lamps;  // lamp glass of the floodlights
+  std::vector<MaterialRef> lamps;       // lamp glass of the floodlights
   std::vector<Ref<Light>> floodlights;  // the light they throw on the lane, at night
-  bool indoor = false;             // the arena's lamps burn whatever the sky
+  bool indoor = false;                  // the arena's lamps burn whatever the sky
 
   void SetNight(bool night);
 };

@@ -15,7 +15,6 @@ using namespace paint;
 
 namespace {
 
-
 // Shade of a tyre's print at (u, v) of a dirt tile 4 m across: two tracks
 // 0.6 m wide along v, each with chevron lug marks every 0.25 m and a berm of
 // pushed-up dirt along its edges. Returns (darkening, berm, in-track).
@@ -50,7 +49,6 @@ TrackShade TyrePrint(float u, float v) {
   return out;
 }
 
-
 // The noise under every dirt look, computed once per size: the three moisture
 // looks share it, so they differ only in colour and wetness, as the same lane would.
 struct DirtNoise {
@@ -83,7 +81,6 @@ const DirtNoise& DirtNoiseFor(int size) {
   }
   return noise;
 }
-
 
 }  // namespace
 

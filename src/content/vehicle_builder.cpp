@@ -1,11 +1,5 @@
 #include "content/vehicle_builder.h"
 
-#include <algorithm>
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-
 #include "content/track_layouts.h"
 #include "content/vehicle_description.h"
 #include "content/vehicle_model.h"
@@ -15,10 +9,10 @@
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
-#include "engine/platform/paths.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physic_material.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/platform/paths.h"
 #include "game/career/scene_controller.h"
 #include "game/presentation/sound_controller.h"
 #include "game/pull/vehicle_controller.h"
@@ -28,6 +22,12 @@
 #include "game/vehicle/car_dynamics.h"
 #include "game/vehicle/drivetrain.h"
 #include "game/vehicle/wheel.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace fp {
 namespace {
@@ -195,9 +195,10 @@ Wheelie* SetUpWheelie(Scene& scene, GameObject& car, const VehicleDescription& v
   wheelie->tire_deflation_amount = w.tire_deflation_amount;
   wheelie->frame = frame;
   const AxleDescription* rear = v.Axle("rear");
-  wheelie->wheel_rear = Point(scene, car, "RearAxlePivot", {0, rear ? rear->hub_height : 0,
-                                                            rear ? rear->z : 0});
-  const Axle& driven = v.gearbox.transmission == Transmissions::FWD ? axles.frontAxle : axles.rearAxle;
+  wheelie->wheel_rear =
+      Point(scene, car, "RearAxlePivot", {0, rear ? rear->hub_height : 0, rear ? rear->z : 0});
+  const Axle& driven =
+      v.gearbox.transmission == Transmissions::FWD ? axles.frontAxle : axles.rearAxle;
   wheelie->whl = driven.leftWheel;
   wheelie->whl2 = driven.rightWheel;
   // The front wheels' spinning tyre models: a fake wheel takes their turn.
@@ -375,7 +376,9 @@ GameObject* BuildVehicle(Scene& scene, const VehicleDescription& v) {
   return car;
 }
 
-const VehicleRegistration& RegisteredVehicles() { return State().result; }
+const VehicleRegistration& RegisteredVehicles() {
+  return State().result;
+}
 
 std::shared_ptr<const VehicleDescription> RegisteredDescription(std::string_view id) {
   for (const std::shared_ptr<const VehicleDescription>& d : State().descriptions)

@@ -1,18 +1,18 @@
 #include "content/vehicle_description.h"
 
-#include <algorithm>
-#include <cmath>
-#include <fstream>
-#include <set>
-#include <sstream>
-
-#include <toml++/toml.h>
-
 #include "content/vehicle_sounds.h"
 #include "engine/platform/paths.h"
 #include "game/career/garage_controller.h"
 #include "game/career/scene_controller.h"
 #include "game/vehicle/wheel.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 namespace fp {
 namespace {
@@ -20,9 +20,10 @@ namespace {
 // Fuel by the garage's lists: two turbines, the alcohol burners, and diesels for the rest.
 constexpr std::string_view kTurbineVehicles[] = {"LM_turbine", "UM_turbine"};
 constexpr std::string_view kAlcoholVehicles[] = {
-    "Case275",      "LM_allison",   "UM_allison",  "MM_allison", "LM_v8",    "UM_v8",
-    "MM_v8",        "MidnightGambler", "HogWild",  "twd_tbucket", "Chevy1979FWD",
-    "Dodge1974FWD", "Ford1972FWD",  "LM_r3350",    "twd_tbucket_pw", "MM_turbine", "UM_radial"};
+    "Case275",      "LM_allison",   "UM_allison",      "MM_allison", "LM_v8",
+    "UM_v8",        "MM_v8",        "MidnightGambler", "HogWild",    "twd_tbucket",
+    "Chevy1979FWD", "Dodge1974FWD", "Ford1972FWD",     "LM_r3350",   "twd_tbucket_pw",
+    "MM_turbine",   "UM_radial"};
 
 template <typename List>
 bool Contains(const List& list, std::string_view id) {
@@ -75,8 +76,7 @@ class Reader {
   Reader Sub(std::string_view key, bool required = true) const {
     const toml::node* node = Node(key);
     const toml::table* sub = node ? node->as_table() : nullptr;
-    if (!sub && (node || required))
-      Problem(key, "a table", node);
+    if (!sub && (node || required)) Problem(key, "a table", node);
     return Reader(sub, Key(key), file_, problems_);
   }
 
@@ -315,9 +315,9 @@ void ReadAxles(const Reader& root, VehicleDescription& d) {
     d.axles.push_back(ReadAxle(r, name));
     const AxleDescription& a = d.axles.back();
     if ((name == "front" || name == "rear") && (!a.left || !a.right))
-      r.Fail(a.left ? "right" : "left",
-             "a " + std::string(a.left ? "right" : "left") + " wheel on the " + name +
-                 " axle (every corner needs one)");
+      r.Fail(a.left ? "right" : "left", "a " + std::string(a.left ? "right" : "left") +
+                                            " wheel on the " + name +
+                                            " axle (every corner needs one)");
   }
 }
 
@@ -339,8 +339,8 @@ void ReadTyres(const Reader& root, VehicleDescription& d) {
     }
     auto copy = [&](std::string_view k, auto& target) {
       if (!t.Has(k)) return;
-      const std::vector<float> v =
-          t.Floats(k, target.size(), target.size(), Num(static_cast<double>(target.size())) + " numbers");
+      const std::vector<float> v = t.Floats(k, target.size(), target.size(),
+                                            Num(static_cast<double>(target.size())) + " numbers");
       if (v.size() == target.size()) std::copy(v.begin(), v.end(), target.begin());
     };
     copy("b", set.b);
@@ -363,8 +363,7 @@ SurfaceType ParseSurfaceType(std::string_view s) {
 
 // Surface materials a description may name. The lane's dirt is the track's own
 // material; the others stand for the ground around it.
-constexpr std::string_view kSurfaceMaterials[] = {"LaneDirt", "Concrete", "Grass", "Dirt",
-                                                  "Sand"};
+constexpr std::string_view kSurfaceMaterials[] = {"LaneDirt", "Concrete", "Grass", "Dirt", "Sand"};
 
 void ReadSurfaces(const Reader& root, VehicleDescription& d) {
   const toml::node* node = root.table() ? root.table()->get("surfaces") : nullptr;
@@ -531,9 +530,11 @@ void ReadEffects(const Reader& root, VehicleDescription& d) {
         std::vector<float> v;
         if (p && p->size() == 3)
           for (const toml::node& n : *p)
-            if (auto x = n.value<double>(); x && std::isfinite(*x)) v.push_back(static_cast<float>(*x));
+            if (auto x = n.value<double>(); x && std::isfinite(*x))
+              v.push_back(static_cast<float>(*x));
         if (v.size() != 3)
-          r.Problem("exhausts[" + std::to_string(i) + "]", "3 numbers [x, y, z] in m", list->get(i));
+          r.Problem("exhausts[" + std::to_string(i) + "]", "3 numbers [x, y, z] in m",
+                    list->get(i));
         else
           e.exhausts.push_back({v[0], v[1], v[2]});
       }
@@ -550,13 +551,16 @@ void ReadEffects(const Reader& root, VehicleDescription& d) {
 void CrossCheck(const Reader& root, VehicleDescription& d, std::string_view expected_id) {
   const CatalogueVehicle* entry = FindCatalogueVehicle(d.id);
   if (!expected_id.empty() && d.id != expected_id)
-    root.Fail("id", "\"" + std::string(expected_id) + "\" (the file's name), found \"" + d.id + "\"");
+    root.Fail("id",
+              "\"" + std::string(expected_id) + "\" (the file's name), found \"" + d.id + "\"");
   if (!entry || entry->folder.empty()) {
-    if (!d.id.empty()) root.Fail("id", "a vehicle of the catalogue with a model folder, found \"" + d.id + "\"");
+    if (!d.id.empty())
+      root.Fail("id", "a vehicle of the catalogue with a model folder, found \"" + d.id + "\"");
     return;
   }
   if (d.class_name != entry->class_name)
-    root.Fail("class", "\"" + std::string(entry->class_name) + "\", found \"" + d.class_name + "\"");
+    root.Fail("class",
+              "\"" + std::string(entry->class_name) + "\", found \"" + d.class_name + "\"");
   const bool truck = entry->folder.starts_with("Trucks/");
   const std::string fuel = FuelOf(d.id);
   auto expect = [&](std::string_view key, bool actual, bool wanted, std::string_view why) {
@@ -568,7 +572,8 @@ void CrossCheck(const Reader& root, VehicleDescription& d, std::string_view expe
   expect("boost.has_supercharger", d.boost.has_supercharger, Contains(kScVehicles, d.id),
          "the garage's supercharger list");
   if (!d.engine.fuel.empty() && d.engine.fuel != fuel)
-    root.Fail("engine.fuel", "\"" + fuel + "\" (the garage's fuel lists), found \"" + d.engine.fuel + "\"");
+    root.Fail("engine.fuel",
+              "\"" + fuel + "\" (the garage's fuel lists), found \"" + d.engine.fuel + "\"");
   expect("engine.is_diesel_truck", d.engine.is_diesel_truck, truck && fuel == "diesel",
          "true exactly for a diesel truck");
   expect("engine.is_alchohol_tractor", d.engine.is_alchohol_tractor, !truck && fuel == "alcohol",
@@ -587,7 +592,8 @@ void CrossCheck(const Reader& root, VehicleDescription& d, std::string_view expe
                 "one of" + known + ", found \"" + a.wheel.tyre + "\"");
     }
   if (d.gearbox.transmission == Transmissions::XWD &&
-      std::none_of(d.axles.begin(), d.axles.end(), [](const AxleDescription& a) { return a.powered; }))
+      std::none_of(d.axles.begin(), d.axles.end(),
+                   [](const AxleDescription& a) { return a.powered; }))
     root.Fail("axles", "at least one axle with powered = true for the XWD layout");
 }
 
@@ -659,8 +665,7 @@ std::optional<VehicleDescription> ParseVehicleDescription(std::string_view text,
   ReadWheelie(root, d);
   ReadEffects(root, d);
   const toml::node* model = table.get("model");
-  if (model && !model->is_table())
-    root.Problem("model", "a table", model);
+  if (model && !model->is_table()) root.Problem("model", "a table", model);
   d.model = ParseVehicleModel(model ? model->as_table() : nullptr, d.file, problems);
   CrossCheck(root, d, expected_id);
   if (problems.size() != before) return std::nullopt;

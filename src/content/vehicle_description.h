@@ -1,5 +1,10 @@
 #pragma once
 
+#include "content/vehicle_model.h"
+#include "engine/core/math.h"
+#include "game/vehicle/car_dynamics.h"
+#include "game/vehicle/drivetrain.h"
+
 #include <array>
 #include <filesystem>
 #include <map>
@@ -7,11 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "content/vehicle_model.h"
-#include "engine/core/math.h"
-#include "game/vehicle/car_dynamics.h"
-#include "game/vehicle/drivetrain.h"
 
 namespace fp {
 
@@ -41,10 +41,10 @@ struct WheelDescription {
 
 // One axle: where it sits, its wheels and the settings its wheels get.
 struct AxleDescription {
-  std::string name;  // "front", "rear", or another axle ("tandem")
-  float z = 0;           // m along the body
-  float track = 0;       // m between the left and right tyre centres
-  float hub_height = 0;  // m, the suspension's mounting point above the body origin
+  std::string name;                // "front", "rear", or another axle ("tandem")
+  float z = 0;                     // m along the body
+  float track = 0;                 // m between the left and right tyre centres
+  float hub_height = 0;            // m, the suspension's mounting point above the body origin
   bool left = true, right = true;  // which wheels it has
   bool powered = false;            // driven with the XWD layout
   float suspension_travel = 0;     // m
@@ -53,9 +53,9 @@ struct AxleDescription {
   float rebound_rate = 0;          // N s/m
   float fast_bump_factor = 0.3f;
   float fast_rebound_factor = 0.3f;
-  float anti_roll_bar_rate = 0;  // N per m of compression difference
-  float brake_torque = 0;        // N m per wheel
-  float handbrake_torque = 0;    // N m per wheel
+  float anti_roll_bar_rate = 0;     // N per m of compression difference
+  float brake_torque = 0;           // N m per wheel
+  float handbrake_torque = 0;       // N m per wheel
   float tire_pressure = 0;          // kPa
   float optimal_tire_pressure = 0;  // kPa
   float max_steering_angle = 0;     // deg
@@ -74,12 +74,12 @@ struct SurfaceDescription {
 };
 
 struct EngineDescription {
-  float max_power = 0;       // CV
-  float max_power_rpm = 0;   // rpm
-  float max_torque = 0;      // N m
-  float max_torque_rpm = 0;  // rpm
-  float min_rpm = 0;         // idle, rpm
-  float max_rpm = 0;         // rpm
+  float max_power = 0;           // CV
+  float max_power_rpm = 0;       // rpm
+  float max_torque = 0;          // N m
+  float max_torque_rpm = 0;      // rpm
+  float min_rpm = 0;             // idle, rpm
+  float max_rpm = 0;             // rpm
   float engine_inertia = 0;      // kg m^2
   float drivetrain_inertia = 0;  // kg m^2
   float friction_factor = 0.25f;
@@ -129,20 +129,21 @@ struct WheelieDescription {
   bool is_mini = false;
   bool is_semi = false;
   float truck_bounce_amt = 0;
-  float max_angle = 10;  // deg
-  float max_twist_angle = 0.05f;  // deg
-  float bounce_lift = 0.05f;      // m
+  float max_angle = 10;             // deg
+  float max_twist_angle = 0.05f;    // deg
+  float bounce_lift = 0.05f;        // m
   float tire_deflation_amount = 0;  // m
 };
 
 struct EffectsDescription {
-  std::string sound;    // engine sound kind, see vehicle_sounds.h
-  std::string exhaust;  // exhaust kind: "diesel", "diesel_truck", "v8", "allison", "turbine", "radial"
-  std::vector<Vector3> exhausts;  // smoke emitter points, m
-  Vector3 engine{0, 1, 1};        // m
-  Vector3 driver{0, 1.8f, -0.5f};  // m
+  std::string sound;  // engine sound kind, see vehicle_sounds.h
+  std::string
+      exhaust;  // exhaust kind: "diesel", "diesel_truck", "v8", "allison", "turbine", "radial"
+  std::vector<Vector3> exhausts;    // smoke emitter points, m
+  Vector3 engine{0, 1, 1};          // m
+  Vector3 driver{0, 1.8f, -0.5f};   // m
   Vector3 driver_eye{0, 2, -0.5f};  // m
-  Vector3 chain{0, 0.7f, -2};     // hitch, m
+  Vector3 chain{0, 0.7f, -2};       // hitch, m
 };
 
 struct VehicleDescription {
@@ -161,7 +162,7 @@ struct VehicleDescription {
   std::optional<Vector3> inertia;
   Vector3 collider_center{0, 1, 0};
   Vector3 collider_size{1.5f, 1, 4};
-  std::vector<AxleDescription> axles;  // front, rear, then the others
+  std::vector<AxleDescription> axles;                          // front, rear, then the others
   std::map<std::string, TyreCoefficients, std::less<>> tyres;  // the file's own kinds
   std::array<SurfaceDescription, 4> surfaces;
   EngineDescription engine;

@@ -18,11 +18,21 @@ std::string EngineText(const VehicleDescription& d) {
   const VehicleModelSpec& m = d.model;
   std::string kind;
   switch (m.engine) {
-    case ModelEngine::diesel: kind = "turbo diesel"; break;
-    case ModelEngine::v8: kind = "V8"; break;
-    case ModelEngine::allison: kind = "Allison V12"; break;
-    case ModelEngine::turbine: kind = "gas turbine"; break;
-    case ModelEngine::radial: kind = "radial"; break;
+    case ModelEngine::diesel:
+      kind = "turbo diesel";
+      break;
+    case ModelEngine::v8:
+      kind = "V8";
+      break;
+    case ModelEngine::allison:
+      kind = "Allison V12";
+      break;
+    case ModelEngine::turbine:
+      kind = "gas turbine";
+      break;
+    case ModelEngine::radial:
+      kind = "radial";
+      break;
   }
   if (m.engine == ModelEngine::diesel && !d.boost.has_turbo) kind = "diesel";
   const int count = std::max(m.engines, 1);
@@ -42,19 +52,26 @@ std::string EngineText(const VehicleDescription& d) {
 std::string DriveText(const VehicleDescription& d) {
   std::string drive;
   switch (d.gearbox.transmission) {
-    case Transmissions::RWD: drive = "Rear drive"; break;
-    case Transmissions::FWD: drive = "Front drive"; break;
-    case Transmissions::AWD: drive = "Four-wheel drive"; break;
-    case Transmissions::XWD: drive = "All-axle drive"; break;
+    case Transmissions::RWD:
+      drive = "Rear drive";
+      break;
+    case Transmissions::FWD:
+      drive = "Front drive";
+      break;
+    case Transmissions::AWD:
+      drive = "Four-wheel drive";
+      break;
+    case Transmissions::XWD:
+      drive = "All-axle drive";
+      break;
   }
   // The biggest driven tyre is the one a puller talks about.
   const WheelDescription* tyre = nullptr;
   for (const AxleDescription& axle : d.axles) {
-    const bool driven = axle.powered || (d.gearbox.transmission == Transmissions::RWD
-                                             ? axle.name == "rear"
-                                             : d.gearbox.transmission == Transmissions::FWD
-                                                   ? axle.name == "front"
-                                                   : true);
+    const bool driven =
+        axle.powered || (d.gearbox.transmission == Transmissions::RWD   ? axle.name == "rear"
+                         : d.gearbox.transmission == Transmissions::FWD ? axle.name == "front"
+                                                                        : true);
     if (driven && (!tyre || axle.wheel.radius > tyre->radius)) tyre = &axle.wheel;
   }
   if (!tyre) return drive;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include "engine/render/material.h"
+
+#include <memory>
 
 namespace fp {
 

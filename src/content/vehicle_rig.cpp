@@ -72,8 +72,8 @@ void AddCameras(Scene& scene, GameObject& car, VehicleController& vc, const Vehi
   // whole length, but never more than kSideCameraReach to the side, so a long truck's
   // camera swings forward along the lane instead of out behind the barrier.
   const float side_distance = 4 + length * 0.9f;
-  const float side_off_axis =
-      glm::degrees(std::asin(std::min(kSideCameraReach / side_distance, std::sin(glm::radians(40.0f)))));
+  const float side_off_axis = glm::degrees(
+      std::asin(std::min(kSideCameraReach / side_distance, std::sin(glm::radians(40.0f)))));
   const float side_height = std::max(0.9f, 0.35f * top);
   GameObject* side =
       MakeCamera(scene, car, kSideCameraName, {-kSideCameraReach, side_height, 5}, 55, 0.3f);
@@ -555,7 +555,6 @@ void DressDashboard(Scene& scene, GameObject& car, const VehicleRigSpec& spec) {
     (i == 0 ? dash->digitalSpeedoOnBoard : dash->digitalGearOnBoard) = text;
   }
 }
-
 
 // Headlights at the front of the body with a glow on their lenses, and a lamp over the
 // cab's gauges: all under one inactive child, which the track switches on at night.

@@ -196,7 +196,7 @@ constexpr int64_t kMaxTotal = 1'000'000'000'000;
 // Challenges one device may set; past them it is told so. Without a cap one device could fill
 // every other player's open list.
 constexpr int kMaxChallengesSetPerDevice = 10;
-constexpr size_t kMaxCompletedIds = 500;      // per update; more are ignored
+constexpr size_t kMaxCompletedIds = 500;  // per update; more are ignored
 constexpr int kPageListLimit = 50;
 
 Reply PlainReply(std::string body, bool last_of_exchange = false) {
@@ -398,7 +398,8 @@ Reply GameProtocol::ViewChallenges(std::string_view query) const {
       return HtmlError(StoreErrorStatus(fault), kAction, "Please try again later.");
   const std::string content =
       "<p class=\"note\">Player " + HtmlEscape(*device_id) + "</p>\n" +
-      ChallengeSection("Open", "Distances other players have set. Pull past one in the game to beat it.",
+      ChallengeSection("Open",
+                       "Distances other players have set. Pull past one in the game to beat it.",
                        *open, "No open challenges just now: set one after your next pull.") +
       ChallengeSection("Beaten", "Challenges you have pulled past, the latest first.", *beaten,
                        "None beaten yet.") +

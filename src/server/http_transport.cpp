@@ -48,7 +48,9 @@ using Clock = std::chrono::steady_clock;
 
 enum class State { idle, reading, working, writing, closing };
 
-int64_t Now() { return Clock::now().time_since_epoch().count(); }
+int64_t Now() {
+  return Clock::now().time_since_epoch().count();
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -80,7 +82,10 @@ struct HttpTransport::Impl {
   struct Session;
 
   Impl(Handler h, HttpLimits l, int workers)
-      : handler(std::move(h)), limits(l), threads(std::max(1, workers)), ioc(threads),
+      : handler(std::move(h)),
+        limits(l),
+        threads(std::max(1, workers)),
+        ioc(threads),
         acceptor(ioc) {}
 
   void Accept();
@@ -153,9 +158,9 @@ struct HttpTransport::Impl::Session : std::enable_shared_from_this<Session> {
     if (ec == http::error::header_limit) return SendError(431, "request header fields too large");
     if (ec == http::error::body_limit || ec == beast::http::error::buffer_overflow)
       return SendError(413, "request body too large");
-    if (ec == beast::error::timeout || ec == http::error::end_of_stream ||
-        ec == net::error::eof || ec == net::error::operation_aborted ||
-        ec == net::error::connection_reset || ec == http::error::partial_message)
+    if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == net::error::eof ||
+        ec == net::error::operation_aborted || ec == net::error::connection_reset ||
+        ec == http::error::partial_message)
       return Close();
     SendError(400, "bad request");
   }
@@ -227,11 +232,11 @@ struct HttpTransport::Impl::Session : std::enable_shared_from_this<Session> {
   }
 
   void DrainMore() {
-    stream.async_read_some(net::buffer(drain), [self = shared_from_this()](beast::error_code error,
-                                                                           size_t) {
-      if (error || ++self->drained > 256) return self->Close();
-      self->DrainMore();
-    });
+    stream.async_read_some(net::buffer(drain),
+                           [self = shared_from_this()](beast::error_code error, size_t) {
+                             if (error || ++self->drained > 256) return self->Close();
+                             self->DrainMore();
+                           });
   }
 
   void Close() {
@@ -343,7 +348,9 @@ bool HttpTransport::Bind(const std::string& address, int port, std::string* erro
   return true;
 }
 
-int HttpTransport::port() const { return impl_->bound_port; }
+int HttpTransport::port() const {
+  return impl_->bound_port;
+}
 
 bool HttpTransport::Serve() {
   if (!impl_->acceptor.is_open()) return false;
@@ -374,7 +381,9 @@ void HttpTransport::Stop() {
   impl_->ioc.stop();
 }
 
-bool HttpTransport::running() const { return impl_->is_running; }
+bool HttpTransport::running() const {
+  return impl_->is_running;
+}
 
 size_t HttpTransport::open_connections() const {
   std::lock_guard lock(impl_->mutex);

@@ -13,10 +13,10 @@ struct Reply;
 // How long and how much one client may take. Every bound is per connection, so a slow or
 // idle client costs one socket and a few kilobytes, never a thread.
 struct HttpLimits {
-  int keep_alive_timeout_ms = 5000;  // waiting for the first byte of a request
-  int header_timeout_ms = 3000;      // from its first byte to the end of its header
-  int request_timeout_ms = 5000;     // from its first byte to the end of its body
-  int write_timeout_ms = 5000;       // sending the answer
+  int keep_alive_timeout_ms = 5000;     // waiting for the first byte of a request
+  int header_timeout_ms = 3000;         // from its first byte to the end of its header
+  int request_timeout_ms = 5000;        // from its first byte to the end of its body
+  int write_timeout_ms = 5000;          // sending the answer
   size_t max_header_bytes = 16 * 1024;  // larger headers get 431
   size_t max_body_bytes = 16 * 1024;    // larger bodies get 413
   // Past this many open connections a new one first closes the longest idle connection, or,
@@ -26,9 +26,9 @@ struct HttpLimits {
 
 // The HTTP/1.1 transport of the game server: an event-driven loop (Boost.Asio and Beast) run by
 // `threads` threads, the one that calls Serve among them. The handler runs on the loop, one
-// request of a connection at a time; no thread ever waits for a client. Requests on a connection are answered in
-// order, pipelined ones too. Malformed requests (conflicting Content-Length, a bad request
-// line) get 400 and the connection is closed.
+// request of a connection at a time; no thread ever waits for a client. Requests on a connection
+// are answered in order, pipelined ones too. Malformed requests (conflicting Content-Length, a bad
+// request line) get 400 and the connection is closed.
 class HttpTransport {
  public:
   // method, decoded path, raw query (after "?"), raw body.

@@ -114,7 +114,8 @@ std::optional<LeaderboardQuery> ParseLeaderboardQuery(std::string_view query,
       const auto* found = std::find_if(std::begin(kTotals), std::end(kTotals),
                                        [&](const TotalInfo& info) { return info.key == value; });
       if (found == std::end(kTotals)) {
-        *problem = "There is no such leaderboard. Choose total points, feet pulled or average pull.";
+        *problem =
+            "There is no such leaderboard. Choose total points, feet pulled or average pull.";
         return std::nullopt;
       }
       parsed.total = found;
@@ -208,9 +209,9 @@ Reply HtmlReply(int status, std::string_view title, std::string_view content) {
 
 Reply HtmlError(int status, std::string_view action, std::string_view reason) {
   LogLine(std::string(action) + ": " + std::to_string(status) + " " + std::string(reason));
-  return HtmlReply(status, "Full Pull challenges",
-                   "<section class=\"bad\"><p class=\"message\">" + HtmlEscape(reason) +
-                       "</p></section>\n");
+  return HtmlReply(
+      status, "Full Pull challenges",
+      "<section class=\"bad\"><p class=\"message\">" + HtmlEscape(reason) + "</p></section>\n");
 }
 
 std::string ChallengeSection(std::string_view heading, std::string_view note,
@@ -218,8 +219,7 @@ std::string ChallengeSection(std::string_view heading, std::string_view note,
   std::string section = "<section>\n<h2>" + HtmlEscape(heading) + "</h2>\n<p class=\"note\">" +
                         HtmlEscape(note) + "</p>\n";
   if (challenges.empty()) return section + "<p>" + HtmlEscape(empty) + "</p>\n</section>\n";
-  section +=
-      "<table>\n<tr><th>Class</th><th>Level</th><th class=\"num\">To beat</th></tr>\n";
+  section += "<table>\n<tr><th>Class</th><th>Level</th><th class=\"num\">To beat</th></tr>\n";
   for (const Challenge& challenge : challenges) {
     section += "<tr><td>" + HtmlEscape(challenge.vehicle_class) + "</td><td>" +
                HtmlEscape(challenge.comp_level) + "</td><td class=\"num big\">" +
@@ -259,7 +259,8 @@ Reply LeaderboardPages::Serve(std::string_view method, std::string_view query) c
   Reply reply = Build(parsed->total->total, parsed->page);
   if (reply.status != 200) return reply;
   if (cache_.size() >= kMaxCachedPages) {
-    std::erase_if(cache_, [&](const auto& entry) { return now - entry.second.made >= cache_time_; });
+    std::erase_if(cache_,
+                  [&](const auto& entry) { return now - entry.second.made >= cache_time_; });
     if (cache_.size() >= kMaxCachedPages) cache_.clear();
   }
   cache_[key] = Cached{now, reply};
@@ -301,10 +302,10 @@ Reply LeaderboardPages::Build(RankedTotal total, int64_t page) const {
   content += page > 1 ? "<a href=\"" + LeaderboardLink(info, std::min(page - 1, pages)) +
                             "\">&larr; Better</a>"
                       : "<span></span>";
-  content += page > pages ? "<span class=\"note\">Past the last page, " + std::to_string(pages) +
-                                "</span>"
-                          : "<span class=\"note\">Page " + std::to_string(page) + " of " +
-                                std::to_string(pages) + "</span>";
+  content += page > pages
+                 ? "<span class=\"note\">Past the last page, " + std::to_string(pages) + "</span>"
+                 : "<span class=\"note\">Page " + std::to_string(page) + " of " +
+                       std::to_string(pages) + "</span>";
   content += page < pages ? "<a href=\"" + LeaderboardLink(info, page + 1) + "\">Next &rarr;</a>"
                           : "<span></span>";
   content += "</nav>\n";

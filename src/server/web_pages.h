@@ -1,5 +1,8 @@
 #pragma once
 
+#include "server/game_server.h"
+#include "server/server_store.h"
+
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -8,9 +11,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "server/game_server.h"
-#include "server/server_store.h"
 
 namespace fp::server {
 

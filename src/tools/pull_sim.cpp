@@ -197,8 +197,8 @@ PullReport MakeReport(const PullSimOptions& o, std::string_view vehicle_class, P
             : c.pulling_status == Pull_Statuses::starting ? kEndStuck
                                                           : kEndTimeout;
   r.finish_ft = c.finish_distance >= 0 ? c.finish_distance
-                : w.finished_at >= 0    ? w.finish_ft
-                                        : r.distance_ft;
+                : w.finished_at >= 0   ? w.finish_ft
+                                       : r.distance_ft;
   r.message = w.message;
   const double end_time = w.finished_at >= 0 ? w.finished_at : Time::timeAsDouble;
   r.duration_s = w.left_line >= 0 ? end_time - w.left_line : 0;

@@ -41,8 +41,8 @@ struct PullSimOptions {
   // line, or crawling below 3 mph in the starting state.
   float time_limit_s = 150;
   float start_limit_s = 45;
-  bool steer = true;    // the bot brake-steers to keep in the lane
-  bool pulloff = true;  // runs the pull-off when one is called
+  bool steer = true;       // the bot brake-steers to keep in the lane
+  bool pulloff = true;     // runs the pull-off when one is called
   bool particles = false;  // simulates the smoke and dirt, which nothing headless reads
   // Called once in every track scene, after the pull's start-up, before the bot drives: tests
   // change the pull's scene data here (a drift, an armed failure).
@@ -62,8 +62,8 @@ struct PullReport {
   std::string message;         // the end-of-pull message shown, empty for none
   double duration_s = 0;       // game time from leaving the line to the end of the pull
   float peak_rpm = 0, peak_temp = 0, peak_psi = 0;
-  float peak_power_cv = 0;  // highest net engine power while pulling, CV
-  float rated_power_cv = 0; // the engine's rating with full boost, CV
+  float peak_power_cv = 0;   // highest net engine power while pulling, CV
+  float rated_power_cv = 0;  // the engine's rating with full boost, CV
   int place = 0;
   int prize = 0;         // $ paid for this pull
   int points = 0;        // class points paid for this pull
@@ -86,9 +86,9 @@ struct PullReport {
 
 struct PullSimResult {
   std::vector<PullReport> pulls;
-  std::string error;        // empty when the contest ran
+  std::string error;               // empty when the contest ran
   std::vector<Replay> recordings;  // the game's recording of each pull, in order
-  double setup_wall_s = 0;  // app start and garage, before the first track scene
+  double setup_wall_s = 0;         // app start and garage, before the first track scene
   bool ok() const { return error.empty(); }
 };
 

@@ -243,8 +243,8 @@ int Run(int argc, char** argv) {
   cli.add_option("--record", record,
                  "write the first pull's recording to FILE, for fullpull --replay FILE");
   cli.add_option("--frame-steps", o.frame_steps,
-                     "physics steps per frame; 0 runs 30 frames a second as the game does "
-                     "(the default)")
+                 "physics steps per frame; 0 runs 30 frames a second as the game does "
+                 "(the default)")
       ->check(CLI::Range(0, 25));
   cli.add_option("--physics-dt", o.physics_dt,
                  "physics step length, s; the game's is 0.02 (a frame is still 1/30 s)")

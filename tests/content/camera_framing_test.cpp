@@ -234,17 +234,14 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& p) {
 // stand elsewhere, with a vehicle of each size.
 INSTANTIATE_TEST_SUITE_P(AllVehicles, CameraFramingTest, ::testing::ValuesIn(PullableVehicles()),
                          CaseName);
-INSTANTIATE_TEST_SUITE_P(Venues, CameraFramingTest,
-                         ::testing::Values(Case{"PS_Xtreme", "State"},
-                                           Case{"KenworthK100", "State"},
-                                           Case{"garden_blue", "Regional"},
-                                           Case{"MackSemi", "National"},
-                                           Case{"UM_allison", "National"},
-                                           Case{"DodgeRam", "Grand National"},
-                                           Case{"JD7280", "Grand National"},
-                                           Case{"UM_v8", "National", true},
-                                           Case{"MM_turbine", "Grand National", true}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Venues, CameraFramingTest,
+    ::testing::Values(Case{"PS_Xtreme", "State"}, Case{"KenworthK100", "State"},
+                      Case{"garden_blue", "Regional"}, Case{"MackSemi", "National"},
+                      Case{"UM_allison", "National"}, Case{"DodgeRam", "Grand National"},
+                      Case{"JD7280", "Grand National"}, Case{"UM_v8", "National", true},
+                      Case{"MM_turbine", "Grand National", true}),
+    CaseName);
 
 }  // namespace
 }  // namespace fp

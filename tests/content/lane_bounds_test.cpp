@@ -1,11 +1,6 @@
 // Out of bounds is called when a tyre's outer edge crosses a lane edge line, for every vehicle:
 // the edge rays 1 m above the lane see the vehicle's outline there, however narrow its body or
 // low its bonnet.
-#include <algorithm>
-#include <string>
-
-#include <gtest/gtest.h>
-
 #include "content/game_layers.h"
 #include "content/vehicle_builder.h"
 #include "engine/core/resources.h"
@@ -14,7 +9,12 @@
 #include "game/career/scene_controller.h"
 #include "game/pull/controller.h"
 #include "game/vehicle/wheel.h"
+
 #include "support/test_app.h"
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 namespace fp {
 namespace {

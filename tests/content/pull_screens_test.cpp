@@ -73,8 +73,7 @@ TEST_F(PullScreens, EveryControllerFieldIsWiredAndEachScreenStartsAsThePullExpec
   for (const auto& [name, set] : objects) EXPECT_TRUE(set) << name;
   for (size_t i = 0; i < c_->results.size(); ++i)
     EXPECT_NE(c_->results[i], nullptr) << "results" << i + 1;
-  for (const Ref<GameObject>* needle :
-       {&c_->rpm_needle, &c_->temp_needle, &c_->boost_needle}) {
+  for (const Ref<GameObject>* needle : {&c_->rpm_needle, &c_->temp_needle, &c_->boost_needle}) {
     ASSERT_NE(*needle, nullptr);
     EXPECT_NE((*needle)->GetComponent<UINeedle>(), nullptr)
         << (*needle)->name() << " draws as a needle";

@@ -52,15 +52,15 @@ TEST(RivalRoster, BadEntriesAreNamedAndTheRestIsKept) {
       {"not TOML", "[[rival]\nname = 1", false, "not readable as TOML"},
       {"no entries", "title = \"x\"", true, "no [[rival]] entries"},
       {"no name", "[[rival]]\nclass = \"Garden\"\nhometown = \"A\"", true, "rival 1 has no"},
-      {"a class short of rivals",
-       "[[rival]]\nclass = \"Garden\"\nname = \"A B\"\n", true, "Garden has 1 rivals, 5 are"},
+      {"a class short of rivals", "[[rival]]\nclass = \"Garden\"\nname = \"A B\"\n", true,
+       "Garden has 1 rivals, 5 are"},
   };
   for (const Case& k : cases) {
     std::vector<std::string> problems;
     const auto roster = ParseRivalRoster(k.text, problems);
     EXPECT_EQ(roster.has_value(), k.parsed) << k.what;
     EXPECT_NE(Joined(problems).find(k.problem), std::string::npos) << k.what << ":\n"
-                                                                  << Joined(problems);
+                                                                   << Joined(problems);
   }
   std::vector<std::string> problems;
   const auto kept = ParseRivalRoster(

@@ -15,7 +15,6 @@
 #include "engine/render/sky.h"
 #include "engine/render/texture.h"
 #include "engine/ui/widgets.h"
-#include "fixtures/placeholder_vehicle.h"
 #include "game/career/scene_controller.h"
 #include "game/presentation/car_cameras.h"
 #include "game/presentation/scenery.h"
@@ -24,6 +23,7 @@
 #include "game/pull/vehicle_controller.h"
 #include "game/vehicle/drivetrain.h"
 
+#include "fixtures/placeholder_vehicle.h"
 #include "support/test_app.h"
 #include <gtest/gtest.h>
 

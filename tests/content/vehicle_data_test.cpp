@@ -2,16 +2,6 @@
 // passes its checks, its kinds agree with the garage's lists, and a broken
 // description is refused with a message that names the file, the key and what
 // was expected, while the other vehicles stay in the game.
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
-
 #include "content/game_layers.h"
 #include "content/track_layouts.h"
 #include "content/vehicle_builder.h"
@@ -19,9 +9,9 @@
 #include "content/vehicle_sounds.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
-#include "engine/platform/paths.h"
 #include "engine/physics/physic_material.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/platform/paths.h"
 #include "game/career/garage_controller.h"
 #include "game/career/scene_controller.h"
 #include "game/pull/vehicle_controller.h"
@@ -30,7 +20,17 @@
 #include "game/vehicle/car_dynamics.h"
 #include "game/vehicle/drivetrain.h"
 #include "game/vehicle/wheel.h"
+
 #include "support/test_app.h"
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace fp {
 namespace {
@@ -193,8 +193,8 @@ const BrokenCase kBrokenCases[] = {
      "expected a number"},
     {"lane dirt out of entry 3", R"(material = "Grass")", R"(material = "LaneDirt")",
      "surfaces[1].material", "expected a material other than \"LaneDirt\""},
-    {"turbo against the garage list", R"(has_turbo = true)", "has_turbo = false",
-     "boost.has_turbo", "expected true (the garage's turbo list)"},
+    {"turbo against the garage list", R"(has_turbo = true)", "has_turbo = false", "boost.has_turbo",
+     "expected true (the garage's turbo list)"},
     {"wrong fuel", R"(fuel = "diesel")", R"(fuel = "alcohol")", "engine.fuel",
      "expected \"diesel\""},
     {"unknown sound", R"(sound = "turbo_diesel")", R"(sound = "jet")", "effects.sound",
@@ -203,16 +203,14 @@ const BrokenCase kBrokenCases[] = {
      "controller.auto_clutch", "expected false"},
     {"rim larger than the tyre", R"(rim_radius = 0\.48)", "rim_radius = 0.95",
      "axles.rear.wheel.rim_radius", "expected"},
-    {"another vehicle's id", R"(id = "IH1066")", R"(id = "JD3650")", "id",
-     "expected \"IH1066\""},
+    {"another vehicle's id", R"(id = "IH1066")", R"(id = "JD3650")", "id", "expected \"IH1066\""},
 };
 
 class BrokenDescription : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenDescription, IsRefusedWithTheFileTheKeyAndWhatWasExpected) {
   const BrokenCase& c = GetParam();
-  const std::string good =
-      ReadText(VehicleDescriptionPath("Tractors/super_farm/", "IH1066"));
+  const std::string good = ReadText(VehicleDescriptionPath("Tractors/super_farm/", "IH1066"));
   const std::string broken =
       std::regex_replace(good, std::regex(c.pattern), c.replacement,
                          c.every_match ? std::regex_constants::format_default
@@ -248,11 +246,10 @@ TEST(VehicleData, BadTomlNamesTheLine) {
 // out, its problem is reported, every other vehicle is registered.
 TEST(VehicleData, ABrokenFileRefusesOnlyItsVehicle) {
   const std::filesystem::path dir = test::MakeTempDir("vehicle_data");
-  std::filesystem::copy(ContentDir() / "vehicles", dir,
-                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy(ContentDir() / "vehicles", dir, std::filesystem::copy_options::recursive);
   const std::filesystem::path semi = dir / "Trucks/super_semi/MackSemi.toml";
-  const std::string text = std::regex_replace(ReadText(semi), std::regex(R"(max_psi = [0-9.]+)"),
-                                              "max_psi = 0");
+  const std::string text =
+      std::regex_replace(ReadText(semi), std::regex(R"(max_psi = [0-9.]+)"), "max_psi = 0");
   std::ofstream(semi, std::ios::binary | std::ios::trunc) << text;
   std::filesystem::remove(dir / "Tractors/garden/garden_red.toml");
 
@@ -357,8 +354,10 @@ TEST(VehicleData, AWheelieTractorsFrameCarriesTheBodyDriverStacksAndFakeFrontWhe
     auto* axles = car->GetComponent<Axles>();
     ASSERT_NE(axles, nullptr);
     const Wheel* fronts[2] = {axles->frontAxle.leftWheel, axles->frontAxle.rightWheel};
-    const GameObject* fakes[2] = {wheelie->fake_wheel_front1.get(), wheelie->fake_wheel_front2.get()};
-    const GameObject* reals[2] = {wheelie->real_wheel_front1.get(), wheelie->real_wheel_front2.get()};
+    const GameObject* fakes[2] = {wheelie->fake_wheel_front1.get(),
+                                  wheelie->fake_wheel_front2.get()};
+    const GameObject* reals[2] = {wheelie->real_wheel_front1.get(),
+                                  wheelie->real_wheel_front2.get()};
     for (int i = 0; i < 2; ++i) {
       ASSERT_TRUE(fronts[i] && fakes[i]);
       EXPECT_TRUE(under_frame(fakes[i]));

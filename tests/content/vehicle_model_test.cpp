@@ -13,10 +13,10 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
-#include "fixtures/vehicle_model_gallery.h"
 #include "game/career/scene_controller.h"
 #include "game/pull/wheelie.h"
 
+#include "fixtures/vehicle_model_gallery.h"
 #include "support/test_app.h"
 #include <gtest/gtest.h>
 #include <toml++/toml.h>

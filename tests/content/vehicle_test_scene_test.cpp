@@ -1,21 +1,21 @@
-#include <cmath>
-#include <memory>
-
-#include <gtest/gtest.h>
-
 #include "content/game_layers.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
-#include "fixtures/vehicle_factory.h"
 #include "game/presentation/start_game.h"
 #include "game/vehicle/axis_car_controller.h"
 #include "game/vehicle/car_controller.h"
 #include "game/vehicle/car_dynamics.h"
 #include "game/vehicle/drivetrain.h"
 #include "game/vehicle/wheel.h"
+
+#include "fixtures/vehicle_factory.h"
 #include "support/test_app.h"
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
 
 namespace fp {
 namespace {
@@ -50,10 +50,8 @@ TEST_F(VehicleTestScene, TheTractorSettlesOnItsWheelsAndIdles) {
 // Full throttle in first gear, then the clutch key held so the pedal comes up
 // slowly: the engine heats past 7, the turbo builds boost and the tractor goes.
 TEST_F(VehicleTestScene, ASlippedClutchBuildsHeatAndBoostAndMovesTheTractor) {
-  Input::SetScript(InputScript()
-                       .Press(0.5, "ShiftUp", 0.1)
-                       .Axis(1.0, "Throttle", 1)
-                       .Axis(4.0, "Clutch", 1));
+  Input::SetScript(
+      InputScript().Press(0.5, "ShiftUp", 0.1).Axis(1.0, "Throttle", 1).Axis(4.0, "Clutch", 1));
   float most_heat = 0, most_boost = 0;
   for (int frame = 0; frame < 30 * 12; ++frame) {
     app->RunFrame(1.0f / 30);

@@ -1,13 +1,6 @@
 // A whole pull as a player makes it: the garage starts the run, the track scene
 // sets up the pull, the tractor is driven by scripted keys from the pre-pull
 // screen to the results, and the preferences store holds what was earned.
-#include <cstdint>
-#include <cstring>
-#include <initializer_list>
-#include <string>
-
-#include <gtest/gtest.h>
-
 #include "content/scenes.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
@@ -17,8 +10,15 @@
 #include "game/career/scene_controller.h"
 #include "game/common/format.h"
 #include "game/pull/controller.h"
+
 #include "support/pull_script.h"
 #include "support/test_app.h"
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string>
 
 namespace fp {
 namespace {
@@ -51,7 +51,8 @@ TEST(FullPull, FromThePrePullScreenToPaidResults) {
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->pulling_status, Pull_Statuses::idle);
     Input::SetScript(test::DriveFromNow());
-    ASSERT_TRUE(RunUntil(app, [&] { return c->results_produced > 0; }, 30 * 90))
+    ASSERT_TRUE(RunUntil(
+        app, [&] { return c->results_produced > 0; }, 30 * 90))
         << "the pull ends and its results come within 90 s; state "
         << static_cast<int>(c->pulling_status);
     last_distance = c->pull_distance;
@@ -120,7 +121,8 @@ TEST(Determinism, AScriptedPullEndsInTheStoredState) {
   app.RunFrames(30 * 12);
   const Vector3 p = c->vehicle->transform().position();
   const Quaternion q = c->vehicle->transform().rotation();
-  const uint64_t hash = HashFloats({p.x, p.y, p.z, q.w, q.x, q.y, q.z, c->SledZ(), c->pull_distance});
+  const uint64_t hash =
+      HashFloats({p.x, p.y, p.z, q.w, q.x, q.y, q.z, c->SledZ(), c->pull_distance});
   constexpr uint64_t kStored = 12199584289647106082ull;
   EXPECT_EQ(hash, kStored) << "state hash " << hash << " (z " << p.z << " m, sled " << c->SledZ()
                            << " m)";

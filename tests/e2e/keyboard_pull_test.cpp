@@ -1,12 +1,5 @@
 // Pulls played with the keyboard only, as a player at a desktop plays them: scripted key
 // presses at human timings, no axis values. Also the pause card and a pull that cannot move.
-#include <cmath>
-#include <cstdio>
-#include <memory>
-#include <string>
-
-#include <gtest/gtest.h>
-
 #include "content/scenes.h"
 #include "content/track_scene.h"
 #include "engine/core/scene.h"
@@ -14,13 +7,20 @@
 #include "engine/input/input.h"
 #include "engine/ui/key_focus.h"
 #include "engine/ui/widgets.h"
-#include "game/pull/controller.h"
 #include "game/presentation/pull_cluster.h"
+#include "game/pull/controller.h"
 #include "game/pull/pause_menu.h"
 #include "game/pull/pull_coach.h"
 #include "game/pull/sled_controller.h"
 #include "game/vehicle/drivetrain.h"
+
 #include "support/test_app.h"
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
 
 namespace fp {
 namespace {
@@ -99,8 +99,8 @@ TEST_F(TrackKeys, DISABLED_KeyboardDistances) {
     for (double wait : {3.0, 4.0, 5.0, 6.0, 7.0}) {
       Start(vehicle);
       const KeyPull pull = Drive(KeyboardTechnique(Time::unscaledTimeAsDouble, wait));
-      std::printf("%-10s wait %.1f s: %6.1f ft, peak %4.1f psi, \"%s\"\n", vehicle, wait,
-                  pull.feet, pull.peak_psi, pull.message.c_str());
+      std::printf("%-10s wait %.1f s: %6.1f ft, peak %4.1f psi, \"%s\"\n", vehicle, wait, pull.feet,
+                  pull.peak_psi, pull.message.c_str());
       SetDirectPull(std::nullopt);
       app.reset();
       Input::Reset();
@@ -173,10 +173,10 @@ TEST_F(TrackKeys, TheTrackConditionCardWorksWithTheKeyboard) {
                        .Key(t + 0.3, KeyCode::right_arrow, false));
   app->RunFrames(10);
   EXPECT_EQ(keys->focus(), c->weight.get());
-  EXPECT_NEAR(c->weight->value(),
-              std::min(weight + 0.05f * (c->weight->maxValue - c->weight->minValue),
-                       c->weight->maxValue),
-              1e-4f);
+  EXPECT_NEAR(
+      c->weight->value(),
+      std::min(weight + 0.05f * (c->weight->maxValue - c->weight->minValue), c->weight->maxValue),
+      1e-4f);
   Input::SetScript(InputScript()
                        .Key(Time::unscaledTimeAsDouble + 0.05, KeyCode::down_arrow, true)
                        .Key(Time::unscaledTimeAsDouble + 0.1, KeyCode::down_arrow, false)
@@ -244,9 +244,8 @@ TEST_F(TrackKeys, SpinningInPlaceEndsThePullWithNoForwardProgress) {
   bool finished_by_watch = false;
   for (int i = 0; i < 30 * 40 && c->results_produced == 0; ++i) {
     app->RunFrame(kFrame);
-    finished_by_watch = finished_by_watch ||
-                        (c->pulling_status == Pull_Statuses::finished &&
-                         c->message_label->text == "No Forward Progress");
+    finished_by_watch = finished_by_watch || (c->pulling_status == Pull_Statuses::finished &&
+                                              c->message_label->text == "No Forward Progress");
   }
   EXPECT_TRUE(finished_by_watch);
   EXPECT_EQ(c->results_produced, 1) << "the results follow as after any other end";

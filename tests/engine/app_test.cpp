@@ -1,11 +1,4 @@
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <string>
-
-#include <gtest/gtest.h>
+#include "engine/platform/app.h"
 
 #include "content/game_settings.h"
 #include "engine/core/component.h"
@@ -13,11 +6,18 @@
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
-#include "engine/platform/app.h"
 #include "engine/platform/paths.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/settings.h"
+
 #include "support/test_app.h"
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace fp {
 namespace {
@@ -45,8 +45,8 @@ TEST(AppStartup, CorruptPrefsFileIsKeptAsideAndTheGameStarts) {
   LogCapture log;
   FrameCounter::updates = 0;
   {
-    test::HeadlessApp app([](Scene& scene) { scene.CreateGameObject("C")->AddComponent<FrameCounter>(); },
-                          1, dir);
+    test::HeadlessApp app(
+        [](Scene& scene) { scene.CreateGameObject("C")->AddComponent<FrameCounter>(); }, 1, dir);
     app.RunFrames(5);
     EXPECT_EQ(FrameCounter::updates, 5);
     Prefs::SetInt("money", 5000);
@@ -106,8 +106,7 @@ TEST(AppStartup, LogLinesArePrintableAscii) {
     app.RunFrames(1);
   }
   const std::string text = ReadFile(dir / "fullpull.log");
-  for (char ch : text)
-    EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << static_cast<int>(ch);
+  for (char ch : text) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << static_cast<int>(ch);
   std::filesystem::remove_all(dir);
 }
 
@@ -203,7 +202,8 @@ TEST(AppRun, ScriptedQuitEndsTheRunAndScriptedAxesReachGameCode) {
                            "0.0  axis Throttle 1.0\n"
                            "0.5  quit\n";
   SceneManager::Reset();
-  SceneManager::Register("Drive", [](Scene& scene) { scene.CreateGameObject("D")->AddComponent<Driver>(); });
+  SceneManager::Register("Drive",
+                         [](Scene& scene) { scene.CreateGameObject("D")->AddComponent<Driver>(); });
   AppOptions options;
   options.headless = true;
   options.seed = 1;

@@ -53,8 +53,8 @@ TEST(TripleDesCbcZeroPadded, MatchesOpenSslOnZeroFilledBlocks) {
     std::string_view plain;
     std::string_view cipher_hex;
   } cases[] = {
-      {"1234|re", "c7e2e638f42fa303"},  // 7 bytes: one zero byte added
-      {"1234|rea", "ca4785c2407a7aad"},  // 8 bytes: nothing added
+      {"1234|re", "c7e2e638f42fa303"},                    // 7 bytes: one zero byte added
+      {"1234|rea", "ca4785c2407a7aad"},                   // 8 bytes: nothing added
       {"1234|real", "ca4785c2407a7aad29ca7dc479d4a5a7"},  // 9 bytes: a second block
       {"", ""},
   };

@@ -1,5 +1,11 @@
 #include "engine/platform/http.h"
 
+#include "engine/core/component.h"
+#include "engine/core/scene.h"
+#include "engine/platform/app.h"
+
+#include "../support/fake_http_server.h"
+#include "../support/run_frames_until.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,12 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "../support/fake_http_server.h"
-#include "../support/run_frames_until.h"
-#include "engine/core/component.h"
-#include "engine/core/scene.h"
-#include "engine/platform/app.h"
 
 namespace fp {
 namespace {
@@ -64,7 +64,8 @@ TEST_F(HttpTest, FormEncodingKeepsTheFieldOrderAndEscapesEverythingButTheSafeCha
 }
 
 TEST_F(HttpTest, PostSendsTheEncodedFormAndHandsBackTheAnswerText) {
-  FakeHttpServer server([](const FakeHttpServer::Request&) { return FakeHttpServer::Answer("OK"); });
+  FakeHttpServer server(
+      [](const FakeHttpServer::Request&) { return FakeHttpServer::Answer("OK"); });
   HttpRequest request = Http::PostForm(server.base_address() + "game_requests/draxmere_scores2.php",
                                        {{"action", "SubmitRanking"}, {"total sec", "12|real"}});
   const HttpResult result = Finish(request);
@@ -82,11 +83,13 @@ TEST_F(HttpTest, PostSendsTheEncodedFormAndHandsBackTheAnswerText) {
 
 TEST_F(HttpTest, GetSendsThePathAndQueryAsGiven) {
   FakeHttpServer server([](const FakeHttpServer::Request&) {
-    return FakeHttpServer::Answer("total_players:1:total_points_rank:1:feet_pulled_rank:1:"
-                                  "avg_pull_rank:1\n");
+    return FakeHttpServer::Answer(
+        "total_players:1:total_points_rank:1:feet_pulled_rank:1:"
+        "avg_pull_rank:1\n");
   });
-  HttpRequest request = Http::Get(server.base_address() +
-                                  "game_requests/draxmere_scores2.php?action=GetRanking&device_id=ab12cd34");
+  HttpRequest request =
+      Http::Get(server.base_address() +
+                "game_requests/draxmere_scores2.php?action=GetRanking&device_id=ab12cd34");
   const HttpResult result = Finish(request);
   EXPECT_TRUE(result.ok()) << result.error;
   EXPECT_EQ(result.text,
@@ -112,8 +115,9 @@ TEST_F(HttpTest, FailuresGiveAnErrorTextAndNoResponseText) {
        "HTTP status 404"},
       {"redirect is not followed",
        [] {
-         return std::string("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/\r\n"
-                            "Content-Length: 0\r\nConnection: close\r\n\r\n");
+         return std::string(
+             "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/\r\n"
+             "Content-Length: 0\r\nConnection: close\r\n\r\n");
        },
        "HTTP status 302"},
       {"garbage instead of HTTP", [] { return std::string("\x01\x02 this is no answer\r\n\r\n"); },
@@ -124,8 +128,7 @@ TEST_F(HttpTest, FailuresGiveAnErrorTextAndNoResponseText) {
       {"body over the cap, length unknown",
        [cap] { return FakeHttpServer::AnswerUntilClose(std::string(4 * cap, 'x')); },
        "larger than 262144"},
-      {"no answer before the time-out", [] { return std::optional<std::string>(); },
-       "Timeout"},
+      {"no answer before the time-out", [] { return std::optional<std::string>(); }, "Timeout"},
   };
   HttpLimits limits;
   limits.total_timeout_ms = 300;  // the silent server would otherwise hold the suite 15 s
@@ -146,9 +149,8 @@ TEST_F(HttpTest, FailuresGiveAnErrorTextAndNoResponseText) {
 
 TEST_F(HttpTest, AnAnswerOfExactlyTheCapIsAccepted) {
   const std::string body(Http::limits().max_response_bytes, 'y');
-  FakeHttpServer server([&body](const FakeHttpServer::Request&) {
-    return FakeHttpServer::AnswerUntilClose(body);
-  });
+  FakeHttpServer server(
+      [&body](const FakeHttpServer::Request&) { return FakeHttpServer::AnswerUntilClose(body); });
   HttpRequest request = Http::Get(server.base_address());
   const HttpResult result = Finish(request);
   EXPECT_TRUE(result.ok()) << result.error;
@@ -156,8 +158,8 @@ TEST_F(HttpTest, AnAnswerOfExactlyTheCapIsAccepted) {
 }
 
 TEST_F(HttpTest, OnlyHttpAndHttpsAreSpoken) {
-  for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/", "gopher://127.0.0.1/",
-                          "not an address"}) {
+  for (const char* url :
+       {"file:///etc/passwd", "ftp://127.0.0.1/", "gopher://127.0.0.1/", "not an address"}) {
     SCOPED_TRACE(url);
     HttpRequest request = Http::Get(url);
     const HttpResult result = Finish(request);
@@ -179,7 +181,8 @@ TEST_F(HttpTest, NothingListeningIsATransportError) {
 }
 
 TEST_F(HttpTest, DroppingARequestCancelsItsTransfer) {
-  FakeHttpServer server([](const FakeHttpServer::Request&) { return std::optional<std::string>(); });
+  FakeHttpServer server(
+      [](const FakeHttpServer::Request&) { return std::optional<std::string>(); });
   {
     HttpRequest request = Http::Get(server.base_address());
     ASSERT_TRUE(PollUntil([&] { return server.requests().size() == 1; }));
@@ -192,7 +195,8 @@ TEST_F(HttpTest, DroppingARequestCancelsItsTransfer) {
 }
 
 TEST_F(HttpTest, CancelEndsTheRequestWithAnError) {
-  FakeHttpServer server([](const FakeHttpServer::Request&) { return std::optional<std::string>(); });
+  FakeHttpServer server(
+      [](const FakeHttpServer::Request&) { return std::optional<std::string>(); });
   HttpRequest request = Http::Get(server.base_address());
   request.Cancel();
   EXPECT_TRUE(request.done());
@@ -252,7 +256,8 @@ class HttpRoutineTest : public HttpTest {
 };
 
 TEST_F(HttpRoutineTest, AnAwaitedRequestResumesTheRoutineWithItsResultOnTheMainThread) {
-  FakeHttpServer server([](const FakeHttpServer::Request&) { return FakeHttpServer::Answer("OK"); });
+  FakeHttpServer server(
+      [](const FakeHttpServer::Request&) { return FakeHttpServer::Answer("OK"); });
   fetcher_->url = server.base_address();
   fetcher_->StartRoutine(fetcher_->Fetch());
   ASSERT_TRUE(RunFramesUntil([&] { return fetcher_->answer.has_value(); }));
@@ -262,7 +267,8 @@ TEST_F(HttpRoutineTest, AnAwaitedRequestResumesTheRoutineWithItsResultOnTheMainT
 }
 
 TEST_F(HttpRoutineTest, DestroyingTheOwnerCancelsTheRequestItsRoutineWaitsFor) {
-  FakeHttpServer server([](const FakeHttpServer::Request&) { return std::optional<std::string>(); });
+  FakeHttpServer server(
+      [](const FakeHttpServer::Request&) { return std::optional<std::string>(); });
   fetcher_->url = server.base_address();
   fetcher_->StartRoutine(fetcher_->Fetch());
   ASSERT_TRUE(RunFramesUntil([&] { return server.requests().size() == 1; }));

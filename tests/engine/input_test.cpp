@@ -267,11 +267,14 @@ TEST_F(InputTest, UnknownNamesReadAsRestWithOneWarning) {
 
 TEST_F(InputTest, EveryNameTheGameReadsIsBound) {
   LogCapture log;
-  for (const char* name : {"Throttle",         "Brake",   "Horizontal", "Handbrake",   "Clutch",
-                           "ClutchJoystick",   "ShiftUp", "ShiftDown",  "StartEngine", "Cancel",
-                           "reverse",          "neutral", "first",      "second",      "third",
-                           "fourth",           "fifth",   "sixth",      "Mouse X",     "Mouse Y",
-                           "Mouse ScrollWheel", "ClutchLower", "ClutchDip", "ClutchWheel"})
+  for (const char* name : {"Throttle",    "Brake",     "Horizontal",
+                           "Handbrake",   "Clutch",    "ClutchJoystick",
+                           "ShiftUp",     "ShiftDown", "StartEngine",
+                           "Cancel",      "reverse",   "neutral",
+                           "first",       "second",    "third",
+                           "fourth",      "fifth",     "sixth",
+                           "Mouse X",     "Mouse Y",   "Mouse ScrollWheel",
+                           "ClutchLower", "ClutchDip", "ClutchWheel"})
     Input::GetAxis(name);
   EXPECT_TRUE(log.lines().empty());
 }

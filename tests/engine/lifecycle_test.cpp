@@ -1,14 +1,14 @@
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
-
 #include "engine/core/component.h"
 #include "engine/core/log.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
+
 #include "support/test_app.h"
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace fp {
 namespace {
@@ -54,13 +54,13 @@ class LifecycleTest : public ::testing::Test {
 
 TEST_F(LifecycleTest, CallbacksRunInEngineOrder) {
   Recorder* r = nullptr;
-  test::HeadlessApp app([&](Scene& scene) { r = scene.CreateGameObject("A")->AddComponent<Recorder>("a"); });
+  test::HeadlessApp app(
+      [&](Scene& scene) { r = scene.CreateGameObject("A")->AddComponent<Recorder>("a"); });
   // Awake and OnEnable run when the scene is built, before any frame.
   ASSERT_EQ(events, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
   app.RunFrame(0.02f);
-  const std::vector<std::string> first_frame{"a.Awake",  "a.OnEnable",    "a.Start",
-                                             "a.FixedUpdate", "a.Update", "a.LateUpdate",
-                                             "a.OnGUI"};
+  const std::vector<std::string> first_frame{"a.Awake",  "a.OnEnable",   "a.Start", "a.FixedUpdate",
+                                             "a.Update", "a.LateUpdate", "a.OnGUI"};
   EXPECT_EQ(events, first_frame);
 }
 
@@ -83,7 +83,8 @@ TEST_F(LifecycleTest, FixedStepsFollowScaledFrameTime) {
   };
   for (const Case& c : cases) {
     Recorder* r = nullptr;
-    test::HeadlessApp app([&](Scene& scene) { r = scene.CreateGameObject("A")->AddComponent<Recorder>("a"); });
+    test::HeadlessApp app(
+        [&](Scene& scene) { r = scene.CreateGameObject("A")->AddComponent<Recorder>("a"); });
     Time::timeScale = c.time_scale;
     for (int i = 0; i < c.frames; ++i) app.RunFrame(c.frame_time);
     EXPECT_EQ(r->fixed_updates, c.expected_steps) << c.what;
@@ -101,7 +102,8 @@ TEST_F(LifecycleTest, HalfSecondFramesReachUpdateWhole) {
     explicit Probe(float* o) : out(o) {}
     void Update() override { *out = Time::deltaTime; }
   };
-  test::HeadlessApp app([&](Scene& scene) { scene.CreateGameObject("P")->AddComponent<Probe>(&seen); });
+  test::HeadlessApp app(
+      [&](Scene& scene) { scene.CreateGameObject("P")->AddComponent<Probe>(&seen); });
   app.RunFrame(0.5f);
   EXPECT_FLOAT_EQ(seen, 0.5f);
   app.RunFrame(10.0f);
@@ -116,7 +118,8 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateJoinsLaterPassesAfterStart) {
     }
   };
   Spawner* spawner = nullptr;
-  test::HeadlessApp app([&](Scene& scene) { spawner = scene.CreateGameObject("S")->AddComponent<Spawner>(); });
+  test::HeadlessApp app(
+      [&](Scene& scene) { spawner = scene.CreateGameObject("S")->AddComponent<Spawner>(); });
   app.RunFrame(1.0f / 30);
   EXPECT_EQ(events, (std::vector<std::string>{"late.Awake", "late.OnEnable", "late.Start",
                                               "late.LateUpdate", "late.OnGUI"}))

@@ -66,10 +66,12 @@ TEST(OpenAlDevice, WithoutASoundCardTheGameGoesOnSilentlyWithOneLogLine) {
   ::setenv("ALSOFT_DRIVERS", "wave", 1);
   Log::SetEchoToStderr(false);
   AudioSource* player = nullptr;
-  test::HeadlessApp app([&](Scene& scene) {
-    player = scene.CreateGameObject("player")->AddComponent<AudioSource>();
-    player->clip = std::make_shared<AudioClip>("tone", std::vector<float>(32000, 0.1f), 32000);
-  }, 1, data_dir);
+  test::HeadlessApp app(
+      [&](Scene& scene) {
+        player = scene.CreateGameObject("player")->AddComponent<AudioSource>();
+        player->clip = std::make_shared<AudioClip>("tone", std::vector<float>(32000, 0.1f), 32000);
+      },
+      1, data_dir);
   AudioDevice::SetCurrent(MakeOpenAlAudioDevice());
   if (AudioDevice::Current().silent()) std::_Exit(2);
   LogCapture log;
@@ -177,16 +179,18 @@ Window Measure(const Wave& w, float from, float to) {
   if (!loop) std::_Exit(3);
 
   Drivetrain* dt = nullptr;
-  test::HeadlessApp app([&](Scene& scene) {
-    GameObject* camera = scene.CreateGameObject("Camera");
-    camera->transform().SetPosition(Vector3(4, 1.5f, -3));
-    camera->AddComponent<AudioListener>();
-    GameObject* vehicle = scene.CreateGameObject("Tractor");
-    dt = vehicle->AddComponent<Drivetrain>();
-    dt->maxRPM = 3600;
-    auto* sc = vehicle->AddComponent<SoundController>();
-    sc->engineThrottle = loop;
-  }, 1, data_dir);
+  test::HeadlessApp app(
+      [&](Scene& scene) {
+        GameObject* camera = scene.CreateGameObject("Camera");
+        camera->transform().SetPosition(Vector3(4, 1.5f, -3));
+        camera->AddComponent<AudioListener>();
+        GameObject* vehicle = scene.CreateGameObject("Tractor");
+        dt = vehicle->AddComponent<Drivetrain>();
+        dt->maxRPM = 3600;
+        auto* sc = vehicle->AddComponent<SoundController>();
+        sc->engineThrottle = loop;
+      },
+      1, data_dir);
   std::unique_ptr<AudioDevice> device = MakeOpenAlAudioDevice();
   if (std::string(device->name()).find("OpenAL") == std::string::npos) std::_Exit(4);
   AudioDevice::SetCurrent(std::move(device));

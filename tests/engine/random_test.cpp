@@ -1,9 +1,9 @@
-#include <set>
-#include <string_view>
+#include "engine/core/random.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/core/random.h"
+#include <set>
+#include <string_view>
 
 namespace fp {
 namespace {
@@ -65,10 +65,9 @@ bool HasUuidV4Form(std::string_view g) {
 }
 
 TEST(RandomRanges, GuidHasTheUsualForm) {
-  for (std::string_view wrong : {"", "0123456789abcdef0123456789abcdef0123",
-                                 "01234567-89ab-3def-8123-456789abcdef",
-                                 "01234567-89ab-4def-c123-456789abcdef",
-                                 "01234567-89AB-4def-8123-456789abcdef"}) {
+  for (std::string_view wrong :
+       {"", "0123456789abcdef0123456789abcdef0123", "01234567-89ab-3def-8123-456789abcdef",
+        "01234567-89ab-4def-c123-456789abcdef", "01234567-89AB-4def-8123-456789abcdef"}) {
     EXPECT_FALSE(HasUuidV4Form(wrong)) << "the check itself accepts " << wrong;
   }
   Random::InitState(3);

@@ -1,13 +1,14 @@
-#include <memory>
-
-#include <gtest/gtest.h>
+#include "engine/core/routine.h"
 
 #include "engine/core/component.h"
 #include "engine/core/log.h"
-#include "engine/core/routine.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
+
 #include "support/test_app.h"
+#include <gtest/gtest.h>
+
+#include <memory>
 
 namespace fp {
 namespace {

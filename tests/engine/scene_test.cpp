@@ -1,17 +1,18 @@
-#include <functional>
-#include <string_view>
-
-#include <gtest/gtest.h>
+#include "engine/core/scene.h"
 
 #include "engine/core/component.h"
 #include "engine/core/resources.h"
-#include "engine/core/scene.h"
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
 #include "engine/ui/widgets.h"
+
 #include "support/test_app.h"
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string_view>
 
 namespace fp {
 namespace {

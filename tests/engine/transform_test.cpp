@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "engine/core/transform.h"
 
 #include "engine/core/scene.h"
-#include "engine/core/transform.h"
+
 #include "support/test_app.h"
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <utility>
@@ -86,20 +87,57 @@ TEST_F(TransformTest, ChildFollowsParentPlacement) {
 TEST_F(TransformTest, EveryChangeOfTheChainAdvancesItsVersion) {
   Transform* other = &SceneManager::GetActiveScene().CreateGameObject("Other")->transform();
   const std::pair<const char*, std::function<void()>> changes[] = {
-      {"SetLocalPosition", [&] { hitch->SetLocalPosition({0, 0, -2}); }},
-      {"SetLocalRotation", [&] { hitch->SetLocalRotation(AngleAxis(10, {0, 1, 0})); }},
-      {"SetLocalScale", [&] { hitch->SetLocalScale({1, 2, 1}); }},
-      {"SetLocalEulerAngles", [&] { hitch->SetLocalEulerAngles({0, 20, 0}); }},
-      {"SetPosition", [&] { hitch->SetPosition({1, 0, 0}); }},
-      {"SetRotation", [&] { hitch->SetRotation(AngleAxis(30, {0, 1, 0})); }},
-      {"Rotate in self", [&] { hitch->Rotate({0, 5, 0}); }},
-      {"Rotate in world", [&] { hitch->Rotate({0, 5, 0}, Space::world); }},
-      {"Translate", [&] { hitch->Translate({0, 1, 0}); }},
-      {"parent moved", [&] { vehicle->SetPosition({0, 0, 5}); }},
-      {"parent turned", [&] { vehicle->Rotate({0, 0, 10}); }},
-      {"parent scaled", [&] { vehicle->SetLocalScale({3, 3, 3}); }},
+      {"SetLocalPosition",
+       [&] {
+         hitch->SetLocalPosition({0, 0, -2});
+       }},
+      {"SetLocalRotation",
+       [&] {
+         hitch->SetLocalRotation(AngleAxis(10, {0, 1, 0}));
+       }},
+      {"SetLocalScale",
+       [&] {
+         hitch->SetLocalScale({1, 2, 1});
+       }},
+      {"SetLocalEulerAngles",
+       [&] {
+         hitch->SetLocalEulerAngles({0, 20, 0});
+       }},
+      {"SetPosition",
+       [&] {
+         hitch->SetPosition({1, 0, 0});
+       }},
+      {"SetRotation",
+       [&] {
+         hitch->SetRotation(AngleAxis(30, {0, 1, 0}));
+       }},
+      {"Rotate in self",
+       [&] {
+         hitch->Rotate({0, 5, 0});
+       }},
+      {"Rotate in world",
+       [&] {
+         hitch->Rotate({0, 5, 0}, Space::world);
+       }},
+      {"Translate",
+       [&] {
+         hitch->Translate({0, 1, 0});
+       }},
+      {"parent moved",
+       [&] {
+         vehicle->SetPosition({0, 0, 5});
+       }},
+      {"parent turned",
+       [&] {
+         vehicle->Rotate({0, 0, 10});
+       }},
+      {"parent scaled",
+       [&] {
+         vehicle->SetLocalScale({3, 3, 3});
+       }},
       {"new parent", [&] { hitch->SetParent(other); }},
-      {"new parent's parent moved", [&] {
+      {"new parent's parent moved",
+       [&] {
          other->SetParent(vehicle);
          const uint64_t before = Transform::changeClock();
          vehicle->SetPosition({0, 0, 7});

@@ -7,8 +7,8 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/quality.h"
-#include "fixtures/render_demo_scene.h"
 
+#include "fixtures/render_demo_scene.h"
 #include "support/test_app.h"
 #include <gtest/gtest.h>
 
@@ -198,10 +198,10 @@ TEST_F(DrawListTest, PuffsNearTheCameraFadeAndNoneFillsTheScreen) {
   };
   const float tan_half = std::tan(glm::radians(camera_->fieldOfView) * 0.5f);
   const Case cases[] = {
-      {100, 0.8f},        // far: as it is
-      {8, 0.8f},          // two and a half sizes away: still fully shown
-      {4.5f, 0.4f},       // half way through the fade
-      {1.4f, 0},          // within half a size: gone
+      {100, 0.8f},   // far: as it is
+      {8, 0.8f},     // two and a half sizes away: still fully shown
+      {4.5f, 0.4f},  // half way through the fade
+      {1.4f, 0},     // within half a size: gone
   };
   for (const Case& c : cases) {
     ps->Clear();

@@ -7,8 +7,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/quality.h"
 #include "engine/render/renderer.h"
-#include "fixtures/render_demo_scene.h"
 
+#include "fixtures/render_demo_scene.h"
 #include "support/test_app.h"
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
+#include "engine/render/mesh.h"
+
 #include "content/tyre_mesh.h"
 #include "engine/core/math.h"
-#include "engine/render/mesh.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

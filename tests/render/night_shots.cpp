@@ -11,6 +11,7 @@
 #include "engine/render/camera.h"
 #include "game/pull/controller.h"
 
+#include "support/shot_dir.h"
 #include "support/test_app.h"
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -21,8 +22,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include "support/shot_dir.h"
 
 namespace fp {
 namespace {
@@ -53,7 +52,8 @@ class NightShots : public ::testing::TestWithParam<Venue> {
     setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 0);
     setenv("MESA_GLSL_VERSION_OVERRIDE", "330", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
-    const auto png = test::ShotDir() / (std::string(GetParam().name) + (night ? "_night" : "_day") + ".png");
+    const auto png =
+        test::ShotDir() / (std::string(GetParam().name) + (night ? "_night" : "_day") + ".png");
     app_.reset();
     SceneManager::Reset();
     RegisterContent();

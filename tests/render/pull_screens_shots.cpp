@@ -14,6 +14,7 @@
 #include "game/pull/controller.h"
 #include "game/vehicle/drivetrain.h"
 
+#include "support/shot_dir.h"
 #include "support/test_app.h"
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -25,8 +26,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "support/shot_dir.h"
 
 namespace fp {
 namespace {

@@ -11,8 +11,8 @@
 #include "game/career/scene_controller.h"
 #include "server/game_server.h"
 #include "server/server_store.h"
-#include "support/server_process.h"
 
+#include "support/server_process.h"
 #include <gtest/gtest.h>
 #include <httplib.h>
 

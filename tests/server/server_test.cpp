@@ -5,8 +5,8 @@
 #include "server/protocol_forms.h"
 #include "server/server_store.h"
 #include "server/web_pages.h"
-#include "support/redis_process.h"
 
+#include "support/redis_process.h"
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -661,10 +661,11 @@ TEST_P(ServerTest, LeaderboardPagesHoldFiftyAndCarryTiesAcrossTheirEdge) {
 
 TEST_P(ServerTest, BadLeaderboardQueriesGetAStyledRefusalThatEchoesNothing) {
   const std::string long_junk(6000, 'x');
-  const char* queries[] = {"by=bogus",        "by=total_points&by=avg_pull", "page=0",
-                           "page=-1",         "page=abc",                    "page=1e3",
-                           "page=99999999999", "page=2%00",                  "color=red",
-                           "by=<script>alert(1)</script>"};
+  const char* queries[] = {"by=bogus",         "by=total_points&by=avg_pull",
+                           "page=0",           "page=-1",
+                           "page=abc",         "page=1e3",
+                           "page=99999999999", "page=2%00",
+                           "color=red",        "by=<script>alert(1)</script>"};
   for (const char* query : queries) {
     SCOPED_TRACE(query);
     auto result = client_->Get(std::string("/leaderboard?") + query);

@@ -3,9 +3,8 @@
 #include "server/game_server.h"
 #include "server/server_store.h"
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -81,8 +80,8 @@ std::string Update(std::string_view connection = "keep-alive") {
   const std::string body = "action=UpdateChallenges&device_id=0badcafe&challenge_completed_ids=";
   return "POST /game_requests/draxmere_challenge2.php HTTP/1.1\r\nHost: test\r\n"
          "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\nConnection: " + std::string(connection) +
-         "\r\n\r\n" + body;
+         std::to_string(body.size()) + "\r\nConnection: " + std::string(connection) + "\r\n\r\n" +
+         body;
 }
 
 int CountOf(const std::string& text, std::string_view part) {
@@ -191,9 +190,10 @@ TEST_F(TransportTest, PipelinedRequestsAreAllAnsweredInOrder) {
   Start({});
   Socket socket(server_->port());
   const std::string body = "action=SubmitRanking";
-  socket.Send("GET /game_requests/other.php HTTP/1.1\r\nHost: a\r\n\r\n"
-              "POST /game_requests/draxmere_scores2.php HTTP/1.1\r\nHost: a\r\nContent-Length: " +
-              std::to_string(body.size()) + "\r\n\r\n" + body + Update());
+  socket.Send(
+      "GET /game_requests/other.php HTTP/1.1\r\nHost: a\r\n\r\n"
+      "POST /game_requests/draxmere_scores2.php HTTP/1.1\r\nHost: a\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body + Update());
   const std::string answer = socket.ReadAll();
   EXPECT_EQ(CountOf(answer, "HTTP/1.1 "), 3) << answer;
   const size_t first = answer.find("HTTP/1.1 404"), second = answer.find("HTTP/1.1 400"),
@@ -211,8 +211,7 @@ TEST_F(TransportTest, AtTheConnectionCapTheLongestIdleConnectionIsClosedFirst) {
     idle.push_back(std::make_unique<Socket>(server_->port()));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a clear order of age
   }
-  while (server_->open_connections() < 8)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (server_->open_connections() < 8) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(Probe(), "HTTP/1.1 200 OK");
   EXPECT_TRUE(idle.front()->ClosedWithin(1000)) << "the oldest idle connection stays open";
   EXPECT_FALSE(idle.back()->ClosedWithin(100)) << "a younger one was closed";

@@ -29,7 +29,7 @@ class FakeHttpServer {
  public:
   struct Request {
     std::string method;
-    std::string target;  // path and query, as sent
+    std::string target;   // path and query, as sent
     std::string headers;  // the header lines, as sent
     std::string body;
 

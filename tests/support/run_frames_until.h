@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/platform/app.h"
+
 #include <chrono>
 #include <functional>
 #include <thread>
-
-#include "engine/platform/app.h"
 
 namespace fp::test {
 

@@ -49,7 +49,7 @@ inline pid_t Spawn(const std::vector<std::string>& arguments, const std::filesys
 
 // Runs a subcommand to its end; its exit status, or -1.
 inline int RunServerCommand(const std::vector<std::string>& arguments,
-                     const std::filesystem::path& output) {
+                            const std::filesystem::path& output) {
   const pid_t pid = Spawn(arguments, output);
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
@@ -68,9 +68,9 @@ class ServerProcess {
   bool StartOn(const std::string& store, const std::filesystem::path& settings,
                const std::filesystem::path& log) {
     log_ = log;
-    pid_ = Spawn({"--bind", "127.0.0.1", "--port", "0", "--store", store, "--settings",
-                  settings.string()},
-                 log);
+    pid_ = Spawn(
+        {"--bind", "127.0.0.1", "--port", "0", "--store", store, "--settings", settings.string()},
+        log);
     if (pid_ < 0) return false;
     // Port 0 lets the system pick a free port; the server names it in its first log line.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);

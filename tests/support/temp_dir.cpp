@@ -1,13 +1,13 @@
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace fp::test {
 namespace {
@@ -70,9 +70,9 @@ TempDirCleaner& Cleaner() {
 
 std::filesystem::path MakeTempDir(const std::string& name) {
   static std::atomic<int> counter{0};
-  auto dir = std::filesystem::temp_directory_path() /
-             ("fullpull-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-              "-" + name);
+  auto dir =
+      std::filesystem::temp_directory_path() / ("fullpull-test-" + std::to_string(::getpid()) +
+                                                "-" + std::to_string(counter++) + "-" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   Cleaner().Add(dir);

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "engine/core/scene.h"
+#include "engine/platform/app.h"
+
+#include "support/temp_dir.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include "engine/core/scene.h"
-#include "engine/platform/app.h"
-#include "support/temp_dir.h"
 
 namespace fp::test {
 

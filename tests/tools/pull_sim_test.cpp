@@ -10,6 +10,7 @@
 #include "game/pull/sled_controller.h"
 #include "game/vehicle/drivetrain.h"
 #include "game/vehicle/wheel.h"
+
 #include "support/test_app.h"
 #include <gtest/gtest.h>
 
@@ -186,8 +187,8 @@ TEST(PullSim, TracesEveryPhysicsStep) {
     const float v = std::max(finish_speed[i], 0.0f);
     const float allowed_ft = 1 + 3.2808f * v * v / (2 * 5);
     EXPECT_LE(last_sled[i] * 3.2808f, result.pulls[i].distance_ft + allowed_ft)
-        << "the braked vehicle takes the sled no further than it can stop, from " << v
-        << " m/s (" << result.pulls[i].end << ")";
+        << "the braked vehicle takes the sled no further than it can stop, from " << v << " m/s ("
+        << result.pulls[i].end << ")";
     if (result.pulls[i].end == "stopped") {
       EXPECT_LT(v, 0.5f) << "a stopped pull ends at a standstill";
     }
@@ -222,13 +223,13 @@ double Chatter(const std::filesystem::path& trace, float finish_ft) {
 }
 
 // One vehicle a class, at the game's step and at half of it: the body does not chatter, the
-// engine turns most of its rating into the pull, and the distance does not depend on the step (the Modifieds and the garden tractor, whose
-// pulls move much load to the driven axle, lost or gained 10 to 16 % while the body's pitch
-// was damped as hard as its yaw).
+// engine turns most of its rating into the pull, and the distance does not depend on the step (the
+// Modifieds and the garden tractor, whose pulls move much load to the driven axle, lost or gained
+// 10 to 16 % while the body's pitch was damped as hard as its yaw).
 TEST(PullPhysics, EveryClassPullsSmoothlyAndHalfTheStepLandsWithinFivePercent) {
-  const char* const vehicles[] = {"IH1066",      "PS_Rocky",     "JD7280",         "LM_allison",
-                                   "UM_allison",  "MM_v8",        "garden_red",     "FordF350",
-                                   "DodgeRam_SS", "KenworthK100", "MidnightGambler", "Chevy1979FWD"};
+  const char* const vehicles[] = {"IH1066",      "PS_Rocky",     "JD7280",          "LM_allison",
+                                  "UM_allison",  "MM_v8",        "garden_red",      "FordF350",
+                                  "DodgeRam_SS", "KenworthK100", "MidnightGambler", "Chevy1979FWD"};
   const auto dir = test::MakeTempDir("pullsim-physics");
   for (const char* vehicle : vehicles) {
     PullSimOptions o = Expert(1);
@@ -256,7 +257,7 @@ TEST(PullPhysics, EveryClassPullsSmoothlyAndHalfTheStepLandsWithinFivePercent) {
 // what the body does against the sled's load.
 struct Energy {
   double engine = 0, tread = 0, body = 0, sled = 0;  // J
-  double engine_spin_at_start = -1;                   // J, the engine's own kinetic energy
+  double engine_spin_at_start = -1;                  // J, the engine's own kinetic energy
 };
 
 class EnergyLedger : public Component {
@@ -357,10 +358,10 @@ TEST(PullSimReport, JsonLinesHoldTheKeysInOrderAndReadBack) {
   r.pulloff = true;
   const std::string line = ReportJson(r);
   EXPECT_EQ(line.find('\n'), std::string::npos) << "one line";
-  const char* keys[] = {"vehicle",    "class",     "level",     "upgrades", "skill",
-                        "seed",       "distance_ft", "finish_ft", "end",    "message",
-                        "duration_s", "peak_rpm",  "peak_temp", "peak_psi", "peak_power_cv",
-                        "place",      "prize",     "points",    "pulloff"};
+  const char* keys[] = {"vehicle",    "class",       "level",     "upgrades", "skill",
+                        "seed",       "distance_ft", "finish_ft", "end",      "message",
+                        "duration_s", "peak_rpm",    "peak_temp", "peak_psi", "peak_power_cv",
+                        "place",      "prize",       "points",    "pulloff"};
   size_t at = 0;
   for (const char* key : keys) {
     const size_t found = line.find("\"" + std::string(key) + "\":", at);
@@ -395,7 +396,10 @@ TEST(PullSimReport, JsonLinesHoldTheKeysInOrderAndReadBack) {
 
   // Every escape reads back as the character it stands for, and a line that is not a whole
   // JSON object is refused.
-  for (const std::string message : {"tab\there", "cr\r\nlf", "sep\x1c" "after", "slash/\\"}) {
+  for (const std::string message : {"tab\there", "cr\r\nlf",
+                                    "sep\x1c"
+                                    "after",
+                                    "slash/\\"}) {
     r.message = message;
     PullReport again;
     ASSERT_TRUE(ParseReportJson(ReportJson(r), again)) << message;

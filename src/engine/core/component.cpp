@@ -1,18 +1,26 @@
 #include "engine/core/component.h"
 
-#include <algorithm>
-
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+
+#include <algorithm>
 
 namespace fp {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return game_object_->transform(); }
-const std::string& Component::name() const { return game_object_->name(); }
-const std::string& Component::tag() const { return game_object_->tag(); }
-bool Component::CompareTag(std::string_view tag) const { return game_object_->CompareTag(tag); }
+Transform& Component::transform() const {
+  return game_object_->transform();
+}
+const std::string& Component::name() const {
+  return game_object_->name();
+}
+const std::string& Component::tag() const {
+  return game_object_->tag();
+}
+bool Component::CompareTag(std::string_view tag) const {
+  return game_object_->CompareTag(tag);
+}
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
@@ -25,8 +33,7 @@ bool Component::isActiveAndEnabled() const {
 }
 
 RoutineId Component::StartRoutine(Routine routine) {
-  if (!routine.valid() || destroy_pending_ || !game_object_ ||
-      !game_object_->activeInHierarchy())
+  if (!routine.valid() || destroy_pending_ || !game_object_ || !game_object_->activeInHierarchy())
     return 0;
   const RoutineId id = next_routine_id_++;
   const uint32_t epoch = stop_epoch_;

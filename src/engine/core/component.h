@@ -1,12 +1,12 @@
 #pragma once
 
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+
 #include <cstdint>
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include "engine/core/object.h"
-#include "engine/core/routine.h"
 
 namespace fp {
 

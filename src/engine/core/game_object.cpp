@@ -45,7 +45,9 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
   return World::Get().Attach(*this, std::move(component));
 }
 
-void GameObject::OnParentChanged() { World::Get().RefreshTree(*this); }
+void GameObject::OnParentChanged() {
+  World::Get().RefreshTree(*this);
+}
 
 namespace {
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/core/transform.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,10 +11,6 @@
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
-
-#include "engine/core/component.h"
-#include "engine/core/object.h"
-#include "engine/core/transform.h"
 
 namespace fp {
 

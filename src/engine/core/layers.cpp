@@ -51,6 +51,8 @@ uint32_t Layers::GetMask(std::initializer_list<std::string_view> names) {
   return mask;
 }
 
-void Layers::Reset() { DefineEngineLayers(); }
+void Layers::Reset() {
+  DefineEngineLayers();
+}
 
 }  // namespace fp

@@ -25,18 +25,27 @@ LogState& State() {
 
 const char* Prefix(LogLevel level) {
   switch (level) {
-    case LogLevel::info: return "";
-    case LogLevel::warning: return "warning: ";
-    case LogLevel::error: return "error: ";
+    case LogLevel::info:
+      return "";
+    case LogLevel::warning:
+      return "warning: ";
+    case LogLevel::error:
+      return "error: ";
   }
   return "";
 }
 
 }  // namespace
 
-void Log::Info(std::string_view line) { Write(LogLevel::info, line); }
-void Log::Warning(std::string_view line) { Write(LogLevel::warning, line); }
-void Log::Error(std::string_view line) { Write(LogLevel::error, line); }
+void Log::Info(std::string_view line) {
+  Write(LogLevel::info, line);
+}
+void Log::Warning(std::string_view line) {
+  Write(LogLevel::warning, line);
+}
+void Log::Error(std::string_view line) {
+  Write(LogLevel::error, line);
+}
 
 std::string Log::Printable(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -80,13 +89,21 @@ void Log::OpenFile(const std::filesystem::path& path) {
   s.early.clear();
 }
 
-void Log::CloseFile() { State().file.close(); }
+void Log::CloseFile() {
+  State().file.close();
+}
 
-void Log::SetEchoToStderr(bool echo) { State().echo = echo; }
+void Log::SetEchoToStderr(bool echo) {
+  State().echo = echo;
+}
 
-LogCapture::LogCapture() { State().captures.push_back(this); }
+LogCapture::LogCapture() {
+  State().captures.push_back(this);
+}
 
-LogCapture::~LogCapture() { std::erase(State().captures, this); }
+LogCapture::~LogCapture() {
+  std::erase(State().captures, this);
+}
 
 bool LogCapture::Contains(std::string_view fragment) const {
   for (const std::string& line : lines_)

@@ -27,9 +27,13 @@ void Random::InitState(uint64_t seed) {
   State().engine.seed(seed);
 }
 
-uint64_t Random::seed() { return State().seed; }
+uint64_t Random::seed() {
+  return State().seed;
+}
 
-uint64_t Random::NextBits() { return State().engine(); }
+uint64_t Random::NextBits() {
+  return State().engine();
+}
 
 float FloatInRange(uint32_t bits24, float a, float b) {
   bits24 &= kTop24;
@@ -43,8 +47,7 @@ float FloatInRange(uint32_t bits24, float a, float b) {
 int IntInRange(uint64_t bits, int a, int b) {
   if (b <= a) return a;
   const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(b) - a);
-  const uint64_t offset =
-      static_cast<uint64_t>((static_cast<Uint128>(bits) * span) >> 64);
+  const uint64_t offset = static_cast<uint64_t>((static_cast<Uint128>(bits) * span) >> 64);
   return static_cast<int>(static_cast<int64_t>(a) + static_cast<int64_t>(offset));
 }
 
@@ -52,9 +55,13 @@ float Random::Range(float a, float b) {
   return FloatInRange(static_cast<uint32_t>(NextBits() >> 40), a, b);
 }
 
-int Random::Range(int a, int b) { return IntInRange(NextBits(), a, b); }
+int Random::Range(int a, int b) {
+  return IntInRange(NextBits(), a, b);
+}
 
-float Random::value() { return Range(0.0f, 1.0f); }
+float Random::value() {
+  return Range(0.0f, 1.0f);
+}
 
 std::string Random::NewGuid() {
   const uint64_t hi = NextBits();

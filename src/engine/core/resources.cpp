@@ -1,9 +1,9 @@
 #include "engine/core/resources.h"
 
+#include "engine/core/log.h"
+
 #include <map>
 #include <vector>
-
-#include "engine/core/log.h"
 
 namespace fp {
 namespace {
@@ -25,7 +25,9 @@ void Resources::Register(std::string path, std::function<GameObject*(Scene&)> bu
   State().templates.insert_or_assign(std::move(path), std::move(t));
 }
 
-void Resources::AddProvider(Provider provider) { State().providers.push_back(std::move(provider)); }
+void Resources::AddProvider(Provider provider) {
+  State().providers.push_back(std::move(provider));
+}
 
 const Template* Resources::Load(std::string_view path) {
   auto& s = State();

@@ -1,10 +1,10 @@
 #include "engine/core/routine.h"
 
-#include <exception>
-#include <utility>
-
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+
+#include <exception>
+#include <utility>
 
 namespace fp {
 
@@ -20,7 +20,9 @@ Routine::~Routine() {
   if (handle_) handle_.destroy();
 }
 
-bool Routine::done() const { return !handle_ || handle_.done(); }
+bool Routine::done() const {
+  return !handle_ || handle_.done();
+}
 
 void Routine::Begin() {
   if (handle_ && !handle_.done()) handle_.resume();

@@ -60,8 +60,8 @@ struct WaitCondition {
 };
 
 struct Routine::promise_type {
-  WaitCondition waiting;     // empty while running or before the first resume
-  int64_t wait_frame = -1;   // frame in which the wait began
+  WaitCondition waiting;           // empty while running or before the first resume
+  int64_t wait_frame = -1;         // frame in which the wait began
   std::unique_ptr<Routine> child;  // a routine this one is awaiting
 
   Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
@@ -93,10 +93,10 @@ struct Routine::promise_type {
     decltype(auto) await_resume() { return awaitable.await_resume(); }
   };
   template <typename A>
-    requires requires(A& a) {
-      { a.Condition() } -> std::same_as<WaitCondition>;
-      a.await_resume();
-    }
+  requires requires(A& a) {
+    { a.Condition() } -> std::same_as<WaitCondition>;
+    a.await_resume();
+  }
   ValueAwaiter<std::remove_reference_t<A>> await_transform(A&& awaitable) {
     return {ConditionAwaiter{this, awaitable.Condition()}, awaitable};
   }

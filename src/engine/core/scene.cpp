@@ -1,12 +1,12 @@
 #include "engine/core/scene.h"
 
-#include <algorithm>
-#include <exception>
-#include <unordered_set>
-
 #include "engine/core/component.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+
+#include <algorithm>
+#include <exception>
+#include <unordered_set>
 
 namespace fp {
 
@@ -50,8 +50,7 @@ GameObject* Instantiate(const Template* original, Vector3 position, Quaternion r
   }
   if (root) {
     if (parent) root->transform().SetParent(parent, false);
-    root->transform().SetLocalPosition(parent ? parent->InverseTransformPoint(position)
-                                              : position);
+    root->transform().SetLocalPosition(parent ? parent->InverseTransformPoint(position) : position);
     root->transform().SetRotation(rotation);
   }
   world.EndBatch();
@@ -277,7 +276,8 @@ void World::FlushDestroyed() {
     for (auto& object : objects_) {
       if (!object->destroy_pending_) continue;
       Transform* parent = object->transform().parent();
-      if (parent && !parent->gameObject().destroy_pending_) parent->DetachChild(&object->transform());
+      if (parent && !parent->gameObject().destroy_pending_)
+        parent->DetachChild(&object->transform());
     }
     std::erase_if(objects_, [](const auto& object) { return object->destroy_pending_; });
     GameObject::InvalidateActivity();
@@ -328,7 +328,9 @@ void SceneManager::Register(std::string name, Builder builder) {
   State().builders.emplace_back(std::move(name), std::move(builder));
 }
 
-bool SceneManager::Has(std::string_view name) { return FindBuilder(name) != nullptr; }
+bool SceneManager::Has(std::string_view name) {
+  return FindBuilder(name) != nullptr;
+}
 
 void SceneManager::LoadScene(std::string_view name) {
   if (!Has(name)) {
@@ -339,11 +341,17 @@ void SceneManager::LoadScene(std::string_view name) {
   State().has_pending = true;
 }
 
-void SceneManager::ReloadScene() { LoadScene(State().active->name()); }
+void SceneManager::ReloadScene() {
+  LoadScene(State().active->name());
+}
 
-Scene& SceneManager::GetActiveScene() { return *State().active; }
+Scene& SceneManager::GetActiveScene() {
+  return *State().active;
+}
 
-bool SceneManager::loadPending() { return State().has_pending; }
+bool SceneManager::loadPending() {
+  return State().has_pending;
+}
 
 void SceneManager::ApplyPendingLoad() {
   if (!State().has_pending) return;
@@ -379,6 +387,8 @@ void SceneManager::Reset() {
   State().pending.clear();
 }
 
-void SceneManager::ClearRegistry() { State().builders.clear(); }
+void SceneManager::ClearRegistry() {
+  State().builders.clear();
+}
 
 }  // namespace fp

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -7,9 +10,6 @@
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
-
-#include "engine/core/game_object.h"
-#include "engine/core/math.h"
 
 namespace fp {
 

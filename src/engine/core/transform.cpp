@@ -1,11 +1,11 @@
 #include "engine/core/transform.h"
 
-#include <algorithm>
-#include <cmath>
+#include "engine/core/game_object.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/core/game_object.h"
+#include <algorithm>
+#include <cmath>
 
 namespace fp {
 namespace {
@@ -102,9 +102,15 @@ void Transform::SetPositionAndRotation(Vector3 world_position, Quaternion world_
   SetRotation(world_rotation);
 }
 
-Vector3 Transform::forward() const { return rotation() * Vector3(0, 0, 1); }
-Vector3 Transform::right() const { return rotation() * Vector3(1, 0, 0); }
-Vector3 Transform::up() const { return rotation() * Vector3(0, 1, 0); }
+Vector3 Transform::forward() const {
+  return rotation() * Vector3(0, 0, 1);
+}
+Vector3 Transform::right() const {
+  return rotation() * Vector3(1, 0, 0);
+}
+Vector3 Transform::up() const {
+  return rotation() * Vector3(0, 1, 0);
+}
 
 Vector3 Transform::TransformPoint(Vector3 p) const {
   const Vector3 in_parent = local_position_ + local_rotation_ * (local_scale_ * p);
@@ -116,7 +122,9 @@ Vector3 Transform::InverseTransformPoint(Vector3 p) const {
   return (glm::inverse(local_rotation_) * (in_parent - local_position_)) / local_scale_;
 }
 
-Vector3 Transform::TransformDirection(Vector3 d) const { return rotation() * d; }
+Vector3 Transform::TransformDirection(Vector3 d) const {
+  return rotation() * d;
+}
 
 Vector3 Transform::InverseTransformDirection(Vector3 d) const {
   return glm::inverse(rotation()) * d;
@@ -138,7 +146,9 @@ Matrix4 Transform::localToWorldMatrix() const {
   return parent_ ? parent_->localToWorldMatrix() * local : local;
 }
 
-Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+Matrix4 Transform::worldToLocalMatrix() const {
+  return glm::inverse(localToWorldMatrix());
+}
 
 void Transform::Translate(Vector3 offset, Space relative_to) {
   SetPosition(position() + (relative_to == Space::self ? TransformDirection(offset) : offset));

@@ -146,7 +146,7 @@ struct PhysicsBody {
   Vector3 synced_position{0};
   Quaternion synced_rotation{1, 0, 0, 0};
   uint64_t synced_clock = 0;  // the transform clock when that pose was taken
-  Vector3 com{0};  // the compound is laid out about this point of the object's frame
+  Vector3 com{0};             // the compound is laid out about this point of the object's frame
   // Settings as Bullet has them.
   bool settings_known = false;
   bool use_gravity = true;
@@ -200,11 +200,11 @@ struct PhysicsWorld::Impl {
   MovingPairsOnly pair_filter;
   std::vector<std::unique_ptr<PhysicsBody>> bodies;
   std::vector<std::unique_ptr<PhysicsShape>> shapes;
-  bool refile_all = false;          // the layer collision matrix changed
+  bool refile_all = false;  // the layer collision matrix changed
   // Bodies or colliders joined or left, or the layer matrix changed, since the last sync.
   bool dirty = true;
-  uint64_t bodies_version = 0;  // counts bodies joining and leaving
-  uint64_t synced_clock = 0;    // Transform::changeClock() at the end of the last sync
+  uint64_t bodies_version = 0;      // counts bodies joining and leaving
+  uint64_t synced_clock = 0;        // Transform::changeClock() at the end of the last sync
   std::vector<PhysicsBody*> order;  // scratch: bodies, parents first
   // Scratch of Sync: the objects that hold a body of this world, for FindOwner.
   std::vector<const GameObject*> body_objects;

@@ -1,13 +1,5 @@
 #include "engine/platform/app.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <random>
-#include <string>
-#include <string_view>
-#include <thread>
-#include <utility>
-
 #include "engine/audio/audio_device.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -17,14 +9,22 @@
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
 #include "engine/input/sdl_input.h"
-#include "engine/platform/http.h"
 #include "engine/platform/browser.h"
+#include "engine/platform/http.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/settings.h"
 #include "engine/platform/window.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/gui.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
 
 namespace fp {
 namespace {
@@ -46,8 +46,10 @@ void OverrideServerAddress(Settings& settings, const std::string& option_value) 
   for (auto [address, origin] : sources) {
     if (address.empty()) continue;
     if (!address.starts_with("http://") && !address.starts_with("https://")) {
-      Log::Error(std::string(origin) + ": the game server address must start with http:// or "
-                 "https://; keeping " + settings.Text("game_server_base_address"));
+      Log::Error(std::string(origin) +
+                 ": the game server address must start with http:// or "
+                 "https://; keeping " +
+                 settings.Text("game_server_base_address"));
       continue;
     }
     if (!address.ends_with('/')) address += '/';
@@ -59,7 +61,9 @@ void OverrideServerAddress(Settings& settings, const std::string& option_value) 
 
 App::App(AppOptions options) : options_(std::move(options)) {}
 
-App::~App() { Shutdown(); }
+App::~App() {
+  Shutdown();
+}
 
 bool App::SetUpDataFolder() {
   paths_.root = options_.data_dir.empty() ? DefaultDataDir() : options_.data_dir;
@@ -130,8 +134,9 @@ bool App::Init() {
     std::string error;
     if (!window_->Open(window_options, error)) {
       Log::Error(error);
-      Log::Error("no window: start the game with --headless, or run it on a display "
-                 "(for example: xvfb-run -a build/fullpull)");
+      Log::Error(
+          "no window: start the game with --headless, or run it on a display "
+          "(for example: xvfb-run -a build/fullpull)");
       window_.reset();
       return false;
     }
@@ -195,7 +200,8 @@ void App::RunFrame(float frame_time) {
   world.ResumeRoutines();
   world.LateUpdate();
 
-  if (window_) renderer_->RenderFrame(SceneManager::GetActiveScene(), Screen::width, Screen::height);
+  if (window_)
+    renderer_->RenderFrame(SceneManager::GetActiveScene(), Screen::width, Screen::height);
   if (window_) window_->BeginGui();
   GUI::BeginFrame(window_ != nullptr);
   world.OnGUI();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/platform/paths.h"
+#include "engine/platform/settings.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -7,9 +10,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-#include "engine/platform/paths.h"
-#include "engine/platform/settings.h"
 
 namespace fp {
 
@@ -19,13 +19,13 @@ class Window;
 
 struct AppOptions {
   bool headless = false;
-  int frames = 0;                   // stop after this many frames; 0 runs until quit
-  std::optional<uint64_t> seed;     // random seed; drawn from the machine when absent
-  std::filesystem::path data_dir;   // empty: DefaultDataDir()
-  std::filesystem::path script;     // scripted input file
-  bool realtime = false;            // headless: pace frames to the wall clock
-  std::filesystem::path screenshot; // windowed: write the last frame here and exit
-  std::string first_scene;          // the scene the app starts in (required)
+  int frames = 0;                    // stop after this many frames; 0 runs until quit
+  std::optional<uint64_t> seed;      // random seed; drawn from the machine when absent
+  std::filesystem::path data_dir;    // empty: DefaultDataDir()
+  std::filesystem::path script;      // scripted input file
+  bool realtime = false;             // headless: pace frames to the wall clock
+  std::filesystem::path screenshot;  // windowed: write the last frame here and exit
+  std::string first_scene;           // the scene the app starts in (required)
   // What the data folder's settings.toml must hold; values outside it are read unchecked.
   std::span<const SettingSpec> settings_schema;
   bool fullscreen = false;

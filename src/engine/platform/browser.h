@@ -82,9 +82,7 @@ class Browser {
   // Starts the desktop's opener "xdg-open" with the address as its one argument, straight
   // from an argument vector (no shell sees the address), and does not wait for it; its end
   // is looked at by TakeFailures.
-  static void OpenWithDesktop(const std::string& url) {
-    OpenWith("xdg-open", url);
-  }
+  static void OpenWithDesktop(const std::string& url) { OpenWith("xdg-open", url); }
   // The same with another program (a test's stand-in for a desktop without a browser).
   static void OpenWith(const std::string& opener, const std::string& url) {
     std::string program = opener;

@@ -4,14 +4,13 @@
 #include "engine/platform/paths.h"
 #include "engine/platform/settings.h"
 
-#include <toml++/toml.h>
-
 #include <fcntl.h>
+#include <toml++/toml.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>

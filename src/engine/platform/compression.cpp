@@ -9,8 +9,7 @@ std::vector<uint8_t> Compress(std::span<const uint8_t> data, int level) {
   ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, level);
   ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
   std::vector<uint8_t> out(ZSTD_compressBound(data.size()));
-  const size_t written =
-      ZSTD_compress2(context, out.data(), out.size(), data.data(), data.size());
+  const size_t written = ZSTD_compress2(context, out.data(), out.size(), data.data(), data.size());
   ZSTD_freeCCtx(context);
   // The bound always fits, so an error here is a broken library, not bad data.
   out.resize(ZSTD_isError(written) ? 0 : written);

@@ -91,8 +91,8 @@ std::optional<std::string> TripleDesCbcZeroPadded(std::string_view bytes, std::s
   return RunTripleDes(padded, key, iv, true);
 }
 
-std::optional<std::string> TripleDesCbcDecrypt(std::string_view cipher_bytes,
-                                               std::string_view key, std::string_view iv) {
+std::optional<std::string> TripleDesCbcDecrypt(std::string_view cipher_bytes, std::string_view key,
+                                               std::string_view iv) {
   return RunTripleDes(cipher_bytes, key, iv, false);
 }
 

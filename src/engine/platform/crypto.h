@@ -26,8 +26,8 @@ std::optional<std::string> TripleDesCbcZeroPadded(std::string_view bytes, std::s
 // bytes of the padding are left for the caller, who knows whether the text may end in one).
 // Nullopt with a log line when the bytes are not whole blocks, the key or IV has the wrong
 // size, or the cipher fails.
-std::optional<std::string> TripleDesCbcDecrypt(std::string_view cipher_bytes,
-                                               std::string_view key, std::string_view iv);
+std::optional<std::string> TripleDesCbcDecrypt(std::string_view cipher_bytes, std::string_view key,
+                                               std::string_view iv);
 
 // Two lower-case hexadecimal digits per byte, in order, high digit first.
 std::string HexLower(std::string_view bytes);

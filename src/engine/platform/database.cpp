@@ -7,13 +7,19 @@
 namespace fp {
 namespace {
 
-sqlite3* Connection(void* db) { return static_cast<sqlite3*>(db); }
-sqlite3_stmt* Stmt(void* statement) { return static_cast<sqlite3_stmt*>(statement); }
+sqlite3* Connection(void* db) {
+  return static_cast<sqlite3*>(db);
+}
+sqlite3_stmt* Stmt(void* statement) {
+  return static_cast<sqlite3_stmt*>(statement);
+}
 
 }  // namespace
 
 Database::Database() = default;
-Database::~Database() { Close(); }
+Database::~Database() {
+  Close();
+}
 Database::Database(Database&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), error_(std::move(other.error_)) {}
 Database& Database::operator=(Database&& other) noexcept {
@@ -47,7 +53,9 @@ void Database::Close() {
   db_ = nullptr;
 }
 
-bool Database::IsOpen() const { return db_ != nullptr; }
+bool Database::IsOpen() const {
+  return db_ != nullptr;
+}
 
 bool Database::Exec(std::string_view sql) {
   if (!db_) {

@@ -1,11 +1,11 @@
 #include "engine/platform/http.h"
 
+#include "engine/core/log.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <utility>
-
-#include "engine/core/log.h"
 
 namespace fp {
 
@@ -18,8 +18,8 @@ struct Transfer {
   bool in_multi = false;  // handed to the multi handle, which must then be asked to let go
   curl_slist* headers = nullptr;
   std::string method;
-  std::string url_shown;    // the address without its query, for error texts
-  std::string post_body;    // read by libcurl while the transfer runs
+  std::string url_shown;  // the address without its query, for error texts
+  std::string post_body;  // read by libcurl while the transfer runs
   std::string received;
   size_t max_response_bytes = 0;
   bool too_large = false;
@@ -123,7 +123,8 @@ void Finish(Transfer& transfer, CURLcode code) {
   Release(transfer);
   transfer.received.clear();
   if (!error.empty()) text.clear();
-  transfer.result = HttpResult{.error = std::move(error), .text = std::move(text), .status = status};
+  transfer.result =
+      HttpResult{.error = std::move(error), .text = std::move(text), .status = status};
   transfer.done = true;
 }
 
@@ -174,9 +175,13 @@ HttpRequest& HttpRequest::operator=(HttpRequest&& other) noexcept {
   return *this;
 }
 
-HttpRequest::~HttpRequest() { Cancel(); }
+HttpRequest::~HttpRequest() {
+  Cancel();
+}
 
-bool HttpRequest::done() const { return !transfer_ || transfer_->done; }
+bool HttpRequest::done() const {
+  return !transfer_ || transfer_->done;
+}
 
 const HttpResult& HttpRequest::result() const {
   if (!transfer_) return NoRequest();
@@ -282,11 +287,17 @@ void Http::Poll() {
   }
 }
 
-int Http::activeCount() { return static_cast<int>(TheClient().active.size()); }
+int Http::activeCount() {
+  return static_cast<int>(TheClient().active.size());
+}
 
-void Http::SetLimits(const HttpLimits& limits) { TheClient().limits = limits; }
+void Http::SetLimits(const HttpLimits& limits) {
+  TheClient().limits = limits;
+}
 
-const HttpLimits& Http::limits() { return TheClient().limits; }
+const HttpLimits& Http::limits() {
+  return TheClient().limits;
+}
 
 void Http::Reset() {
   Client& client = TheClient();

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "engine/core/routine.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "engine/core/routine.h"
 
 namespace fp {
 

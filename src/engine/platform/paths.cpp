@@ -19,9 +19,13 @@ std::filesystem::path& CurrentDataDirSlot() {
 
 }  // namespace
 
-const std::filesystem::path& CurrentDataDir() { return CurrentDataDirSlot(); }
+const std::filesystem::path& CurrentDataDir() {
+  return CurrentDataDirSlot();
+}
 
-void SetCurrentDataDir(std::filesystem::path dir) { CurrentDataDirSlot() = std::move(dir); }
+void SetCurrentDataDir(std::filesystem::path dir) {
+  CurrentDataDirSlot() = std::move(dir);
+}
 
 std::filesystem::path DefaultDataDir() {
   if (auto dir = FromEnv("FULLPULL_DATA_DIR"); !dir.empty()) return dir;

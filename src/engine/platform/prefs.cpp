@@ -79,10 +79,10 @@ struct PrefsState {
   // Nodes of keys a save wrote, kept for the next keys set: play time banked during a pull
   // then allocates nothing.
   std::vector<std::set<std::string, std::less<>>::node_type> spare_dirty;
-  bool erase_all_pending = false;            // DeleteAll() since the last save
-  std::vector<std::string> unreadable;       // rows skipped when the file was opened
-  int batch_depth = 0;                       // PrefsBatch objects alive
-  bool save_wanted = false;                  // Save() asked for inside a batch
+  bool erase_all_pending = false;       // DeleteAll() since the last save
+  std::vector<std::string> unreadable;  // rows skipped when the file was opened
+  int batch_depth = 0;                  // PrefsBatch objects alive
+  bool save_wanted = false;             // Save() asked for inside a batch
 };
 
 PrefsState& State() {

@@ -1,7 +1,9 @@
 #include "engine/platform/window.h"
 
-#include <algorithm>
-#include <vector>
+#include "engine/core/log.h"
+#include "engine/core/screen.h"
+#include "engine/input/sdl_input.h"
+#include "engine/ui/gui.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -10,10 +12,8 @@
 #include <imgui_impl_sdl.h>
 #include <stb_image_write.h>
 
-#include "engine/core/log.h"
-#include "engine/core/screen.h"
-#include "engine/input/sdl_input.h"
-#include "engine/ui/gui.h"
+#include <algorithm>
+#include <vector>
 
 namespace fp {
 
@@ -58,11 +58,12 @@ struct Window::Impl {
 
 Window::Window() : impl_(std::make_unique<Impl>()) {}
 
-Window::~Window() { Close(); }
+Window::~Window() {
+  Close();
+}
 
 bool Window::Open(const WindowOptions& options, std::string& error) {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) !=
-      0) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) != 0) {
     error = std::string("SDL could not start: ") + SDL_GetError();
     return false;
   }
@@ -206,7 +207,9 @@ bool Window::SaveScreenshot(const std::filesystem::path& file, std::string& erro
   return true;
 }
 
-void Window::Present() { SDL_GL_SwapWindow(impl_->window); }
+void Window::Present() {
+  SDL_GL_SwapWindow(impl_->window);
+}
 
 int Window::drawableWidth() const {
   int w = 0, h = 0;

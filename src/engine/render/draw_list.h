@@ -79,7 +79,7 @@ struct DrawList {
   int particles_visible = 0;
   float particle_screens = 0;  // the drawn quads' cover, in screens
   int particles_thinned = 0;   // left out to keep within the budget
-  int triangles = 0;  // in the camera's batches
+  int triangles = 0;           // in the camera's batches
 
   void Clear();
 

@@ -43,9 +43,11 @@ ParticleOverdraw MeasureParticleOverdraw(const DrawList& list, const ViewSetup& 
       out.largest_quad = std::max(out.largest_quad, c.share);
       // Cells whose centre the square covers.
       const int gx0 = std::max(0, static_cast<int>(std::ceil(c.x0 / w * kCellsX - 0.5f)));
-      const int gx1 = std::min(kCellsX - 1, static_cast<int>(std::floor(c.x1 / w * kCellsX - 0.5f)));
+      const int gx1 =
+          std::min(kCellsX - 1, static_cast<int>(std::floor(c.x1 / w * kCellsX - 0.5f)));
       const int gy0 = std::max(0, static_cast<int>(std::ceil(c.y0 / h * kCellsY - 0.5f)));
-      const int gy1 = std::min(kCellsY - 1, static_cast<int>(std::floor(c.y1 / h * kCellsY - 0.5f)));
+      const int gy1 =
+          std::min(kCellsY - 1, static_cast<int>(std::floor(c.y1 / h * kCellsY - 0.5f)));
       for (int gy = gy0; gy <= gy1; ++gy)
         for (int gx = gx0; gx <= gx1; ++gx) ++layers[static_cast<size_t>(gy * kCellsX + gx)];
     }

@@ -138,8 +138,7 @@ void ParticleSystem::Spawn(Vector3 emitter_position, Quaternion emitter_rotation
   p.age = 0;
   // From a count, not the random sequence, so that what is drawn above stays as it was; salted
   // by the seed, never by an address, so a run's picks are the same in every process.
-  p.pick = static_cast<float>(Mix32(++spawned_, pick_salt_) >> 8) *
-           (1.0f / 16777216.0f);
+  p.pick = static_cast<float>(Mix32(++spawned_, pick_salt_) >> 8) * (1.0f / 16777216.0f);
   particles_.push_back(p);
   // A particle born part-way through the step has already moved for the rest of it.
   if (pre_age > 0) {

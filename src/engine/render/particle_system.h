@@ -137,10 +137,10 @@ class ParticleSystem : public Component {
   bool seeded_ = false;
   bool playing_ = false;
   bool emitting_ = false;
-  float cycle_time_ = 0;  // s since the cycle began
-  uint32_t spawned_ = 0;  // particles made so far, for their picks
+  float cycle_time_ = 0;    // s since the cycle began
+  uint32_t spawned_ = 0;    // particles made so far, for their picks
   uint64_t pick_salt_ = 0;  // the generator's first state: picks differ between systems
-  float emit_carry_ = 0;  // fraction of a particle owed to the next step
+  float emit_carry_ = 0;    // fraction of a particle owed to the next step
   bool have_last_position_ = false;
   Vector3 last_position_{0};
   // The box round the live particles, in the world, as of the last Simulate. Only

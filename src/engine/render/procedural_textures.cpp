@@ -180,5 +180,4 @@ void RegisterBuiltInTextures() {
                [] { return MakeParticleTexture(64, ParticleLook::clumps); });
 }
 
-
 }  // namespace fp

@@ -41,7 +41,7 @@ struct GuiState {
   // records[0, record_count) are this frame's; the rest wait to be used again.
   std::vector<Record> records;
   size_t record_count = 0;
-  std::vector<uint32_t> order;  // records in drawing order
+  std::vector<uint32_t> order;    // records in drawing order
   std::vector<ImVec2> im_points;  // a polygon's points as ImGui takes them
   std::vector<GuiMatrix> matrices{GuiMatrix{}};
   int recorded = 0;

@@ -39,12 +39,12 @@ bool PressWidget(UIWidget* widget);
 // presses the card's main button. The ring shows from the first key and hides on a mouse click.
 class UIKeyFocus : public Component {
  public:
-  std::vector<Ref<GameObject>> cards;  // in order of precedence: a card over others first
+  std::vector<Ref<GameObject>> cards;   // in order of precedence: a card over others first
   std::vector<Ref<UIWidget>> defaults;  // per card, where the focus starts (may be empty)
   Color ring{0.96f, 0.97f, 0.98f, 1};
-  float ringRadius = 27;     // px at the reference resolution
-  float ringThickness = 4;   // px at the reference resolution
-  int ringDepth = -50;       // GUI depth, over the cards
+  float ringRadius = 27;    // px at the reference resolution
+  float ringThickness = 4;  // px at the reference resolution
+  int ringDepth = -50;      // GUI depth, over the cards
 
   UIWidget* focus() const { return focus_.get(); }
   bool ringShown() const { return shown_; }

@@ -421,9 +421,9 @@ void UINeedle::OnGUI() {
   // Drawn pointing straight up and turned into place about the pivot.
   RotationScope turn(zeroAngle + Turn(), c);
   const std::array<Vector2, 4> outline{{{c.x - half, c.y + back},
-                                         {c.x - half * 0.35f, c.y - reach},
-                                         {c.x + half * 0.35f, c.y - reach},
-                                         {c.x + half, c.y + back}}};
+                                        {c.x - half * 0.35f, c.y - reach},
+                                        {c.x + half * 0.35f, c.y - reach},
+                                        {c.x + half, c.y + back}}};
   GUI::ConvexPolygon(outline, Faded(color));
   GUI::Circle(c, half * 2.2f, Faded(hub));
   GUI::Circle(c, half * 0.9f, Faded(color));

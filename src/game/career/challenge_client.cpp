@@ -1,13 +1,6 @@
 // The garage side of the distance challenges: the update that brings the server's list of
 // open challenges and reports the beaten ones, and the link to the device's challenge page.
 
-#include <algorithm>
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "engine/core/log.h"
 #include "engine/platform/browser.h"
 #include "engine/platform/http.h"
@@ -18,6 +11,13 @@
 #include "game/career/garage_controller.h"
 #include "game/career/scene_controller.h"
 #include "game/common/classes.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace fp {
 namespace {
@@ -31,7 +31,9 @@ std::string ChallengeAddress() {
   return Settings::Current().Text("game_server_base_address") + std::string(kChallengeScriptPath);
 }
 
-std::string RecordKey(std::string_view id) { return "challenge_" + std::string(id); }
+std::string RecordKey(std::string_view id) {
+  return "challenge_" + std::string(id);
+}
 
 // One open challenge as the answer lists it and as it is stored.
 struct ListedChallenge {
@@ -115,8 +117,10 @@ Routine GarageController::UpdateChallenges() {
   }
   const std::optional<std::vector<ListedChallenge>> listed = ReadChallengeList(answer.text);
   if (!listed) {
-    Log::Warning("UpdateChallenges: the answer lists no challenge in the id:class:level:feet "
-                 "form; the stored challenges are kept: '" + Excerpt(answer.text) + "'");
+    Log::Warning(
+        "UpdateChallenges: the answer lists no challenge in the id:class:level:feet "
+        "form; the stored challenges are kept: '" +
+        Excerpt(answer.text) + "'");
     co_return;
   }
 

@@ -88,8 +88,8 @@ std::string CloudBackupProblems(const fp::CloudSave& cloud) {
     } else if (value->is_bool) {
       faults.push_back("\"" + std::string(counter.key) + "\" is not an integer");
     } else if (value->number < 0 || value->number > std::numeric_limits<int32_t>::max()) {
-      faults.push_back("\"" + std::string(counter.key) + "\" is " +
-                       std::to_string(value->number) + ", outside 0 to 2147483647");
+      faults.push_back("\"" + std::string(counter.key) + "\" is " + std::to_string(value->number) +
+                       ", outside 0 to 2147483647");
     }
   }
   for (std::string_view vehicle : kCloudVehicles) {

@@ -5,8 +5,6 @@
 // can be neither bought, sold, upgraded nor pulled: each of those is refused with nothing
 // changed, a log line and the message kVehicleNotAvailableMessage.
 
-#include "game/career/garage_controller.h"
-
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
@@ -17,6 +15,7 @@
 #include "engine/platform/prefs.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "game/career/garage_controller.h"
 #include "game/career/scene_controller.h"
 #include "game/pull/vehicle_controller.h"
 

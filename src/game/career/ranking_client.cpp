@@ -2,12 +2,6 @@
 // places among all ranked players come back for the garage's rank table. The totals travel
 // enciphered under field names that are integrity tags, which the server shares.
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "engine/core/log.h"
 #include "engine/platform/crypto.h"
 #include "engine/platform/http.h"
@@ -19,14 +13,20 @@
 #include "game/career/scene_controller.h"
 #include "game/common/format.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace fp {
 namespace {
 
 constexpr std::string_view kRankingScriptPath = "game_requests/draxmere_scores2.php";
 
 // The rank answer's names, in the order of their pairs: total_players:N1:total_points_rank:N2...
-constexpr std::string_view kRankNames[] = {"total_players", "total_points_rank",
-                                           "feet_pulled_rank", "avg_pull_rank"};
+constexpr std::string_view kRankNames[] = {"total_players", "total_points_rank", "feet_pulled_rank",
+                                           "avg_pull_rank"};
 
 std::string RankingAddress() {
   return Settings::Current().Text("game_server_base_address") + std::string(kRankingScriptPath);

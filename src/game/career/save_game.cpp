@@ -2,12 +2,11 @@
 // game reads and writes the same way. LoadGame reads it into the garage; SaveGame writes all of
 // it back and saves the store.
 
-#include "game/career/garage_controller.h"
-
 #include "engine/audio/audio_device.h"
 #include "engine/core/log.h"
 #include "engine/platform/prefs.h"
 #include "game/career/class_points.h"
+#include "game/career/garage_controller.h"
 #include "game/common/classes.h"
 
 #include <algorithm>
@@ -98,11 +97,11 @@ void ReadVehicle(VehicleStats& vs) {
 // The keys whose absence makes a new player: money, class points and ownership.
 bool DecidesTheCareer(std::string_view key) {
   if (key == "player_money" || key.ends_with(":is_owned")) return true;
-  return std::find(kClassPointsKeys.begin(), kClassPointsKeys.end(), key) !=
-         kClassPointsKeys.end();
+  return std::find(kClassPointsKeys.begin(), kClassPointsKeys.end(), key) != kClassPointsKeys.end();
 }
 
-constexpr std::string_view kUnreadableMessage = "Part of the save could not be read; a copy was kept";
+constexpr std::string_view kUnreadableMessage =
+    "Part of the save could not be read; a copy was kept";
 constexpr float kUnreadableMessageSeconds = 6;
 
 }  // namespace

@@ -31,7 +31,7 @@ constexpr std::pair<ControllerButton, std::string_view> kButtonNames[] = {
 };
 static_assert(std::size(kButtonNames) == static_cast<std::size_t>(ControllerButton::count));
 
-constexpr std::string_view kAxisNames[] = {"LeftStickX", "LeftStickY",  "RightStickX",
+constexpr std::string_view kAxisNames[] = {"LeftStickX",  "LeftStickY",  "RightStickX",
                                            "RightStickY", "LeftTrigger", "RightTrigger"};
 
 std::string_view ButtonName(ControllerButton button) {
@@ -47,8 +47,7 @@ std::string Spaced(std::string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     const bool starts_word = std::isupper(static_cast<unsigned char>(name[i])) ||
                              std::isdigit(static_cast<unsigned char>(name[i]));
-    if (i > 0 && starts_word && !std::isdigit(static_cast<unsigned char>(name[i - 1])))
-      out += ' ';
+    if (i > 0 && starts_word && !std::isdigit(static_cast<unsigned char>(name[i - 1]))) out += ' ';
     out += name[i];
   }
   return out;
@@ -156,8 +155,7 @@ std::string FormatBinding(const AxisBinding& binding) {
       if (input.part == AxisPart::negative) pad += '-';
     }
   }
-  return "pos=" + JoinKeys(binding.positive) + ";neg=" + JoinKeys(binding.negative) +
-         ";pad=" + pad;
+  return "pos=" + JoinKeys(binding.positive) + ";neg=" + JoinKeys(binding.negative) + ";pad=" + pad;
 }
 
 std::optional<AxisBinding> ParseBinding(const AxisBinding& defaults, std::string_view text) {
@@ -179,8 +177,8 @@ std::optional<AxisBinding> ParseBinding(const AxisBinding& defaults, std::string
   binding.controller.clear();
   for (std::string_view name : Split(fields[2].substr(4), '|')) {
     if (const std::optional<ControllerButton> button = ButtonFromName(name)) {
-      binding.controller.push_back({ControllerInput::Kind::button, ControllerAxis::left_x,
-                                    AxisPart::whole, *button});
+      binding.controller.push_back(
+          {ControllerInput::Kind::button, ControllerAxis::left_x, AxisPart::whole, *button});
       continue;
     }
     AxisPart part = AxisPart::whole;

@@ -82,11 +82,11 @@ class CarCameras : public Component {
 
   void Zoom(const Transform& camera, const Transform& t);
 
-  float zoom_max_fov_ = 0;     // degrees, the camera's own field of view
+  float zoom_max_fov_ = 0;                // degrees, the camera's own field of view
   const GameObject* measured_ = nullptr;  // the target whose size is below
-  float target_radius_ = 0;    // m, of the target's drawn parts
-  Vector3 target_centre_{0};   // of the target's drawn parts, in its own axes
-  bool placed_ = false;  // the rig has placed the camera since it was last enabled
+  float target_radius_ = 0;               // m, of the target's drawn parts
+  Vector3 target_centre_{0};              // of the target's drawn parts, in its own axes
+  bool placed_ = false;                   // the rig has placed the camera since it was last enabled
   Vector3 placed_position_{0};
   Quaternion placed_rotation_{1, 0, 0, 0};
 };

@@ -109,8 +109,9 @@ void PullCluster::DrawMark(const UIDial& dial, float value, const char* text) co
   const Rect r = dial.ScreenRect();
   const Vector2 centre{r.x + r.width / 2, r.y + r.height / 2};
   const float radius = std::min(r.width, r.height) / 2;
-  const float angle = (dial.zeroAngle + dial.sweep * std::clamp(value / dial.fullScale, 0.0f, 1.0f)) *
-                      std::numbers::pi_v<float> / 180;
+  const float angle =
+      (dial.zeroAngle + dial.sweep * std::clamp(value / dial.fullScale, 0.0f, 1.0f)) *
+      std::numbers::pi_v<float> / 180;
   const Vector2 dir{std::sin(angle), -std::cos(angle)};
   const Vector2 side{-dir.y, dir.x};
   const float s = UIWidget::Scale();

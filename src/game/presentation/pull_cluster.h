@@ -26,7 +26,7 @@ class PullCluster : public Component {
   Ref<UILabel> load_label, gear_label, clutch_label, boost_label, heat_label, speed_label,
       full_pull_label;
 
-  float full_pull_ft = 300;  // the line the distance bar runs to
+  float full_pull_ft = 300;   // the line the distance bar runs to
   float heat_boost_from = 7;  // heat above which a turbo builds boost
 
   // Scales the dials to the vehicle once it is there.

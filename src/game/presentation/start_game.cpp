@@ -133,9 +133,8 @@ Routine StartGame::CreateCar() {
     const float r3 = Random::Range(0.0f, 1.0f);
     const float s = r1 < 0.5f ? -1.0f : 1.0f;
     const Transform& cam = main->transform();
-    car->transform().SetPosition(cam.TransformPoint(Vector3(0, 0, 1) * (10 + 10 * r2) +
-                                                    Vector3(0, 3, 0) +
-                                                    Vector3(1, 0, 0) * (s * r3 * 10)));
+    car->transform().SetPosition(cam.TransformPoint(
+        Vector3(0, 0, 1) * (10 + 10 * r2) + Vector3(0, 3, 0) + Vector3(1, 0, 0) * (s * r3 * 10)));
     car->transform().SetEulerAngles({0, cam.eulerAngles().y, 0});
   }
   cars.push_back(car);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
-#include <vector>
-
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+
+#include <functional>
+#include <vector>
 
 namespace fp {
 
@@ -15,7 +15,7 @@ class CarCameras;
 // looks after the physics step the vehicle model is tuned for.
 class StartGame : public Component {
  public:
-  float fixedTimeStep = 0.02f;  // s, set at creation
+  float fixedTimeStep = 0.02f;        // s, set at creation
   std::vector<Ref<GameObject>> cars;  // if empty at creation, every object tagged "Car"
   int index = 0;
   int lastIndex = 0;
@@ -27,7 +27,7 @@ class StartGame : public Component {
   bool stressTest = false;  // the tuning screen's stress test: vehicles keep their input
   int vehicleCount = 0;     // what the tuning screen shows
   Ref<GameObject> dashBoard;
-  bool shadows = true;      // the remembered light's shadows
+  bool shadows = true;  // the remembered light's shadows
   // Builds a complete vehicle for CreateCar; set by the scene.
   std::function<GameObject*()> vehicle_factory;
 

@@ -1,7 +1,5 @@
 #include "game/pull/controller.h"
 
-#include <cmath>
-
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -19,10 +17,12 @@
 #include "game/vehicle/car_controller.h"
 #include "game/vehicle/drivetrain.h"
 
+#include <cmath>
+
 namespace fp {
 namespace {
 
-constexpr float kLaneCheckHeight = 1.0f;  // m above the lane
+constexpr float kLaneCheckHeight = 1.0f;   // m above the lane
 constexpr float kLaneCheckLength = 90.0f;  // m from the start line
 
 }  // namespace
@@ -54,9 +54,13 @@ Controller* FindController() {
   return nullptr;
 }
 
-float Controller::SledZ() const { return sled ? sled->transform().position().z : 0.0f; }
+float Controller::SledZ() const {
+  return sled ? sled->transform().position().z : 0.0f;
+}
 
-float Controller::SpeedMph() const { return std::abs(dt->velo) * kMphPerMetrePerSecond; }
+float Controller::SpeedMph() const {
+  return std::abs(dt->velo) * kMphPerMetrePerSecond;
+}
 
 // Without a driver-input component the pedal counts as on the floor.
 float Controller::ClutchInput() const {
@@ -116,8 +120,8 @@ void Controller::Update() {
 // Before the pull starts (the driving screen up) and while it runs, wheels that spin for
 // ten seconds without a foot of the sled's progress finish the pull as any other end.
 void Controller::NoProgressCheck(float frame_time) {
-  const bool driving = pulling_status != Pull_Statuses::finished &&
-                       pulling_interface && pulling_interface->activeInHierarchy();
+  const bool driving = pulling_status != Pull_Statuses::finished && pulling_interface &&
+                       pulling_interface->activeInHierarchy();
   if (!driving) {
     progress_watch.Reset();
     return;
@@ -257,9 +261,13 @@ void Controller::SwitchCameras() {
   if (vc) vc->SwitchCameras(false);
 }
 
-void Controller::PulloffButton() { SceneManager::ReloadScene(); }
+void Controller::PulloffButton() {
+  SceneManager::ReloadScene();
+}
 
-void Controller::PullAgainButton() { SceneManager::ReloadScene(); }
+void Controller::PullAgainButton() {
+  SceneManager::ReloadScene();
+}
 
 void Controller::GarageButton() {
   if (sc) sc->pulloff_round = false;

@@ -1,5 +1,12 @@
 #pragma once
 
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "game/career/challenges.h"
+#include "game/common/classes.h"
+#include "game/pull/progress_watch.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -8,13 +15,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "engine/core/component.h"
-#include "engine/core/math.h"
-#include "engine/core/object.h"
-#include "game/career/challenges.h"
-#include "game/common/classes.h"
-#include "game/pull/progress_watch.h"
 
 namespace fp {
 
@@ -52,8 +52,8 @@ class Controller : public Component {
   bool cause_break_wheel = false;
   float break_distance = 0;  // m along the lane where an armed failure happens
   float max_lateral_force = 0;
-  float num1 = 0;  // drift direction of this pull: -1, 0 or +1
-  float num2 = 0;  // current sideways drift factor, read by the wheels
+  float num1 = 0;           // drift direction of this pull: -1, 0 or +1
+  float num2 = 0;           // current sideways drift factor, read by the wheels
   float pull_distance = 0;  // ft, set by the results
   // ft, the sled's distance in the frame the pull was finished; what the results score.
   // Below 0 until then.
@@ -114,7 +114,7 @@ class Controller : public Component {
   Color track_dirt_color_min, track_dirt_color_max;  // its start colours, tinted by the ambient
   std::vector<std::string> day_skyboxes, night_skyboxes;      // sky materials by name
   std::vector<Color> day_ambient_color, night_ambient_color;  // ambient light of each sky
-  std::string PP_med, PP_high;  // post-processing profiles by name, quality levels 1 and 2
+  std::string PP_med, PP_high;          // post-processing profiles by name, quality levels 1 and 2
   Ref<GameObject> pull_button;          // on the pre-pull screen
   Ref<GameObject> setup_garage_button;  // on the pre-pull screen, shown when no pull can start
   // For the renderer: the scene's sky material (empty: the scene's own) and ambient light.

@@ -1,7 +1,5 @@
 #include "game/pull/driving.h"
 
-#include <cmath>
-
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -9,6 +7,8 @@
 #include "game/common/format.h"
 #include "game/common/units.h"
 #include "game/vehicle/drivetrain.h"
+
+#include <cmath>
 
 namespace fp {
 

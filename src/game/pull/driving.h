@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string>
-
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+
+#include <string>
 
 namespace fp {
 

@@ -43,7 +43,8 @@ CoachStep NextCoachStep(CoachStep step, const CoachView& v) {
       if (v.throttle_input < 0.9f) return step;
       return v.manual_clutch ? CoachStep::raise_a_little : CoachStep::done;
     case CoachStep::raise_a_little:
-      if (v.turbo) return v.boost >= kQuarterBoost * v.max_boost ? CoachStep::raise_all_the_way : step;
+      if (v.turbo)
+        return v.boost >= kQuarterBoost * v.max_boost ? CoachStep::raise_all_the_way : step;
       return v.clutch_up >= 0.95f ? CoachStep::done : step;
     case CoachStep::raise_all_the_way:
       return v.clutch_up >= 0.95f ? CoachStep::done : step;
@@ -201,9 +202,9 @@ void PullCoach::LateUpdate() {
     results_advice->gameObject().SetActive(false);
   if (c->results_produced > 0 && !advised_) {
     advised_ = true;
-    const std::string message =
-        c->message_label && c->message_label->gameObject().activeSelf() ? c->message_label->text
-                                                                        : std::string();
+    const std::string message = c->message_label && c->message_label->gameObject().activeSelf()
+                                    ? c->message_label->text
+                                    : std::string();
     if (results_advice)
       results_advice->text = PullAdvice(message, c->pull_distance, boost_at_release_,
                                         c->dt->max_psi, c->dt->has_turbo, peak_heat_, lifted_);

@@ -52,8 +52,8 @@ class PullCoach : public Component {
   Ref<UILabel> prompt;         // the coach's line on the driving screen (its object is shown)
   Ref<UILabel> moisture_advice;
   Ref<UILabel> results_advice;
-  Ref<UILabel> hints_text;  // the hints card's steps, with this vehicle's clutch and keys
-  bool coaching = false;  // step by step; set at start on a career's first pull
+  Ref<UILabel> hints_text;         // the hints card's steps, with this vehicle's clutch and keys
+  bool coaching = false;           // step by step; set at start on a career's first pull
   float neutral_prompt_after = 3;  // s in neutral on the driving screen before the shift prompt
 
   CoachStep step = CoachStep::shift;
@@ -81,7 +81,7 @@ class PullCoach : public Component {
   bool advised_ = false;
   bool hints_filled_ = false;
   bool ended_ = false;
-  bool lifted_ = false;  // the throttle was off when the pull ended
+  bool lifted_ = false;        // the throttle was off when the pull ended
   CachedPrompt coach_prompt_;  // the step-by-step coach's
   CachedPrompt shift_prompt_;  // the reminder to shift out of neutral
 };

@@ -106,9 +106,8 @@ ResultsLists FillLists(const Controller& c, const SceneController& sc, float mul
   ResultsLists lists;
   const Entry player{c.pull_distance, -1, true};
   if (!c.pulloff_round) {
-    const int roster = c.rival_roster
-                           ? static_cast<int>(c.rival_roster->Of(sc.competition_class).size())
-                           : 0;
+    const int roster =
+        c.rival_roster ? static_cast<int>(c.rival_roster->Of(sc.competition_class).size()) : 0;
     std::vector<float> feet;
     for (int i = 0; i < kOpponents; ++i) feet.push_back(draw());
     // Who pulled which distance follows from the distances themselves.
@@ -155,8 +154,8 @@ int FillTable(Controller& c, const SceneController& sc, const ResultsLists& list
       label->style.outline = true;
     }
     if (UILabel* who = c.results_names[index].get()) {
-      const bool named = roster && entry.rival >= 0 &&
-                         static_cast<size_t>(entry.rival) < roster->size();
+      const bool named =
+          roster && entry.rival >= 0 && static_cast<size_t>(entry.rival) < roster->size();
       who->text = player  ? std::string(kPlayerRowText)
                   : named ? RivalRowText((*roster)[static_cast<size_t>(entry.rival)])
                           : std::string();

@@ -1,5 +1,3 @@
-#include "game/pull/controller.h"
-
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -14,6 +12,7 @@
 #include "game/common/controls.h"
 #include "game/common/format.h"
 #include "game/presentation/car_cameras.h"
+#include "game/pull/controller.h"
 #include "game/pull/sled_controller.h"
 #include "game/pull/vehicle_controller.h"
 #include "game/vehicle/car_controller.h"

@@ -1,10 +1,5 @@
 #include "game/pull/sled_controller.h"
 
-#include <algorithm>
-#include <cmath>
-
-#include <glm/gtc/quaternion.hpp>
-
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
@@ -14,14 +9,21 @@
 #include "game/common/units.h"
 #include "game/pull/controller.h"
 
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+
 namespace fp {
 namespace {
 
-constexpr float kRampLength = 60;        // m over which the load ramps up
-constexpr float kSecondRampFeet = 290;   // ft from where it grows again
+constexpr float kRampLength = 60;            // m over which the load ramps up
+constexpr float kSecondRampFeet = 290;       // ft from where it grows again
 constexpr float kFollowSmoothTime = 0.015f;  // s
 
-Quaternion Roll(float degrees) { return EulerToQuaternion({0, 0, degrees}); }
+Quaternion Roll(float degrees) {
+  return EulerToQuaternion({0, 0, degrees});
+}
 
 // Turns a wheel part about z towards `target` degrees the shortest way round.
 void BlendRoll(GameObject& part, float target, float t) {
@@ -37,24 +39,37 @@ void EaseRotation(GameObject& part, Quaternion target, float t) {
 
 SledLoad SledLoadFor(Pull_Classes c) {
   switch (c) {
-    case Pull_Classes::super_farm: return {12000, 18520, 3, 1};
-    case Pull_Classes::pro_stock: return {12000, 18450, 4, 1};
-    case Pull_Classes::super_stock: return {12000, 18450, 4, 1};
-    case Pull_Classes::limited_modified: return {12000, 24000, 3, 1};
-    case Pull_Classes::unlimited_modified: return {14200, 25200, 5, 1};
-    case Pull_Classes::mini_modified: return {4750, 7450, 3, 0.8f};
-    case Pull_Classes::garden: return {3200, 6000, 1, 0.6f};
-    case Pull_Classes::work_stock_truck: return {27000, 29000, 2, 1};
-    case Pull_Classes::super_stock_truck: return {25000, 31000, 4, 1};
-    case Pull_Classes::super_semi: return {40000, 46850, 5, 1};
-    case Pull_Classes::twd_truck: return {5000, 22450, 3, 1};
-    case Pull_Classes::super_modified_fwd_truck: return {25000, 22200, 3, 1};
+    case Pull_Classes::super_farm:
+      return {12000, 18520, 3, 1};
+    case Pull_Classes::pro_stock:
+      return {12000, 18450, 4, 1};
+    case Pull_Classes::super_stock:
+      return {12000, 18450, 4, 1};
+    case Pull_Classes::limited_modified:
+      return {12000, 24000, 3, 1};
+    case Pull_Classes::unlimited_modified:
+      return {14200, 25200, 5, 1};
+    case Pull_Classes::mini_modified:
+      return {4750, 7450, 3, 0.8f};
+    case Pull_Classes::garden:
+      return {3200, 6000, 1, 0.6f};
+    case Pull_Classes::work_stock_truck:
+      return {27000, 29000, 2, 1};
+    case Pull_Classes::super_stock_truck:
+      return {25000, 31000, 4, 1};
+    case Pull_Classes::super_semi:
+      return {40000, 46850, 5, 1};
+    case Pull_Classes::twd_truck:
+      return {5000, 22450, 3, 1};
+    case Pull_Classes::super_modified_fwd_truck:
+      return {25000, 22200, 3, 1};
   }
   return {12000, 10000, 5, 1};
 }
 
 float SledMassAt(float z, float start_mass, float mass_to_add) {
-  float mass = std::clamp(start_mass + mass_to_add * z / kRampLength, 0.0f, start_mass + mass_to_add);
+  float mass =
+      std::clamp(start_mass + mass_to_add * z / kRampLength, 0.0f, start_mass + mass_to_add);
   const float ft = MetresToFeet(z);
   if (ft >= kSecondRampFeet) mass += mass_to_add * ((ft - kSecondRampFeet) / 25) * 0.25f;
   return mass;
@@ -77,7 +92,8 @@ void SledController::Start() {
     if (small_sled) small_sled->SetActive(true);
   }
   end_timer = -10000;
-  const SledLoad load = SledLoadFor(controller ? controller->pulling_class : Pull_Classes::super_farm);
+  const SledLoad load =
+      SledLoadFor(controller ? controller->pulling_class : Pull_Classes::super_farm);
   start_mass = load.start_mass;
   mass_to_add = load.mass_to_add;
   number_weights = load.number_weights;

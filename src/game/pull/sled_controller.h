@@ -1,12 +1,12 @@
 #pragma once
 
-#include <array>
-#include <vector>
-
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "game/common/classes.h"
+
+#include <array>
+#include <vector>
 
 namespace fp {
 

@@ -1,8 +1,5 @@
 #include "game/pull/vehicle_controller.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
@@ -17,13 +14,16 @@
 #include "game/vehicle/drivetrain.h"
 #include "game/vehicle/wheel.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace fp {
 namespace {
 
-constexpr float kEndTestTime = 3;      // s an end test must hold before the pull ends
-constexpr float kBogFactor = 1.2f;     // the engine bogs below this many times idle speed
+constexpr float kEndTestTime = 3;   // s an end test must hold before the pull ends
+constexpr float kBogFactor = 1.2f;  // the engine bogs below this many times idle speed
 constexpr float kLiftedThrottle = 0.5f;
-constexpr float kShutdownTime = 2;     // s at rest after an explosion before the smoke stops
+constexpr float kShutdownTime = 2;  // s at rest after an explosion before the smoke stops
 constexpr float kNeedleFullMph = 35;
 constexpr float kDriverShake = 0.01f;  // m either way at full shake
 constexpr float kFullShakeSpeed = 10;  // m/s
@@ -43,7 +43,9 @@ void StopEmission(GameObject& emitter) {
   if (auto* emission = emitter.GetComponent<ParticleEmission>()) emission->emitting = false;
 }
 
-void VehicleController::Awake() { TakeParts(); }
+void VehicleController::Awake() {
+  TakeParts();
+}
 
 void VehicleController::TakeParts() {
   if (!dt) dt = GetComponent<Drivetrain>();
@@ -68,8 +70,8 @@ void VehicleController::Start() {
   std::vector<Ref<GameObject>> own;
   for (const Ref<GameObject>& camera : cameras) {
     if (!camera) continue;
-    const bool listed = std::find(cameras_list.begin(), cameras_list.end(), camera) !=
-                        cameras_list.end();
+    const bool listed =
+        std::find(cameras_list.begin(), cameras_list.end(), camera) != cameras_list.end();
     if (!listed) own.push_back(camera);
   }
   cameras_list.insert(cameras_list.begin(), own.begin(), own.end());
@@ -105,8 +107,8 @@ void VehicleController::ShakeDriver() {
   Transform& t = driver->transform();
   const Vector3 p = t.localPosition();
   const Vector3& rest = driver_orig_location;
-  t.SetLocalPosition({Lerp(p.x, rest.x + j1 * shake, 0.5f), rest.y,
-                      Lerp(p.z, rest.z + j2 * shake, 0.5f)});
+  t.SetLocalPosition(
+      {Lerp(p.x, rest.x + j1 * shake, 0.5f), rest.y, Lerp(p.z, rest.z + j2 * shake, 0.5f)});
 }
 
 // A frame in which the test's condition fails starts the timer again from 0.

@@ -1,8 +1,5 @@
 #include "game/pull/wheelie.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/physics/rigidbody.h"
@@ -10,6 +7,9 @@
 #include "game/common/units.h"
 #include "game/vehicle/drivetrain.h"
 #include "game/vehicle/wheel.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace fp {
 namespace {
@@ -59,7 +59,9 @@ void Wheelie::Start() {
   }
 }
 
-float Wheelie::Lift() const { return max_angle > 0 ? rotation_amount / max_angle : 0.0f; }
+float Wheelie::Lift() const {
+  return max_angle > 0 ? rotation_amount / max_angle : 0.0f;
+}
 
 // Order of work each frame: bounce oscillator, tyre deflation, test shaking,
 // lift and drop, truck bounce, semi twist.
@@ -117,8 +119,8 @@ void Wheelie::ShakeForTesting() {
 }
 
 void Wheelie::Tilt(float degrees) {
-  const Vector3 pivot = wheel_rear ? wheel_rear->transform().position()
-                                   : frame->transform().position();
+  const Vector3 pivot =
+      wheel_rear ? wheel_rear->transform().position() : frame->transform().position();
   frame->transform().RotateAround(pivot, kWorldLeft, degrees);
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <map>
-#include <string>
-#include <string_view>
-
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+
+#include <map>
+#include <string>
+#include <string_view>
 
 namespace fp {
 
@@ -44,17 +44,17 @@ class Wheelie : public Component {
   Ref<Wheel> whl, whl2;  // the two driven wheels
   Ref<Drivetrain> dt;    // the vehicle's own when not set
 
-  float max_angle = 10;          // largest lift, degrees
+  float max_angle = 10;           // largest lift, degrees
   float max_twist_angle = 0.05f;  // degrees
   float bounce_lift = 0.05f;      // m a bouncing truck frame rides above its rest height
   float rotation_speed = 0;       // the current lift step, degrees
   float rotation_amount = 0;      // the current lift, degrees
   float frame_orig_y = 0;         // the frame's rest local height, m
   Quaternion rotate_right{1, 0, 0, 0}, rotate_left{1, 0, 0, 0};  // twist targets, world
-  float timer = 0;  // s left of a random drop
+  float timer = 0;                                               // s left of a random drop
   bool down = false;
-  bool force_down = false;  // the front end stays down for good (a broken axle)
-  bool test_crazy = false;  // shake the vehicle past 50 m, for testing
+  bool force_down = false;          // the front end stays down for good (a broken axle)
+  bool test_crazy = false;          // shake the vehicle past 50 m, for testing
   float tire_deflation_amount = 0;  // m the tyres press flat at full effect
   Ref<MaterialValues> tire_mat;
 

@@ -43,7 +43,9 @@ GameObject* GhostPart(const char* name, MeshRef mesh, Vector3 position, Vector3 
 
 }  // namespace
 
-bool GhostWanted() { return !Prefs::HasKey(kGhostPref) || Prefs::GetInt(kGhostPref) != 0; }
+bool GhostWanted() {
+  return !Prefs::HasKey(kGhostPref) || Prefs::GetInt(kGhostPref) != 0;
+}
 
 void SetGhostWanted(bool wanted) {
   Prefs::SetInt(kGhostPref, wanted ? 1 : 0);
@@ -65,8 +67,10 @@ bool GhostVehicle::Build() {
   bool any = false;
   for (MeshRenderer* renderer : c->vehicle->GetComponentsInChildren<MeshRenderer>()) {
     const Bounds b = renderer->worldBounds();
-    if (!any) box = b, any = true;
-    else box.Encapsulate(b);
+    if (!any)
+      box = b, any = true;
+    else
+      box.Encapsulate(b);
   }
   if (!any) return false;
   const Vector3 centre = vt.InverseTransformPoint(box.center());
@@ -89,9 +93,9 @@ bool GhostVehicle::Build() {
     const Vector3 at = vt.InverseTransformPoint(wheel->transform().position());
     GameObject* hub = CreateGameObject("GhostWheelHub", &root->transform());
     hub->transform().SetLocalPosition(at);
-    GameObject* tyre = GhostPart("GhostWheel", Meshes::Cylinder(), {0, 0, 0},
-                                 {wheel->width, wheel->radius * 2, wheel->radius * 2},
-                                 &hub->transform());
+    GameObject* tyre =
+        GhostPart("GhostWheel", Meshes::Cylinder(), {0, 0, 0},
+                  {wheel->width, wheel->radius * 2, wheel->radius * 2}, &hub->transform());
     // The cylinder's axis is y; the axle is x.
     tyre->transform().SetLocalRotation(AngleAxis(90, Vector3(0, 0, 1)));
     wheels_.emplace_back(hub);

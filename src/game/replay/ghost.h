@@ -1,10 +1,10 @@
 #pragma once
 
-#include <vector>
-
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "game/replay/replay.h"
+
+#include <vector>
 
 namespace fp {
 

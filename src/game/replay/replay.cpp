@@ -115,10 +115,10 @@ size_t FrameBytes(uint32_t wheel_count) {
 bool GetFrame(Reader& r, ReplayFrame& f, uint32_t wheel_count) {
   uint8_t status = 0;
   bool ok = r.Get(f.t) && r.Get(f.position) && r.Get(f.rotation) && r.Get(f.velocity) &&
-            r.Get(f.sled_position) && r.Get(f.sled_box_z) && r.Get(f.sled_pan_y) &&
-            r.Get(f.rpm) && r.Get(f.gear) && r.Get(f.engine_temp) && r.Get(f.turbo_psi) &&
-            r.Get(f.throttle) && r.Get(f.clutch) && r.Get(f.brake) && r.Get(f.brake_left) &&
-            r.Get(f.brake_right) && r.Get(f.sled_load) && r.Get(status);
+            r.Get(f.sled_position) && r.Get(f.sled_box_z) && r.Get(f.sled_pan_y) && r.Get(f.rpm) &&
+            r.Get(f.gear) && r.Get(f.engine_temp) && r.Get(f.turbo_psi) && r.Get(f.throttle) &&
+            r.Get(f.clutch) && r.Get(f.brake) && r.Get(f.brake_left) && r.Get(f.brake_right) &&
+            r.Get(f.sled_load) && r.Get(status);
   if (!ok || status > 3) return false;
   f.status = static_cast<ReplayStatus>(status);
   f.wheels.resize(wheel_count);
@@ -175,12 +175,12 @@ bool DecodeBody(std::span<const uint8_t> body, Replay& out, std::string& error) 
   Reader r(body);
   Replay replay;
   uint32_t wheel_count = 0, frame_count = 0, event_count = 0;
-  const bool head_ok =
-      r.Text(replay.vehicle) && r.Text(replay.vehicle_class) && r.Text(replay.level) &&
-      r.Text(replay.track) && r.Text(replay.sky) && r.Get(replay.night) && r.Get(replay.indoor) &&
-      r.Get(replay.pulloff) && r.Get(replay.upgrades) && r.Get(replay.neutral) &&
-      r.Get(replay.distance_ft) && r.Get(replay.step_s) && r.Get(replay.recorded_at) &&
-      r.Get(wheel_count) && r.Get(frame_count);
+  const bool head_ok = r.Text(replay.vehicle) && r.Text(replay.vehicle_class) &&
+                       r.Text(replay.level) && r.Text(replay.track) && r.Text(replay.sky) &&
+                       r.Get(replay.night) && r.Get(replay.indoor) && r.Get(replay.pulloff) &&
+                       r.Get(replay.upgrades) && r.Get(replay.neutral) &&
+                       r.Get(replay.distance_ft) && r.Get(replay.step_s) &&
+                       r.Get(replay.recorded_at) && r.Get(wheel_count) && r.Get(frame_count);
   if (!head_ok || wheel_count > kMaxWheels || frame_count > kMaxFrames) {
     error = "the recording's header is cut short or damaged";
     return false;
@@ -247,7 +247,9 @@ const ReplayEvent* Replay::FindEvent(ReplayEventKind kind) const {
   return nullptr;
 }
 
-float FrameDistanceFeet(const ReplayFrame& frame) { return MetresToFeet(frame.sled_position.z); }
+float FrameDistanceFeet(const ReplayFrame& frame) {
+  return MetresToFeet(frame.sled_position.z);
+}
 
 std::vector<uint8_t> EncodeReplay(const Replay& replay, bool compress) {
   std::vector<uint8_t> body = EncodeBody(replay);
@@ -304,7 +306,8 @@ bool WriteReplayFile(const std::filesystem::path& file, const Replay& replay, st
   partial += ".partial";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out) {
       error = "cannot write " + file.string();

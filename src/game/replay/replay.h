@@ -1,13 +1,13 @@
 #pragma once
 
+#include "engine/core/math.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "engine/core/math.h"
 
 namespace fp {
 
@@ -73,9 +73,9 @@ struct ReplayFrame {
   int16_t gear = 0;  // gear index; `neutral` of the recording is neutral
   float engine_temp = 0;
   float turbo_psi = 0;
-  float throttle = 0;  // 0..1
-  float clutch = 0;    // pedal, 1 on the floor (clutch free) .. 0 up
-  float brake = 0;     // 0..1
+  float throttle = 0;                     // 0..1
+  float clutch = 0;                       // pedal, 1 on the floor (clutch free) .. 0 up
+  float brake = 0;                        // 0..1
   float brake_left = 0, brake_right = 0;  // brake-steering, -1..1
   float sled_load = 0;                    // N
   ReplayStatus status = ReplayStatus::idle;
@@ -103,10 +103,10 @@ struct Replay {
   bool indoor = false;
   bool pulloff = false;  // the pull-off round
   int32_t upgrades = 0;
-  int16_t neutral = 1;        // the gear index of neutral
-  float distance_ft = 0;      // the pull's result
-  int64_t recorded_at = 0;    // s since 1970, UTC
-  float step_s = 0.02f;       // s between frames
+  int16_t neutral = 1;      // the gear index of neutral
+  float distance_ft = 0;    // the pull's result
+  int64_t recorded_at = 0;  // s since 1970, UTC
+  float step_s = 0.02f;     // s between frames
   std::vector<ReplayFrame> frames;
   std::vector<ReplayEvent> events;
 

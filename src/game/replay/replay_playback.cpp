@@ -7,7 +7,9 @@
 namespace fp {
 namespace {
 
-float Mix(float a, float b, float u) { return a + (b - a) * u; }
+float Mix(float a, float b, float u) {
+  return a + (b - a) * u;
+}
 
 // Spin angles are kept modulo 360, so a wheel passing 360 blends through it, not back.
 float MixAngle(float a, float b, float u) {

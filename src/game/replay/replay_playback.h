@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstddef>
-
 #include "game/replay/replay.h"
+
+#include <cstddef>
 
 namespace fp {
 
@@ -30,8 +30,8 @@ struct ReplayClock {
 
   // Moves on by a frame of `frame_s` seconds at the current speed; stops at the end.
   void Advance(float frame_s);
-  void Seek(float to);            // clamped to the recording; pauses nothing
-  void StepFrames(int frames);    // pauses and moves by whole recorded frames
+  void Seek(float to);          // clamped to the recording; pauses nothing
+  void StepFrames(int frames);  // pauses and moves by whole recorded frames
   void Faster();
   void Slower();
   void TogglePlay();  // at the end, play starts again from the beginning

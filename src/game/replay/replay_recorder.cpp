@@ -31,8 +31,8 @@ constexpr float kRadToDeg = 57.29578f;
 // The lean of a wheel model: its local rotation without the steer before it and the spin
 // after it leaves a turn about z.
 float WheelRoll(const Quaternion& local, float steer_deg, float spin_deg) {
-  const Quaternion lean = AngleAxis(-steer_deg, Vector3(0, 1, 0)) * local *
-                          AngleAxis(-spin_deg, Vector3(1, 0, 0));
+  const Quaternion lean =
+      AngleAxis(-steer_deg, Vector3(0, 1, 0)) * local * AngleAxis(-spin_deg, Vector3(1, 0, 0));
   return 2 * std::atan2(lean.z, lean.w) * kRadToDeg;
 }
 
@@ -153,8 +153,8 @@ void ReplayRecorder::Finish(Controller& c) {
   last.sled_position.z = FeetToMetres(c.pull_distance);
   replay_.frames.push_back(std::move(last));
   if (!replay_.FindEvent(ReplayEventKind::end))
-    replay_.events.push_back({ReplayEventKind::end, replay_.frames.back().t, c.pull_distance,
-                              EndReason(c)});
+    replay_.events.push_back(
+        {ReplayEventKind::end, replay_.frames.back().t, c.pull_distance, EndReason(c)});
 
   if (const SceneController* sc = c.sc.get()) {
     replay_.vehicle = sc->vehicle_to_pull;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <optional>
-#include <vector>
-
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "game/replay/replay.h"
+
+#include <optional>
+#include <vector>
 
 namespace fp {
 

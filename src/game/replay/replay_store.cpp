@@ -50,8 +50,7 @@ ReplayStore& ReplayStore::operator=(ReplayStore&&) noexcept = default;
 // on every commit keeps a save to a few milliseconds and can lose, at worst, the last pull
 // in a power cut, never the file.
 bool ReplayStore::CreateSchema() {
-  return db_->Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL") &&
-         db_->Exec(kSchema);
+  return db_->Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL") && db_->Exec(kSchema);
 }
 
 bool ReplayStore::Open(const std::filesystem::path& file) {
@@ -72,7 +71,9 @@ bool ReplayStore::Open(const std::filesystem::path& file) {
   return false;
 }
 
-bool ReplayStore::IsOpen() const { return db_ && db_->IsOpen(); }
+bool ReplayStore::IsOpen() const {
+  return db_ && db_->IsOpen();
+}
 
 ReplayStore* ReplayStore::Current() {
   const std::filesystem::path& dir = CurrentDataDir();
@@ -137,7 +138,9 @@ std::vector<ReplaySummary> ReplayStore::Query(const char* sql) const {
   return rows;
 }
 
-std::vector<ReplaySummary> ReplayStore::List() const { return Query("ORDER BY id DESC"); }
+std::vector<ReplaySummary> ReplayStore::List() const {
+  return Query("ORDER BY id DESC");
+}
 
 std::vector<ReplaySummary> ReplayStore::BestPulls() const {
   return Query(
@@ -163,7 +166,8 @@ std::optional<Replay> ReplayStore::Load(int64_t id) const {
   return replay;
 }
 
-std::optional<Replay> ReplayStore::Best(const std::string& vehicle, const std::string& level) const {
+std::optional<Replay> ReplayStore::Best(const std::string& vehicle,
+                                        const std::string& level) const {
   if (!IsOpen()) return std::nullopt;
   std::vector<int64_t> ids;
   {

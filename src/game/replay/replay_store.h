@@ -1,13 +1,13 @@
 #pragma once
 
+#include "game/replay/replay.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "game/replay/replay.h"
 
 namespace fp {
 

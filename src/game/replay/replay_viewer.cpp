@@ -166,9 +166,9 @@ void ReplayViewer::Apply(const ReplayFrame& f) {
   c.pulling_status = static_cast<Pull_Statuses>(f.status);
   if (c.feet_label) c.feet_label->text = FormatF1(FrameDistanceFeet(f)) + " FT";
   if (c.stats)
-    c.stats->text = "RPM: " + FormatF0(f.rpm) + "\nMPH: " +
-                    FormatF0(MetresPerSecondToMph(f.speed())) + "\nTMP: " +
-                    FormatF0(f.engine_temp) + "\nPSI: " + FormatF0(f.turbo_psi);
+    c.stats->text = "RPM: " + FormatF0(f.rpm) +
+                    "\nMPH: " + FormatF0(MetresPerSecondToMph(f.speed())) +
+                    "\nTMP: " + FormatF0(f.engine_temp) + "\nPSI: " + FormatF0(f.turbo_psi);
 }
 
 float ReplayViewer::SledFeet() const {
@@ -176,7 +176,9 @@ float ReplayViewer::SledFeet() const {
   return c && c->sled ? MetresToFeet(c->sled->transform().position().z) : 0.0f;
 }
 
-void ReplayViewer::Scrub(float share) { clock.Seek(share * clock.duration); }
+void ReplayViewer::Scrub(float share) {
+  clock.Seek(share * clock.duration);
+}
 
 void ReplayViewer::NextCamera() {
   if (Controller* c = controller.get(); c && c->vc) c->vc->SwitchCameras(false);

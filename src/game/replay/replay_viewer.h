@@ -1,12 +1,12 @@
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "game/replay/replay.h"
 #include "game/replay/replay_playback.h"
+
+#include <functional>
+#include <string>
 
 namespace fp {
 
@@ -21,7 +21,8 @@ class GameObject;
 // added to the end of their cycle. Put it in the track scene; it finds the pull by its tag.
 //
 // Keys, as in the garage: Space play/pause, Left/Right a frame back/on, Up/Down faster/slower,
-// Page Up/Down 5 s back/on, Home back to the start, C the next camera, O the free orbit, T the telemetry.
+// Page Up/Down 5 s back/on, Home back to the start, C the next camera, O the free orbit, T the
+// telemetry.
 class ReplayViewer : public Component {
  public:
   Ref<Controller> controller;

@@ -93,11 +93,11 @@ std::string TelemetryCsv(const Replay& replay) {
     for (char& ch : names)
       if (ch == ',' || ch == '"' || ch == '\n') ch = ' ';
     char row[320];
-    std::snprintf(row, sizeof row, "%.3f,%.2f,%.3f,%.1f,%d,%.4f,%.3f,%.4f,%.4f,%.4f,%.1f,%d,%.4f,%.4f,%.4f,",
-                  f.t, FrameDistanceFeet(f), MetresPerSecondToMph(std::abs(f.velocity.z)), f.rpm,
-                  static_cast<int>(f.gear) - replay.neutral, f.engine_temp, f.turbo_psi,
-                  f.throttle, f.clutch, f.brake, f.sled_load, static_cast<int>(f.status),
-                  f.position.x, f.position.y, f.position.z);
+    std::snprintf(
+        row, sizeof row, "%.3f,%.2f,%.3f,%.1f,%d,%.4f,%.3f,%.4f,%.4f,%.4f,%.1f,%d,%.4f,%.4f,%.4f,",
+        f.t, FrameDistanceFeet(f), MetresPerSecondToMph(std::abs(f.velocity.z)), f.rpm,
+        static_cast<int>(f.gear) - replay.neutral, f.engine_temp, f.turbo_psi, f.throttle, f.clutch,
+        f.brake, f.sled_load, static_cast<int>(f.status), f.position.x, f.position.y, f.position.z);
     csv += row;
     csv += names;
     csv += '\n';

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "game/replay/replay.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "game/replay/replay.h"
 
 namespace fp {
 
@@ -36,7 +36,6 @@ std::vector<TelemetryPoint> TelemetryCurve(const Replay& replay, TelemetryChanne
 std::string_view TelemetryCsvHeader();
 // Every frame as one CSV row under the header; the events column names what happened then.
 std::string TelemetryCsv(const Replay& replay);
-bool WriteTelemetryCsv(const std::filesystem::path& file, const Replay& replay,
-                       std::string& error);
+bool WriteTelemetryCsv(const std::filesystem::path& file, const Replay& replay, std::string& error);
 
 }  // namespace fp

@@ -63,10 +63,14 @@ std::string_view MarkName(ReplayEventKind kind) {
 
 }  // namespace
 
-void TelemetryView::SetBest(Replay best) { best_ = std::move(best); }
+void TelemetryView::SetBest(Replay best) {
+  best_ = std::move(best);
+}
 
 // Left of the replay's control column and below its scrub bar, over the gauges.
-Rect TelemetryView::PanelRect() const { return UIWidget::ToScreen(panel, panel_anchor); }
+Rect TelemetryView::PanelRect() const {
+  return UIWidget::ToScreen(panel, panel_anchor);
+}
 
 // The switch between distance and time, for the mouse as X is for the keyboard.
 void TelemetryView::Start() {
@@ -149,7 +153,8 @@ void TelemetryView::DrawChart(Rect area, TelemetryChannel channel) {
   float x_max = 1, y_max = info.full_scale;
   const std::vector<TelemetryPoint>* curves[] = {&today, &best};
   for (const std::vector<TelemetryPoint>* curve : curves)
-    for (const TelemetryPoint& p : *curve) x_max = std::max(x_max, p.x), y_max = std::max(y_max, p.y);
+    for (const TelemetryPoint& p : *curve)
+      x_max = std::max(x_max, p.x), y_max = std::max(y_max, p.y);
   y_max *= 1.05f;
 
   const Rect plot{area.x + 70 * s, area.y + 44 * s, area.width - 90 * s, area.height - 84 * s};

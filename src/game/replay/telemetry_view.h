@@ -1,14 +1,14 @@
 #pragma once
 
-#include <functional>
-#include <optional>
-
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/ui/widgets.h"
 #include "game/replay/replay.h"
 #include "game/replay/telemetry.h"
+
+#include <functional>
+#include <optional>
 
 namespace fp {
 

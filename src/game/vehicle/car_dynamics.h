@@ -91,7 +91,7 @@ class CarDynamics : public Component {
   // catches a vehicle that would turn over backwards: an ordinary pull lifts it about 5.
   float wheelieBarLength = 0.5f;
   float wheelieBarAngle = 10;
-  float wheelieBarForce = 0;  // N, the ground's push on the skid this step
+  float wheelieBarForce = 0;        // N, the ground's push on the skid this step
   std::string controller = "axis";  // input variant: "axis", "mobile", "mouse" or "external"
   Ref<GameObject> skidmarks;        // skid-mark drawer; this build draws no marks
 

@@ -216,7 +216,8 @@ void Wheel::BuildIdealSlipTables() {
     std::array<float, 1001> force{};
     for (int k = 1; k <= 1000; ++k) {  // slip ratio in percent, 0.1 .. 100
       force[static_cast<size_t>(k)] = LongitudinalTireForce(b, Fz, 0.1f * k, 1);
-      if (force[static_cast<size_t>(k)] > best) best = force[static_cast<size_t>(k)], best_slip = 0.1f * k;
+      if (force[static_cast<size_t>(k)] > best)
+        best = force[static_cast<size_t>(k)], best_slip = 0.1f * k;
     }
     // A pulling tyre's force only levels off as it spins (no peak before 100 %): its
     // working slip is where it reaches 95 % of that, not the far end of the curve.
@@ -432,18 +433,17 @@ void Wheel::WheelLoad(const RaycastHit& hit, float dt) {
     // the step before would feed a swing of the body instead of damping it.
     const float body_closing = normalVelocity;
     const float old_hub_velocity = deflectionVelocity;
-    const float damper_rate =
-        DamperRate(body_closing - old_hub_velocity, bumpRate, reboundRate, fastBumpFactor,
-                   fastReboundFactor, t);
+    const float damper_rate = DamperRate(body_closing - old_hub_velocity, bumpRate, reboundRate,
+                                         fastBumpFactor, fastReboundFactor, t);
     const float m = std::max(mass, 1.0f);
     const float k = suspensionRate + verticalTireStiffness;
     const float c = damper_rate + tireDampingRate;
     const float damper_now = DamperForce(body_closing - old_hub_velocity, bumpRate, reboundRate,
                                          fastBumpFactor, fastReboundFactor, t);
-    const float residual = std::max(springForce + damper_now + antiRollBarForce, 0.0f) -
-                           tireForce + suspensionRate * body_closing * dt;
-    deflectionVelocity = (m * old_hub_velocity / dt + residual + c * old_hub_velocity) /
-                         (m / dt + k * dt + c);
+    const float residual = std::max(springForce + damper_now + antiRollBarForce, 0.0f) - tireForce +
+                           suspensionRate * body_closing * dt;
+    deflectionVelocity =
+        (m * old_hub_velocity / dt + residual + c * old_hub_velocity) / (m / dt + k * dt + c);
     springLength += (deflectionVelocity - body_closing) * dt;
     springLength = std::clamp(springLength, 0.0f, suspensionTravel);
     compression = suspensionTravel - springLength;
@@ -495,20 +495,19 @@ void Wheel::TireStep(float dt) {
 
   const bool tire_model = pressure != 0 && (!cd || cd->tirePressureEnabled) && !tirePuncture;
   const float lengthen = std::max(velo * 0.02f, 1.0f);
-  const float Bl =
-      std::max(100 * (tire_model ? longitudinalRelaxation : 0), 0.35f) * lengthen;
+  const float Bl = std::max(100 * (tire_model ? longitudinalRelaxation : 0), 0.35f) * lengthen;
   const float Bt = std::max(100 * (tire_model ? lateralRelaxation : 0), 0.5f) * lengthen;
 
   // Slip is taken against the faster of ground and tread (a tyre spinning on the spot
   // slips by 1), with a small floor at a standstill, so a slow tyre finds its peak
   // with the slip speed that a fast one needs.
-  const float v = std::max({absRoadVelo, std::fabs(wheelTireVelo),
-                            cd ? cd->dampAbsRoadVelo : kSlipFloorSpeed});
+  const float v =
+      std::max({absRoadVelo, std::fabs(wheelTireVelo), cd ? cd->dampAbsRoadVelo : kSlipFloorSpeed});
   // The slip ratio relaxes towards the tread's slip over the relaxation length. Taken
   // implicitly, so no relaxation length or speed makes it overshoot.
   const float relax = dt / Bl;
-  differentialSlipRatio = Finite((differentialSlipRatio + (wheelTireVelo - wheelRoadVelo) * relax) /
-                                 (1 + v * relax));
+  differentialSlipRatio =
+      Finite((differentialSlipRatio + (wheelTireVelo - wheelRoadVelo) * relax) / (1 + v * relax));
   slipRatio = std::clamp(differentialSlipRatio, -1.5f, 1.5f);
   slip_per_spin_ = radiusLoaded * relax / (1 + v * relax);
 
@@ -570,8 +569,8 @@ void Wheel::TireResponse(float spin_change, float dt, bool push_body) {
 // through the drive side (Drivetrain), here only the differential's pull.
 void Wheel::Spin(float dt) {
   const Drivetrain* d = drivetrain.get();
-  const bool coupled = d && d->ratio != 0 && d->clutch && d->clutch->GetClutchPosition() != 0 &&
-                       isPowered;
+  const bool coupled =
+      d && d->ratio != 0 && d->clutch && d->clutch->GetClutchPosition() != 0 && isPowered;
   const float inertia = totalRotationalInertia;
   const float start = angularVelocity;
   const float torque_impulse = lockingTorqueImpulse - (coupled ? 0 : roadTorqueImpulse);

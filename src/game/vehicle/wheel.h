@@ -212,12 +212,12 @@ class Wheel : public Component {
   // How the tyre's grip resists a change of spin within one step, as an inertia, kg m^2:
   // the drive side adds it to its own so that a stiff tyre cannot swing it.
   float tireSpinInertia = 0;
-  float Fy = 0;                  // lateral tyre force, N
-  Vector3 roadForce{0};          // applied road force, world, N
-  Vector3 standstillForce{0};    // standstill hold, world, N
-  Vector3 standstillOffset{0};   // how far the held tyre has been pushed from its spot, m
-  float wheelRotation = 0;       // accumulated spin of the model, deg
-  uint32_t layerMask = 0;        // what the ground ray sees
+  float Fy = 0;                 // lateral tyre force, N
+  Vector3 roadForce{0};         // applied road force, world, N
+  Vector3 standstillForce{0};   // standstill hold, world, N
+  Vector3 standstillOffset{0};  // how far the held tyre has been pushed from its spot, m
+  float wheelRotation = 0;      // accumulated spin of the model, deg
+  uint32_t layerMask = 0;       // what the ground ray sees
 
   void Awake() override;
   void Start() override;

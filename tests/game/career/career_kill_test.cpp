@@ -14,9 +14,8 @@
 
 #include "support/test_app.h"
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,9 +49,13 @@ struct ShimFile {
   sqlite3_file* real;  // follows this struct in the same allocation
 };
 
-sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<ShimFile*>(file)->real; }
+sqlite3_file* Real(sqlite3_file* file) {
+  return reinterpret_cast<ShimFile*>(file)->real;
+}
 
-int ShimClose(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
+int ShimClose(sqlite3_file* f) {
+  return Real(f)->pMethods->xClose(Real(f));
+}
 int ShimRead(sqlite3_file* f, void* out, int n, sqlite3_int64 at) {
   return Real(f)->pMethods->xRead(Real(f), out, n, at);
 }
@@ -73,15 +76,21 @@ int ShimSync(sqlite3_file*, int) {
 int ShimFileSize(sqlite3_file* f, sqlite3_int64* size) {
   return Real(f)->pMethods->xFileSize(Real(f), size);
 }
-int ShimLock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
-int ShimUnlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
+int ShimLock(sqlite3_file* f, int level) {
+  return Real(f)->pMethods->xLock(Real(f), level);
+}
+int ShimUnlock(sqlite3_file* f, int level) {
+  return Real(f)->pMethods->xUnlock(Real(f), level);
+}
 int ShimCheckReservedLock(sqlite3_file* f, int* out) {
   return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
 }
 int ShimFileControl(sqlite3_file* f, int op, void* arg) {
   return Real(f)->pMethods->xFileControl(Real(f), op, arg);
 }
-int ShimSectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
+int ShimSectorSize(sqlite3_file* f) {
+  return Real(f)->pMethods->xSectorSize(Real(f));
+}
 int ShimDeviceCharacteristics(sqlite3_file* f) {
   return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
 }
@@ -189,7 +198,8 @@ void Pull(SceneController* sc, float feet, const std::vector<float>& opponents) 
   std::ofstream steps(dir / "steps", std::ios::trunc);
   int done = 0;
   auto step_done = [&] {
-    std::filesystem::copy_file(dir / "data" / "prefs.db", dir / ("snapshot-" + std::to_string(done++)),
+    std::filesystem::copy_file(dir / "data" / "prefs.db",
+                               dir / ("snapshot-" + std::to_string(done++)),
                                std::filesystem::copy_options::overwrite_existing);
     steps << g_switch.steps << std::endl;
   };
@@ -251,8 +261,9 @@ std::string Dump(const std::filesystem::path& file) {
                            &statement, nullptr) == SQLITE_OK) {
       while (sqlite3_step(statement) == SQLITE_ROW)
         for (int column = 0; column < 3; ++column)
-          text += std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column))) +
-                  (column == 2 ? "\n" : "\t");
+          text +=
+              std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column))) +
+              (column == 2 ? "\n" : "\t");
     }
     sqlite3_finalize(statement);
   }
@@ -310,8 +321,8 @@ TEST(CareerKill, EveryRestartFindsTheStoreBeforeOrAfterAWholeStep) {
   }
   RecordProperty("kills", kills);
   RecordProperty("mixed_states", mixed);
-  std::cout << "career kill test: " << kills << " kills over " << boundaries.size()
-            << " steps, " << mixed << " restarts found a mixed state\n";
+  std::cout << "career kill test: " << kills << " kills over " << boundaries.size() << " steps, "
+            << mixed << " restarts found a mixed state\n";
   if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 

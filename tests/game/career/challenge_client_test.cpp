@@ -1,10 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "engine/core/log.h"
 #include "engine/platform/browser.h"
 #include "engine/platform/http.h"
@@ -12,7 +5,14 @@
 #include "game/career/challenges.h"
 #include "game/career/garage_controller.h"
 #include "game/career/scene_controller.h"
+
 #include "online_career_app.h"
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace fp {
 namespace {
@@ -71,8 +71,8 @@ TEST_F(ChallengeClientTest, UpdateReportsTheCompletedIdsInAFormOfThreeFields) {
   EXPECT_EQ(requests[0].method, "POST");
   EXPECT_EQ(requests[0].target, "/game_requests/draxmere_challenge2.php");
   EXPECT_EQ(requests[0].Header("Content-Type"), "application/x-www-form-urlencoded");
-  EXPECT_EQ(requests[0].body, "action=UpdateChallenges&device_id=" + device_id +
-                                  "&challenge_completed_ids=5%7C15");
+  EXPECT_EQ(requests[0].body,
+            "action=UpdateChallenges&device_id=" + device_id + "&challenge_completed_ids=5%7C15");
   EXPECT_EQ(requests[1].body,
             "action=UpdateChallenges&device_id=" + device_id + "&challenge_completed_ids=");
 }
@@ -95,8 +95,9 @@ TEST_F(ChallengeClientTest, ItemsOfTheWrongShapeAreSkippedOneByOne) {
 }
 
 TEST_F(ChallengeClientTest, FeetMustBeAWholeNumberAndALineBreakAfterTheLastItemDoesNoHarm) {
-  UpdateWithAnswer("5:Super Farm:State:310|6:Garden:County:abc|7:Garden:County:1.5|"
-                   ":Garden:County:40|8:Garden:State:99999999999|9:Pro Stock:National:420\n");
+  UpdateWithAnswer(
+      "5:Super Farm:State:310|6:Garden:County:abc|7:Garden:County:1.5|"
+      ":Garden:County:40|8:Garden:State:99999999999|9:Pro Stock:National:420\n");
   EXPECT_EQ(Stored({"5", "6", "7", "8", "9"}),
             (std::vector<std::string>{"5|9", "", "Super Farm|State|310", "<none>", "<none>",
                                       "<none>", "Pro Stock|National|420"}));
@@ -159,7 +160,7 @@ TEST_F(ChallengeClientTest, MessageWhenTheNewListTextIsLongerThanTheOld) {
     const char* answer;
     bool message;
   } cases[] = {
-      {"15|20", "9:Garden:County:40|20:Garden:State:80", false},  // 9|20 is shorter
+      {"15|20", "9:Garden:County:40|20:Garden:State:80", false},   // 9|20 is shorter
       {"15|20", "15:Garden:County:40|20:Garden:State:80", false},  // as long
       {"15|20", "15:Garden:County:40|20:Garden:State:80|31:Garden:State:90", true},
       {"", "5:Garden:County:40", true},
@@ -283,9 +284,10 @@ TEST_F(ChallengeClientTest, ViewChallengesOpensThePageOfTheEncipheredDeviceId) {
   ASSERT_EQ(opened.size(), 1u);
   const std::string enciphered = sc_->EC(Prefs::GetString("device_id"));
   EXPECT_EQ(enciphered.size(), 16u);
-  EXPECT_EQ(opened[0], server_->base_address() +
-                           "game_requests/draxmere_challenge2.php?action=ViewChallenges&device_id=" +
-                           enciphered);
+  EXPECT_EQ(
+      opened[0],
+      server_->base_address() +
+          "game_requests/draxmere_challenge2.php?action=ViewChallenges&device_id=" + enciphered);
   EXPECT_TRUE(server_->requests().empty()) << "the page is the browser's business";
 }
 

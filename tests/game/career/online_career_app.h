@@ -4,6 +4,17 @@
 // records exist, the game server is a fake one on a loopback port, and the request cipher
 // uses a key and IV of the tests' own.
 
+#include "engine/core/resources.h"
+#include "engine/core/scene.h"
+#include "engine/platform/app.h"
+#include "engine/platform/http.h"
+#include "engine/platform/prefs.h"
+#include "engine/platform/settings.h"
+#include "game/career/garage_controller.h"
+#include "game/career/scene_controller.h"
+
+#include "../../support/fake_http_server.h"
+#include "../../support/run_frames_until.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,17 +28,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include "../../support/fake_http_server.h"
-#include "../../support/run_frames_until.h"
-#include "engine/core/resources.h"
-#include "engine/core/scene.h"
-#include "engine/platform/app.h"
-#include "engine/platform/http.h"
-#include "engine/platform/prefs.h"
-#include "engine/platform/settings.h"
-#include "game/career/garage_controller.h"
-#include "game/career/scene_controller.h"
 
 namespace fp::test {
 
@@ -117,8 +117,8 @@ class OnlineCareerApp : public ::testing::Test {
   // SceneController, has ended.
   void RunToEnd(Component* owner, Routine routine) {
     const RoutineId id = owner->StartRoutine(std::move(routine));
-    ASSERT_TRUE(RunFramesUntil(
-        [&] { return !owner->IsRoutineRunning(id) && sc_->routineCount() == 0; }));
+    ASSERT_TRUE(
+        RunFramesUntil([&] { return !owner->IsRoutineRunning(id) && sc_->routineCount() == 0; }));
   }
 
   int RequestsWith(std::string_view method) const {

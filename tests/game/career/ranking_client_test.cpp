@@ -1,14 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "content/game_settings.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -20,7 +9,17 @@
 #include "engine/platform/settings.h"
 #include "game/career/garage_controller.h"
 #include "game/career/scene_controller.h"
+
 #include "online_career_app.h"
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace fp {
 namespace {
@@ -126,7 +125,7 @@ TEST_F(RankingClientTest, SubmissionSendsTheFieldsInOrderWithTheTotalsEnciphered
 
   const auto fields = LastSubmission();
   const std::vector<std::string> expected_names = {
-      "action",           "device_id",       "device_type",      "total_games_opened",
+      "action",           "device_id",         "device_type",      "total_games_opened",
       "total_sec_played", Tag("total_points"), Tag("feet_pulled"), Tag("avg_pull")};
   ASSERT_EQ(Names(fields), expected_names);
   EXPECT_EQ(fields[0].second, "SubmitRanking");
@@ -177,12 +176,9 @@ TEST_F(RankingClientTest, DeviceTypeIsTheFirstStoreFlagSetAndAbsentWithoutOne) {
     bool amazon, google, apple;
     const char* device_type;  // nullptr: no field
   } cases[] = {
-      {false, false, false, nullptr},
-      {true, false, false, "Amazon"},
-      {false, true, false, "Google"},
-      {false, false, true, "Apple"},
-      {true, true, true, "Amazon"},
-      {false, true, true, "Google"},
+      {false, false, false, nullptr}, {true, false, false, "Amazon"},
+      {false, true, false, "Google"}, {false, false, true, "Apple"},
+      {true, true, true, "Amazon"},   {false, true, true, "Google"},
   };
   for (const auto& c : cases) {
     garage_->is_amazon = c.amazon;
@@ -236,8 +232,7 @@ TEST_F(RankingClientTest, RankAnswerPairsAreStoredOneByOne) {
       {"total_players:120:Total_Points_Rank:7:feet_pulled_rank:9:avg_pull_rank:3", {120, 2, 9, 3}},
       {"total_players:99999999999:total_points_rank:7:feet_pulled_rank:9:avg_pull_rank:3",
        {1, 7, 9, 3}},  // beyond 32 bits
-      {"total_players:1 2:total_points_rank::feet_pulled_rank:0x9:avg_pull_rank:3.0",
-       {1, 2, 3, 4}},
+      {"total_players:1 2:total_points_rank::feet_pulled_rank:0x9:avg_pull_rank:3.0", {1, 2, 3, 4}},
       {"avg_pull_rank:3:feet_pulled_rank:9:total_points_rank:7:total_players:120", {1, 2, 3, 4}},
       {"total_players:120:total_points_rank:7:feet_pulled_rank:9", {1, 2, 3, 4}},  // 6 fields
       {"total_players:120:total_points_rank:7:feet_pulled_rank:9:avg_pull_rank:3:", {1, 2, 3, 4}},
@@ -276,10 +271,9 @@ TEST_F(RankingClientTest, FailedExchangesLeaveTheStoredRanksAsTheyWere) {
       {"submission refused", FakeHttpServer::Answer("OK", 500, "Internal Server Error"),
        std::nullopt, 0},
       {"submission not answered", std::nullopt, std::nullopt, 0},
-      {"submission answered with garbage", std::string("\x01\x02garbage\r\n\r\n"), std::nullopt,
+      {"submission answered with garbage", std::string("\x01\x02garbage\r\n\r\n"), std::nullopt, 0},
+      {"submission answered with a huge body", FakeHttpServer::AnswerUntilClose(huge), std::nullopt,
        0},
-      {"submission answered with a huge body", FakeHttpServer::AnswerUntilClose(huge),
-       std::nullopt, 0},
       {"rank fetch refused", FakeHttpServer::Answer("OK"),
        FakeHttpServer::Answer("total_players:5:total_points_rank:5:feet_pulled_rank:5:"
                               "avg_pull_rank:5",
@@ -288,7 +282,8 @@ TEST_F(RankingClientTest, FailedExchangesLeaveTheStoredRanksAsTheyWere) {
       {"rank fetch not answered", FakeHttpServer::Answer("OK"), std::nullopt, 1},
       {"rank fetch cut short", FakeHttpServer::Answer("OK"), std::string(), 1},
       {"rank fetch with a huge body", FakeHttpServer::Answer("OK"),
-       FakeHttpServer::Answer("total_players:" + huge + ":total_points_rank:5:feet_pulled_rank:"
+       FakeHttpServer::Answer("total_players:" + huge +
+                              ":total_points_rank:5:feet_pulled_rank:"
                               "5:avg_pull_rank:5"),
        1},
   };

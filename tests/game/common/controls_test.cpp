@@ -27,7 +27,9 @@ const ControlAction& Action(const char* label) {
 
 class ControlsTest : public ::testing::Test {
  protected:
-  void SetUp() override { app = std::make_unique<test::HeadlessApp>([](Scene&) {}); }
+  void SetUp() override {
+    app = std::make_unique<test::HeadlessApp>([](Scene&) {});
+  }
   void TearDown() override {
     app.reset();
     Input::Reset();

@@ -1,15 +1,16 @@
-#include <memory>
-
-#include <gtest/gtest.h>
+#include "game/pull/controller.h"
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/ui/widgets.h"
-#include "game/pull/controller.h"
 #include "game/pull/vehicle_controller.h"
 #include "game/vehicle/car_controller.h"
 #include "game/vehicle/drivetrain.h"
+
 #include "support/test_app.h"
+#include <gtest/gtest.h>
+
+#include <memory>
 
 namespace fp {
 namespace {

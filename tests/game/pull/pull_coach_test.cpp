@@ -87,8 +87,9 @@ TEST(PullCoach, TheResultsSayHowThePullEndedAndOneThingToTry) {
   for (const Case& c : cases)
     EXPECT_EQ(PullAdvice(c.message, c.feet, c.boost_at_release, 60, true, c.peak_heat), c.expected);
   Input::Reset();
-  EXPECT_EQ(PullAdvice("", 23.8f, 10, 60, true, 5, true),
-            "You let off the throttle at 23.8 ft. Next time: keep W held until the sled stops you.");
+  EXPECT_EQ(
+      PullAdvice("", 23.8f, 10, 60, true, 5, true),
+      "You let off the throttle at 23.8 ft. Next time: keep W held until the sled stops you.");
   EXPECT_NE(MoistureAdvice(true).find("upper half"), std::string::npos);
   EXPECT_NE(MoistureAdvice(false).find("lower half"), std::string::npos);
 }

@@ -16,8 +16,8 @@
 
 #include <cmath>
 #include <deque>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -256,8 +256,7 @@ TEST_F(PullResultsTest, RowsNameTheRivalsAndThePlayerAndTheCardSaysWhyThePullEnd
   const auto Dress = [&](Controller* controller) {
     controller->rival_roster = roster;
     for (size_t i = 0; i < controller->results_names.size(); ++i)
-      controller->results_names[i] =
-          controller->results[i]->gameObject().AddComponent<UILabel>();
+      controller->results_names[i] = controller->results[i]->gameObject().AddComponent<UILabel>();
     GameObject* reason = SceneManager::GetActiveScene().CreateGameObject("EndReason");
     controller->end_reason = reason->AddComponent<UILabel>();
     GameObject* message = SceneManager::GetActiveScene().CreateGameObject("Message");
@@ -274,7 +273,7 @@ TEST_F(PullResultsTest, RowsNameTheRivalsAndThePlayerAndTheCardSaysWhyThePullEnd
   c->oob = true;
   Pull(c, 305, {250, 312, 200, 150, 100});
   EXPECT_EQ(Rows(c), (std::vector<std::string>{"312.0 FT PULLOFF", "305.0 FT PULLOFF", "250.0 FT",
-                                                "200.0 FT", "150.0 FT", "100.0 FT"}))
+                                               "200.0 FT", "150.0 FT", "100.0 FT"}))
       << "the distance texts stay as they were";
   std::vector<std::string> names = Names(c);
   EXPECT_EQ(names[1], "YOU");

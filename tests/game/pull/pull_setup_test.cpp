@@ -16,8 +16,8 @@
 #include "game/pull/controller.h"
 #include "game/pull/vehicle_controller.h"
 #include "game/vehicle/car_dynamics.h"
-#include "support/test_app.h"
 
+#include "support/test_app.h"
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "game/common/units.h"
 #include "game/pull/sled_controller.h"
+
+#include <gtest/gtest.h>
 
 namespace fp {
 namespace {

@@ -1,12 +1,5 @@
 #include "game/pull/vehicle_controller.h"
 
-#include <array>
-#include <cmath>
-#include <memory>
-#include <string>
-
-#include <gtest/gtest.h>
-
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/physics/rigidbody.h"
@@ -18,7 +11,14 @@
 #include "game/vehicle/car_controller.h"
 #include "game/vehicle/drivetrain.h"
 #include "game/vehicle/wheel.h"
+
 #include "support/test_app.h"
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
 
 namespace fp {
 namespace {
@@ -277,8 +277,8 @@ TEST_F(VehicleControllerTest, NeedlesSwingWithEngineSpeedAndRoadSpeed) {
   r.vc->rpm_needle = rpm;
   r.vc->mph_needle = mph;
   r.vc->needle_max_angle = 240;
-  r.dt->rpm = 1000;                // a quarter of 4000
-  r.dt->velo = 17.5f / 2.237f;     // half of 35 mph
+  r.dt->rpm = 1000;             // a quarter of 4000
+  r.dt->velo = 17.5f / 2.237f;  // half of 35 mph
   Frames(1);
   EXPECT_NEAR(rpm->transform().localEulerAngles().y, 60, 1e-3);
   EXPECT_NEAR(mph->transform().localEulerAngles().y, 120, 1e-3);
@@ -321,8 +321,8 @@ TEST_F(VehicleControllerTest, PostProcessingProfileFollowsTheQualityLevel) {
     bool added;
     const char* profile;
   };
-  for (const Case& k : {Case{0, false, ""}, Case{1, true, "Medium"}, Case{2, true, "High"},
-                        Case{3, true, ""}}) {
+  for (const Case& k :
+       {Case{0, false, ""}, Case{1, true, "Medium"}, Case{2, true, "High"}, Case{3, true, ""}}) {
     Prefs::SetInt("quality_level", k.quality);
     GameObject* camera = CreateGameObject("Camera");
     r.vc->SetupPP(*camera);

@@ -1,14 +1,14 @@
 #include "game/pull/wheelie.h"
 
-#include <cmath>
-#include <memory>
-
-#include <gtest/gtest.h>
-
 #include "engine/core/scene.h"
 #include "game/vehicle/drivetrain.h"
 #include "game/vehicle/wheel.h"
+
 #include "support/test_app.h"
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
 
 namespace fp {
 namespace {
@@ -101,10 +101,8 @@ TEST_F(WheelieTest, LiftNeedsSpinningTyresAndMoreThan5KmH) {
   // First step from rest: (1 - 0.1 / 10) x 10 x 1/30, a quarter more for a mini.
   const float step = 0.99f * 10 * kFrame;
   const Case cases[] = {
-      {"4 km/h never lifts", false, 4, 30, 0},
-      {"tractor, tread 5.9", false, 10, 5.9f, 0},
-      {"tractor, tread 6", false, 10, 6, step},
-      {"mini, tread 4.9", true, 10, 4.9f, 0},
+      {"4 km/h never lifts", false, 4, 30, 0},      {"tractor, tread 5.9", false, 10, 5.9f, 0},
+      {"tractor, tread 6", false, 10, 6, step},     {"mini, tread 4.9", true, 10, 4.9f, 0},
       {"mini, tread 5", true, 10, 5, step * 1.25f},
   };
   for (const Case& k : cases) {

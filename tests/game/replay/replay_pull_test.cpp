@@ -5,22 +5,22 @@
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/platform/prefs.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/ui/widgets.h"
 #include "game/career/scene_controller.h"
 #include "game/common/format.h"
 #include "game/pull/controller.h"
-#include "engine/physics/collider.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/ui/widgets.h"
 #include "game/replay/ghost.h"
 #include "game/replay/replay_playback.h"
 #include "game/replay/replay_store.h"
 #include "game/replay/replay_viewer.h"
-#include "support/pull_script.h"
-#include "support/test_app.h"
 #include "tools/pull_sim.h"
 
+#include "support/pull_script.h"
+#include "support/test_app.h"
 #include <gtest/gtest.h>
 
 #include <set>

@@ -4,8 +4,8 @@
 #include "game/replay/replay_playback.h"
 #include "game/replay/replay_store.h"
 #include "game/replay/telemetry.h"
-#include "support/test_app.h"
 
+#include "support/test_app.h"
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -59,8 +59,7 @@ Replay SampleReplay(const std::string& vehicle = "IH1066", const std::string& le
     f.brake_right = 0.75f;
     f.sled_load = 4000 + 100 * k;
     f.status = static_cast<ReplayStatus>(i % 4);
-    for (int w = 0; w < 6; ++w)
-      f.wheels.push_back({k * 7 + w, 3.5f - w, 0.5f * w, -0.01f * k});
+    for (int w = 0; w < 6; ++w) f.wheels.push_back({k * 7 + w, 3.5f - w, 0.5f * w, -0.01f * k});
     r.frames.push_back(f);
   }
   r.events = {{ReplayEventKind::start, 0.1f, 0.6f, ""},
@@ -137,8 +136,8 @@ TEST_P(ReplayFormatTest, EveryFieldReadsBack) {
 
 TEST_P(ReplayFormatTest, ACutAnywhereIsReportedNotRead) {
   const std::vector<uint8_t> bytes = EncodeReplay(SampleReplay(), GetParam());
-  for (size_t keep : {size_t{0}, size_t{3}, size_t{7}, size_t{12}, bytes.size() / 2,
-                      bytes.size() - 1}) {
+  for (size_t keep :
+       {size_t{0}, size_t{3}, size_t{7}, size_t{12}, bytes.size() / 2, bytes.size() - 1}) {
     Replay back;
     std::string error;
     EXPECT_FALSE(DecodeReplay(std::span(bytes).first(keep), back, error)) << keep;

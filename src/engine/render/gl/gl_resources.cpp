@@ -32,8 +32,8 @@ ResourceCache::ResourceCache() {
 }
 
 bool IsSoftwareRasteriser(std::string_view renderer) {
-  for (std::string_view name : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer",
-                                "GDI Generic", "swrast"})
+  for (std::string_view name :
+       {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer", "GDI Generic", "swrast"})
     if (renderer.find(name) != std::string_view::npos) return true;
   return false;
 }
