@@ -57,6 +57,16 @@ void TimePhysicsSteps(benchmark::State& state) {
   Time::inFixedTimeStep = false;
 }
 
+AppOptions TrackBenchOptions(const std::filesystem::path& dir, bool headless) {
+  AppOptions options;
+  options.headless = headless;
+  options.seed = 1;
+  options.data_dir = dir;
+  options.first_scene = "Track2";
+  options.log_to_stderr = false;
+  return options;
+}
+
 BenchPull StartBenchPull(bool headless, const char* level, int quality, const char* vehicle,
                          bool particles) {
   const auto dir = PrepareBenchApp("fullpull-pull-bench");
@@ -67,12 +77,7 @@ BenchPull StartBenchPull(bool headless, const char* level, int quality, const ch
   direct.level = level;
   direct.quality = quality;
   SetDirectPull(direct);
-  AppOptions options;
-  options.headless = headless;
-  options.seed = 1;
-  options.data_dir = dir;
-  options.first_scene = "Track2";
-  options.log_to_stderr = false;
+  AppOptions options = TrackBenchOptions(dir, headless);
   if (particles) options.simulate_particles = true;
   BenchPull pull;
   pull.app = std::make_unique<App>(options);

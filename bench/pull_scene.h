@@ -16,6 +16,9 @@ namespace fp {
 // data folder of the given name under the temporary folder.
 std::filesystem::path PrepareBenchApp(const char* folder);
 
+// The options of a benchmark app that starts in the track scene, seed 1, quiet, over `dir`.
+AppOptions TrackBenchOptions(const std::filesystem::path& dir, bool headless);
+
 // Times the loop's iterations as physics steps of the active scene: every FixedUpdate and
 // one Bullet step of 0.02 s, and counts the heap allocations made in them.
 void TimePhysicsSteps(benchmark::State& state);

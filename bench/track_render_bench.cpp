@@ -61,13 +61,7 @@ std::unique_ptr<App> StartPull(bool headless, int quality, const Track& track = 
   pull.camera = 1;  // past the pre-pull screen, behind the vehicle
   SetDirectPull(pull);
   QualitySettings::SetQualityLevel(quality);
-  AppOptions options;
-  options.headless = headless;
-  options.seed = 1;
-  options.data_dir = dir;
-  options.first_scene = "Track2";
-  options.log_to_stderr = false;
-  auto app = std::make_unique<App>(options);
+  auto app = std::make_unique<App>(TrackBenchOptions(dir, headless));
   if (!app->Init()) return nullptr;
   Prefs::SetInt("quality_level", quality);
   QualitySettings::SetQualityLevel(quality);

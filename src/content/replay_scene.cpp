@@ -49,7 +49,8 @@ void HideDrivingButtons(Controller& c);
 
 // Keeps the controls bar in step with the viewer: the play button's word, the scrub bar's
 // place (unless the player is dragging it) and the status line. The driving screen's own
-// controls stay hidden: the pull's set-up shows its pedal sliders after the scene is built.
+// controls are hidden once, in the first late update: the pull controller's Start shows its
+// pedal sliders after the scene is built, and every Start of a frame runs before its LateUpdates.
 class ReplayControls : public Component {
  public:
   Ref<ReplayViewer> viewer;
@@ -61,7 +62,10 @@ class ReplayControls : public Component {
   void LateUpdate() override {
     ReplayViewer* v = viewer.get();
     if (!v) return;
-    if (v->controller) HideDrivingButtons(*v->controller);
+    if (!driving_hidden_ && v->controller) {
+      HideDrivingButtons(*v->controller);
+      driving_hidden_ = true;
+    }
     if (play) play->label = v->clock.playing ? "PAUSE" : "PLAY";
     if (scrub && !scrub->dragging())
       scrub->SetValue(v->clock.duration > 0 ? v->clock.t / v->clock.duration : 0);
@@ -69,6 +73,9 @@ class ReplayControls : public Component {
     if (telemetry && telemetry->activeSelf() != v->show_telemetry)
       telemetry->SetActive(v->show_telemetry);
   }
+
+ private:
+  bool driving_hidden_ = false;
 };
 
 // The controls stand in a column on the right, clear of the gauges along the bottom; the scrub
@@ -179,7 +186,6 @@ void BuildControls(Scene& scene, ReplayViewer& viewer) {
       telemetry->SetBest(std::move(*best));
   telemetry_object->SetActive(false);
 
-  HideDrivingButtons(*viewer.controller);
   auto* controls = root->AddComponent<ReplayControls>();
   controls->viewer = v;
   controls->play = play;

@@ -155,7 +155,7 @@ TEST_F(CarControllerTest, DraggedDesktopSlidersSetThePedalsAndStayWhereTheyAreLe
   Input::Reset();
 }
 
-// The specification's clutch key, kept as a choice: held, it raises the pedal at half its
+// The original hold-to-raise clutch key, kept as a choice: held, it raises the pedal at half its
 // travel a second; let go, the pedal drops to the floor (or to the joystick's pedal).
 TEST_F(CarControllerTest, HoldToRaiseClutchKeyDropsThePedalWhenLetGo) {
   struct Case {
