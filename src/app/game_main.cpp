@@ -6,6 +6,7 @@
 #include "content/track_scene.h"
 #include "engine/platform/app.h"
 #include "engine/platform/paths.h"
+#include "game/common/vehicle_catalogue.h"
 #include "game/replay/replay.h"
 #include "game/replay/replay_store.h"
 #include "game/replay/replay_viewer.h"
@@ -181,6 +182,12 @@ int RunGame(int argc, char** argv, const GameMainOptions& game) {
 
   RegisterContent();
   if (game.register_more) game.register_more();
+  // Without its catalogue the garage would open empty; the lines name the files to mend.
+  if (const std::vector<std::string>& problems = VehicleCatalogue::CurrentProblems();
+      !problems.empty()) {
+    for (const std::string& line : problems) std::fprintf(stderr, "%s\n", line.c_str());
+    return 2;
+  }
   if (*pull_option) SetDirectPull(pull);
   if (replay) {
     const float duration = replay->duration();

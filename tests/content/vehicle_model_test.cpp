@@ -151,7 +151,7 @@ void InScene(const std::function<void(Scene&)>& body) {
 TEST(VehicleModelBuild, EveryCatalogueModelBuildsWithNothingSolidAndWithinBudget) {
   InScene([](Scene& scene) {
     int described = 0;
-    for (const CatalogueVehicle& v : kVehicleCatalogue) {
+    for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) {
       if (v.folder.empty()) continue;
       SCOPED_TRACE(std::string(v.id));
       std::vector<std::string> problems;
@@ -183,7 +183,7 @@ TEST(VehicleModelBuild, LoadedVehiclesCarryOnlyTheChassisCollider) {
     DefineGameLayers();
     RegisterVehicles();
     int loaded = 0, most_parts = 0;
-    for (const CatalogueVehicle& v : kVehicleCatalogue) {
+    for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) {
       const std::string path = std::string(v.folder) + std::string(v.id);
       if (v.folder.empty() || !Resources::Exists(path)) continue;
       SCOPED_TRACE(path);

@@ -17,6 +17,7 @@
 #include "game/common/classes.h"
 #include "game/common/controls.h"
 #include "game/common/format.h"
+#include "game/common/vehicle_catalogue.h"
 
 #include <algorithm>
 #include <cctype>
@@ -244,8 +245,8 @@ void GarageScreens::FollowLoading() {
   if (!m || !m->gc || !loading_caption) return;
   const GarageController& gc = *m->gc;
   std::string caption = gc.chosen_competition_level;
-  if (const MenuVehicle* v = FindMenuVehicle(gc.chosen_vehicle))
-    caption += "  |  " + std::string(v->display_name) + ", " + std::string(v->class_name);
+  if (const CatalogueVehicle* v = VehicleCatalogue::Current().Find(gc.chosen_vehicle))
+    caption += "  |  " + v->display_name + ", " + v->class_name;
   loading_caption->text = caption;
 }
 
@@ -288,17 +289,16 @@ void GarageScreens::FollowChoice() {
                              !(entry.marker && entry.marker->activeSelf()));
   }
 
-  const MenuVehicle* vehicle = FindMenuVehicle(gc->chosen_vehicle);
+  const CatalogueVehicle* vehicle = VehicleCatalogue::Current().Find(gc->chosen_vehicle);
   // A pull's return chooses the vehicle again without filling in its screen: select it as its
   // button would, so the name and the owned or not-owned controls show.
   if (vehicle && m->vehicle_name && m->vehicle_name->text.empty()) m->SelectVehicle(vehicle->id);
-  if (vehicle_class) vehicle_class->text = vehicle ? std::string(vehicle->class_name) : "";
+  if (vehicle_class) vehicle_class->text = vehicle ? vehicle->class_name : "";
   const VehicleStats* record = gc->GetVehicleStats(gc->chosen_vehicle);
   if (buy_button) buy_button->SetActive(record != nullptr);
   if (unavailable_note) unavailable_note->SetActive(vehicle && !record);
   if (level_vehicle && vehicle)
-    level_vehicle->text =
-        std::string(vehicle->display_name) + "  |  " + std::string(vehicle->class_name);
+    level_vehicle->text = vehicle->display_name + "  |  " + vehicle->class_name;
   if (class_points_line && vehicle) {
     const int32_t* points = gc->ClassPoints(vehicle->class_name);
     class_points_line->text = "Class points: " + std::to_string(points ? *points : 0);
@@ -317,10 +317,10 @@ void GarageScreens::FollowFacts() {
   GarageMenuController* m = gmc.get();
   GarageController* gc = m ? m->gc.get() : nullptr;
   if (!gc) return;
-  const MenuVehicle* vehicle = FindMenuVehicle(gc->chosen_vehicle);
+  const CatalogueVehicle* vehicle = VehicleCatalogue::Current().Find(gc->chosen_vehicle);
   if (vehicle_facts) {
     const std::optional<std::string> facts =
-        vehicle && facts_of ? facts_of(std::string(vehicle->id)) : std::nullopt;
+        vehicle && facts_of ? facts_of(vehicle->id) : std::nullopt;
     vehicle_facts->text = facts.value_or(std::string());
     // The upgrade panel covers the bottom of the screen; the figures wait behind it.
     const bool upgrading = upgrades && upgrades->gameObject().activeSelf();

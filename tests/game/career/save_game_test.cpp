@@ -211,7 +211,7 @@ TEST_F(SaveGameTest, TheSaveGameIsWrittenInTheSharedKeyOrderAndTypes) {
 
   // One record of 13 keys per vehicle, in the catalogue's order, Peterbilt379 left out.
   std::vector<std::string> expected_records;
-  for (const CatalogueVehicle& vehicle : kVehicleCatalogue)
+  for (const CatalogueVehicle& vehicle : VehicleCatalogue::Current().vehicles)
     if (vehicle.id != "Peterbilt379") expected_records.emplace_back(vehicle.id);
   ASSERT_EQ(expected_records.size(), 38u);
   for (size_t r = 0; r < expected_records.size(); ++r)
@@ -236,7 +236,7 @@ TEST_F(SaveGameTest, SettingOnlyTheOptionsWritesTheWholeSaveGame) {
   EXPECT_FLOAT_EQ(Prefs::GetFloat("music_volume", -1), 0.3f);
   EXPECT_FLOAT_EQ(Prefs::GetFloat("volume", -1), 0.6f);
   for (const char* key : kPointsKeys) EXPECT_EQ(Prefs::GetInt(key, -1), 0) << key;
-  for (const CatalogueVehicle& vehicle : kVehicleCatalogue)
+  for (const CatalogueVehicle& vehicle : VehicleCatalogue::Current().vehicles)
     for (const char* suffix : kVehicleKeySuffixes) {
       const std::string key = std::string(vehicle.id) + suffix;
       if (vehicle.id == "Peterbilt379")
