@@ -32,8 +32,8 @@ const std::map<std::string_view, Anchor> kAnchors = {
 const std::map<std::string_view, TextAlign> kAligns = {
     {"left", TextAlign::left}, {"center", TextAlign::center}, {"right", TextAlign::right}};
 
-const std::set<std::string_view> kKinds = {"label", "button", "toggle", "tab",  "slider",
-                                           "panel", "image",  "bar",    "group"};
+const std::set<std::string_view> kKinds = {"label", "button", "toggle", "tab",    "slider", "panel",
+                                           "image", "bar",    "dial",   "needle", "group"};
 
 // The game's palette by name; a file adds shades of its own in its [colors] table.
 const std::map<std::string, Color, std::less<>> kPaletteColors = {
@@ -191,6 +191,20 @@ class Parser {
         w.align = it->second;
       } else if (key == "color") {
         w.color = ColorOf(node, where, key);
+      } else if (key == "outlined") {
+        w.outlined = Flag(node, where, key);
+      } else if (key == "effect") {
+        w.effect = ColorOf(node, where, key);
+      } else if (key == "full_scale") {
+        w.full_scale = Number(node, where, key);
+      } else if (key == "divisor") {
+        w.divisor = Number(node, where, key);
+      } else if (key == "red_from") {
+        w.red_from = Number(node, where, key);
+      } else if (key == "ticks") {
+        w.ticks = static_cast<int>(Number(node, where, key));
+      } else if (key == "unit") {
+        w.unit = Text(node, where, key);
       } else if (key == "bold") {
         w.bold = Flag(node, where, key);
       } else if (key == "shadow") {
@@ -254,6 +268,10 @@ class Parser {
     }
     if (w.kind.empty()) Fail(w.line, where, "kind", "missing");
     if (!w.has_rect && w.kind != "group") Fail(w.line, where, "rect", "missing");
+    if (!w.effect && default_effect_) w.effect = default_effect_;
+    if (!w.style.empty() && w.kind != "button" &&
+        !(w.style == "card" && (w.kind == "panel" || w.kind == "slider")))
+      Fail(w.line, where, "style", "a " + w.kind + " has no style '" + w.style + "'");
     if (!texts.empty()) {
       if (table.contains("text")) Fail(w.line, where, "texts", "give text or texts, not both");
       if (!table.contains("repeat")) repeat = static_cast<int>(texts.size());
@@ -266,6 +284,8 @@ class Parser {
       copy.rect.x += step.x * static_cast<float>(i);
       copy.rect.y += step.y * static_cast<float>(i);
       if (!texts.empty()) copy.text = texts[static_cast<size_t>(i)];
+      if (const size_t at = copy.name.find("{n}"); at != std::string::npos)
+        copy.name.replace(at, 3, std::to_string(i + 1));
       out.push_back(std::move(copy));
     }
   }
@@ -298,8 +318,16 @@ class Parser {
     layout.file = file_;
     ReadColors(root);
     for (const auto& [key, node] : root)
-      if (key != "colors" && key != "widget" && key != "screen")
+      if (key != "colors" && key != "defaults" && key != "widget" && key != "screen")
         Fail(Line(node), "file", std::string(key.str()), "unknown key");
+    if (const toml::node* defaults = root.get("defaults")) {
+      const toml::table* table = defaults->as_table();
+      if (!table) Fail(Line(*defaults), "defaults", "", "expected a table");
+      for (const auto& [key, node] : *table) {
+        if (key != "effect") Fail(Line(node), "defaults", std::string(key.str()), "unknown key");
+        default_effect_ = ColorOf(node, "defaults", "effect");
+      }
+    }
     ReadWidgets(root.get("widget"), "file", layout.widgets);
     CheckParents(layout.widgets);
     if (const toml::node* screens = root.get("screen")) {
@@ -323,6 +351,7 @@ class Parser {
  private:
   std::string file_;
   std::map<std::string, Color, std::less<>> colors_;
+  std::optional<Color> default_effect_;
 };
 
 void StyleText(TextStyle& style, const WidgetSpec& spec, float size, bool bold) {
@@ -331,6 +360,8 @@ void StyleText(TextStyle& style, const WidgetSpec& spec, float size, bool bold) 
   if (spec.align) style.align = *spec.align;
   if (spec.color) style.color = *spec.color;
   if (spec.shadow) style.shadow = *spec.shadow;
+  if (spec.outlined) style.outline = *spec.outlined;
+  if (spec.effect) style.effectColor = *spec.effect;
 }
 
 void StyleButtonLook(UIButton& button, const WidgetSpec& spec) {
@@ -474,6 +505,7 @@ GameObject* BuildWidget(const WidgetSpec& spec, GameObject& parent,
     widget = toggle;
   } else if (spec.kind == "slider") {
     auto* slider = AddWidget<UISlider>(parent, spec.name, spec.rect);
+    if (spec.style == "card") pal::StyleSlider(*slider);
     if (spec.radius) slider->cornerRadius = *spec.radius;
     if (spec.thumb) slider->thumbLength = *spec.thumb;
     if (spec.vertical)
@@ -483,6 +515,7 @@ GameObject* BuildWidget(const WidgetSpec& spec, GameObject& parent,
   } else if (spec.kind == "panel" || spec.kind == "image") {
     UIPanel* panel = spec.kind == "image" ? AddWidget<UISprite>(parent, spec.name, spec.rect)
                                           : AddWidget<UIPanel>(parent, spec.name, spec.rect);
+    if (spec.style == "card") pal::StylePanel(*panel);
     if (spec.background) panel->background = *spec.background;
     if (spec.background_bottom) panel->backgroundBottom = *spec.background_bottom;
     if (spec.radius) panel->cornerRadius = *spec.radius;
@@ -496,6 +529,18 @@ GameObject* BuildWidget(const WidgetSpec& spec, GameObject& parent,
     if (spec.radius) bar->cornerRadius = *spec.radius;
     if (spec.vertical) bar->vertical = *spec.vertical;
     widget = bar;
+  } else if (spec.kind == "dial") {
+    auto* dial = AddWidget<UIDial>(parent, spec.name, spec.rect);
+    if (spec.full_scale) dial->fullScale = *spec.full_scale;
+    if (spec.ticks) dial->majorTicks = *spec.ticks;
+    if (spec.divisor) dial->numberDivisor = *spec.divisor;
+    if (spec.red_from) dial->redFrom = *spec.red_from;
+    if (spec.color) dial->accent = *spec.color;
+    dial->caption = spec.text;
+    dial->unit = spec.unit;
+    widget = dial;
+  } else if (spec.kind == "needle") {
+    widget = AddWidget<UINeedle>(parent, spec.name, spec.rect);
   }
   if (widget) {
     object = &widget->gameObject();

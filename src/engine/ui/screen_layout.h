@@ -37,7 +37,8 @@ class GameObject;
 //
 // A widget goes under the last widget of its screen named by `parent`, else under the screen's
 // content. `repeat = N` with `step = [dx, dy]` makes N copies, each moved on by the step, with
-// `texts` (N of them) in place of `text`.
+// `texts` (N of them) in place of `text`; "{n}" in a repeated name is the copy's number from 1.
+// A file's [defaults] table may set the `effect` colour of every text in it.
 
 // A bad layout file: the message names the file and line, the widget and the key.
 class ScreenLayoutError : public std::runtime_error {
@@ -46,7 +47,7 @@ class ScreenLayoutError : public std::runtime_error {
 };
 
 struct WidgetSpec {
-  std::string kind;  // label, button, toggle, tab, slider, panel, image, bar, group
+  std::string kind;  // label, button, toggle, tab, slider, panel, image, bar, dial, needle, group
   std::string name;
   int line = 0;  // in the layout file, for messages
   Rect rect{};
@@ -55,12 +56,16 @@ struct WidgetSpec {
   bool has_anchor = false;
   std::string parent;  // the name of an earlier widget of the screen; empty: the content
   std::string text;
-  std::string style;  // a button's look: plain, primary, danger, go, normal
+  // A button's look: plain, primary or danger, or the palette's card, card_go or card_danger;
+  // a panel's or slider's: card.
+  std::string style;
   std::optional<float> size;
   std::optional<TextAlign> align;
   std::optional<Color> color;  // text colour; a bar's fill
   std::optional<bool> bold;
   std::optional<bool> shadow;
+  std::optional<bool> outlined;  // text drawn with its effect colour all round the glyphs
+  std::optional<Color> effect;   // the text's shadow or outline colour
   std::optional<Color> background;
   std::optional<Color> background_bottom;
   std::optional<Color> outline;
@@ -68,6 +73,11 @@ struct WidgetSpec {
   std::optional<float> radius;
   std::optional<float> thumb;  // a slider's thumb length
   std::optional<bool> vertical;
+  // A dial's scale: the value at its end, its numbered divisions, what the numbers are divided
+  // by, where its red band starts (a share of the scale) and its unit; `text` is its caption.
+  std::optional<float> full_scale, divisor, red_from;
+  std::optional<int> ticks;
+  std::string unit;
   std::string click;  // the operation a click (or a toggle turned on) calls
   int group = 0;      // toggles and tabs of one group are radio buttons
   bool on = false;    // a toggle's value at start
