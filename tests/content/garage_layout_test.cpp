@@ -141,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, GarageLayout,
                                   std::to_string(shape.param.height);
                          });
 
-// Every layout file reads and names only operations the garage has; every button of every
-// screen, as the file places it, lies in the 1920x1080 frame.
+// Every layout file reads; the garage's names only operations the garage has, and every button
+// of its screens, as the file places it, lies in the 1920x1080 frame.
 TEST(GarageLayoutFiles, EveryFileReadsAndEveryClickIsAnOperationOfTheGame) {
   RegisterContent();
   test::HeadlessApp app([](Scene&) {}, 3);
@@ -151,6 +151,12 @@ TEST(GarageLayoutFiles, EveryFileReadsAndEveryClickIsAnOperationOfTheGame) {
   GameObject* object = GameObject::Find("GarageScreens");
   ASSERT_NE(object, nullptr);
   const ScreenOperations operations = object->GetComponent<GarageScreens>()->Operations();
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(ContentDir() / "ui")) {
+    ++files;
+    EXPECT_NO_THROW(LoadScreenLayout(entry.path())) << entry.path();
+  }
+  EXPECT_GT(files, 1) << "the garage's and the track's layouts";
   const ScreenLayout layout = LoadScreenLayout(ContentDir() / "ui" / "garage.toml");
   EXPECT_NO_THROW(CheckOperations(layout, operations));
   ASSERT_FALSE(layout.screens.empty());
