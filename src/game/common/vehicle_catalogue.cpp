@@ -89,7 +89,7 @@ const VehicleClass* GameClass(std::string_view name) {
 }
 
 // The classes of the order file, in its order, with their vehicle ids.
-std::vector<CatalogueClass> ReadOrder(const fs::path& order_file,
+std::vector<CatalogueClass> ReadOrder(const fs::path& order_file, std::string& display,
                                       std::vector<std::string>& problems) {
   std::vector<CatalogueClass> classes;
   if (!fs::is_regular_file(order_file)) {
@@ -99,6 +99,7 @@ std::vector<CatalogueClass> ReadOrder(const fs::path& order_file,
   }
   const std::optional<toml::table> root = ParseFile(order_file, problems);
   if (!root) return classes;
+  display = Fields(*root, order_file.string() + ": ", problems).Text("display", true).value_or("");
   const toml::array* list = root->get_as<toml::array>("class");
   if (!list || !list->is_array_of_tables() || list->empty()) {
     problems.push_back(order_file.string() + ": class: expected [[class]] tables, one per class");
@@ -147,6 +148,8 @@ std::vector<CatalogueClass> ReadOrder(const fs::path& order_file,
     }
     classes.push_back(std::move(c));
   }
+  // A class whose table is faulty is missing too; saying so again would only repeat it.
+  if (!problems.empty()) return classes;
   for (const VehicleClass& game_class : kVehicleClasses)
     if (std::none_of(classes.begin(), classes.end(),
                      [&](const CatalogueClass& c) { return c.name == game_class.name; }))
@@ -184,15 +187,16 @@ std::optional<CatalogueVehicle> ReadVehicle(const fs::path& file, const Catalogu
   v.display_name = fields.Text("name", true).value_or("");
   v.class_name = c.name;
   if (const std::optional<std::string> own = fields.Text("class", false); own && *own != c.name)
-    fields.Fault("class", Quoted(c.name) + " (the class order.toml lists it under), found " +
-                              Quoted(*own));
+    fields.Fault("class",
+                 Quoted(c.name) + " (the class order.toml lists it under), found " + Quoted(*own));
   const bool on_show_only = fields.Bool("on_show_only", false);
   if (!on_show_only)
     if (const VehicleClass* game_class = GameClass(c.name)) v.folder = game_class->folder;
   v.has_turbo = fields.Bool("boost.has_turbo", std::nullopt);
   v.has_supercharger = fields.Bool("boost.has_supercharger", std::nullopt);
   v.fuel = fields.Text("engine.fuel", true).value_or("");
-  if (!v.fuel.empty() && std::find(std::begin(kFuels), std::end(kFuels), v.fuel) == std::end(kFuels))
+  if (!v.fuel.empty() &&
+      std::find(std::begin(kFuels), std::end(kFuels), v.fuel) == std::end(kFuels))
     fields.Fault("engine.fuel",
                  "one of \"diesel\" \"alcohol\" \"turbine\", found " + Quoted(v.fuel));
   if (problems.size() != before) return std::nullopt;
@@ -226,7 +230,8 @@ CatalogueLoad LoadVehicleCatalogue(const fs::path& vehicles_dir) {
   CatalogueLoad load;
   std::vector<std::string>& problems = load.problems;
   const fs::path order_file = vehicles_dir / kVehicleOrderFile;
-  std::vector<CatalogueClass> classes = ReadOrder(order_file, problems);
+  std::string display_id;
+  std::vector<CatalogueClass> classes = ReadOrder(order_file, display_id, problems);
   if (!problems.empty()) return load;
   const std::map<std::string, std::vector<fs::path>> files = VehicleFiles(vehicles_dir);
   std::set<std::string> listed;
@@ -264,11 +269,18 @@ CatalogueLoad LoadVehicleCatalogue(const fs::path& vehicles_dir) {
       for (const fs::path& path : paths)
         Log::Warning(path.string() + ": not in " + order_file.string() +
                      ", so not in the game (add its id to its class's vehicles)");
+  if (problems.empty()) {
+    const CatalogueVehicle* display = load.catalogue.Find(display_id);
+    if (!display || display->on_show_only())
+      problems.push_back(order_file.string() + ": display: expected a listed vehicle with a " +
+                         "model for the turntable, found " + Quoted(display_id));
+  }
   if (!problems.empty()) {
     load.catalogue.vehicles.clear();
     return load;
   }
   load.catalogue.classes = std::move(classes);
+  load.catalogue.display = display_id;
   return load;
 }
 

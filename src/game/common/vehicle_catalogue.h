@@ -36,11 +36,11 @@ struct CatalogueVehicle {
 
 // One class of the garage: its tab and its vehicles.
 struct CatalogueClass {
-  std::string name;       // one of kVehicleClasses
+  std::string name;  // one of kVehicleClasses
   VehicleType vehicle_type = VehicleType::trucks;
-  std::string tab_label;  // the tab's text; empty for a class without a tab
-  std::string toggle;     // the tab's object name, which a return from a pull clicks
-  std::string select;     // the operation that chooses the class ("SelectClassGarden")
+  std::string tab_label;              // the tab's text; empty for a class without a tab
+  std::string toggle;                 // the tab's object name, which a return from a pull clicks
+  std::string select;                 // the operation that chooses the class ("SelectClassGarden")
   std::vector<std::string> vehicles;  // ids, in the order of the class's list
 
   bool has_tab() const { return !toggle.empty(); }
@@ -50,6 +50,7 @@ class VehicleCatalogue {
  public:
   std::vector<CatalogueClass> classes;     // in tab order
   std::vector<CatalogueVehicle> vehicles;  // class by class, each class's in list order
+  std::string display;  // the vehicle on the garage's turntable for a player who owns none
 
   const CatalogueVehicle* Find(std::string_view id) const;
   const CatalogueClass* FindClass(std::string_view class_name) const;
