@@ -2,6 +2,8 @@
 // are the ones every installation already stores, a broken order file or vehicle file is
 // refused with one line naming the file, and a vehicle added as data (a file and a line in the
 // order file) shows up in every list the game builds from it.
+#include "game/common/vehicle_catalogue.h"
+
 #include "content/scenes.h"
 #include "content/vehicle_builder.h"
 #include "engine/core/game_object.h"
@@ -14,7 +16,6 @@
 #include "game/career/garage_controller.h"
 #include "game/career/garage_menu_controller.h"
 #include "game/career/scene_controller.h"
-#include "game/common/vehicle_catalogue.h"
 
 #include "support/test_app.h"
 #include <gtest/gtest.h>
@@ -68,32 +69,60 @@ struct StoredVehicle {
   bool cloud;
 };
 constexpr StoredVehicle kStoredVehicles[] = {
-    {"DodgeRam", true, true},          {"Duramax_Dually", true, true},
-    {"FordF350", true, true},          {"DodgeRam_SS", true, true},
-    {"Duramax_Dually_SS", true, true}, {"FordF350_SS", true, true},
-    {"MidnightGambler", true, true},   {"HogWild", true, true},
-    {"twd_tbucket", true, true},       {"twd_tbucket_pw", true, true},
-    {"Chevy1979FWD", true, true},      {"Dodge1974FWD", true, true},
-    {"Ford1972FWD", true, true},       {"Peterbilt379", false, false},
-    {"KenworthK100", true, true},      {"MackSemi", true, true},
-    {"IH1066", true, true},            {"JD3650", true, true},
-    {"Ford8000", true, true},          {"PS_Xtreme", true, true},
-    {"PS_Remedy", true, true},         {"PS_Rocky", true, true},
-    {"JD7280", true, true},            {"Case275", true, true},
-    {"NH120", true, true},             {"LM_allison", true, false},
-    {"LM_v8", true, false},            {"LM_turbine", true, false},
-    {"LM_r3350", true, false},         {"UM_allison", true, true},
-    {"UM_v8", true, true},             {"UM_turbine", true, true},
-    {"UM_radial", true, true},         {"MM_allison", true, true},
-    {"MM_v8", true, true},             {"MM_turbine", true, true},
-    {"garden_blue", true, true},       {"garden_red", true, true},
+    {"DodgeRam", true, true},
+    {"Duramax_Dually", true, true},
+    {"FordF350", true, true},
+    {"DodgeRam_SS", true, true},
+    {"Duramax_Dually_SS", true, true},
+    {"FordF350_SS", true, true},
+    {"MidnightGambler", true, true},
+    {"HogWild", true, true},
+    {"twd_tbucket", true, true},
+    {"twd_tbucket_pw", true, true},
+    {"Chevy1979FWD", true, true},
+    {"Dodge1974FWD", true, true},
+    {"Ford1972FWD", true, true},
+    {"Peterbilt379", false, false},
+    {"KenworthK100", true, true},
+    {"MackSemi", true, true},
+    {"IH1066", true, true},
+    {"JD3650", true, true},
+    {"Ford8000", true, true},
+    {"PS_Xtreme", true, true},
+    {"PS_Remedy", true, true},
+    {"PS_Rocky", true, true},
+    {"JD7280", true, true},
+    {"Case275", true, true},
+    {"NH120", true, true},
+    {"LM_allison", true, false},
+    {"LM_v8", true, false},
+    {"LM_turbine", true, false},
+    {"LM_r3350", true, false},
+    {"UM_allison", true, true},
+    {"UM_v8", true, true},
+    {"UM_turbine", true, true},
+    {"UM_radial", true, true},
+    {"MM_allison", true, true},
+    {"MM_v8", true, true},
+    {"MM_turbine", true, true},
+    {"garden_blue", true, true},
+    {"garden_red", true, true},
     {"garden_green", true, true},
 };
 
 const char* const kRecordSuffixes[] = {
-    ":is_owned",           ":engine_level_1",      ":engine_level_2",      ":engine_level_3",
-    ":fi_level_1",         ":fi_level_2",          ":fi_level_3",          ":fuel_system_level_1",
-    ":fuel_system_level_2", ":fuel_system_level_3", ":other_level_1",       ":other_level_2",
+    ":is_owned",
+    ":engine_level_1",
+    ":engine_level_2",
+    ":engine_level_3",
+    ":fi_level_1",
+    ":fi_level_2",
+    ":fi_level_3",
+    ":fuel_system_level_1",
+    ":fuel_system_level_2",
+    ":fuel_system_level_3",
+    ":other_level_1",
+    ":other_level_2",
     ":other_level_3",
 };
 
@@ -187,10 +216,9 @@ TEST_F(CatalogueGarage, AVehicleAddedAsDataIsInEveryList) {
   std::vector<std::string> buttons;
   for (UIButton* button : list->GetComponentsInChildren<UIButton>(true))
     buttons.push_back(button->gameObject().name());
-  EXPECT_EQ(buttons, (std::vector<std::string>{"VehicleButton_garden_blue",
-                                               "VehicleButton_garden_red",
-                                               "VehicleButton_garden_green",
-                                               "VehicleButton_garden_yellow"}));
+  EXPECT_EQ(buttons, (std::vector<std::string>{
+                         "VehicleButton_garden_blue", "VehicleButton_garden_red",
+                         "VehicleButton_garden_green", "VehicleButton_garden_yellow"}));
   EXPECT_NE(GameObject::Find("garden_yellow_purchase_label"), nullptr) << "not owned: its price";
   ASSERT_TRUE(gmc_->purchase_labels.contains("garden_yellow"));
   EXPECT_EQ(gmc_->purchase_labels["garden_yellow"]->name(), "garden_yellow_purchase_label");
@@ -245,8 +273,8 @@ const BrokenCatalogue kBrokenCatalogues[] = {
      [](const fs::path& v) { Edit(v / "order.toml", R"("NH120"\])", R"("NH120", "JD7280"])"); },
      "order.toml", "class 8: vehicles: expected each vehicle listed once, found \"JD7280\""},
     {"an id unfit for a key",
-     [](const fs::path& v) { Edit(v / "order.toml", R"("NH120")", R"("NH 120")"); },
-     "order.toml", "class 8: vehicles: expected vehicle ids"},
+     [](const fs::path& v) { Edit(v / "order.toml", R"("NH120")", R"("NH 120")"); }, "order.toml",
+     "class 8: vehicles: expected vehicle ids"},
     {"a tab without its toggle",
      [](const fs::path& v) { Edit(v / "order.toml", R"(toggle = "MiniToggle"\n)", ""); },
      "order.toml", "class 10: toggle: expected both tab and toggle"},
