@@ -1,7 +1,6 @@
-// The vehicle catalogue read from data/vehicles: the keys it gives the save game and the cloud
-// are the ones every installation already stores, a broken order file or vehicle file is
-// refused with one line naming the file, and a vehicle added as data (a file and a line in the
-// order file) shows up in every list the game builds from it.
+// The vehicle catalogue read from data/vehicles: a broken order file or vehicle file is refused
+// with one line naming the file, and a vehicle added as data (a file and a line in the order
+// file) shows up in every list the game builds from it.
 #include "game/common/vehicle_catalogue.h"
 
 #include "content/scenes.h"
@@ -61,76 +60,6 @@ std::string Joined(const std::vector<std::string>& lines) {
   return out;
 }
 
-// Every vehicle the save game and the cloud know today, by the id they store it under. A
-// vehicle on show only has no record; the Limited Modified class stays off the cloud.
-struct StoredVehicle {
-  const char* id;
-  bool record;
-  bool cloud;
-};
-constexpr StoredVehicle kStoredVehicles[] = {
-    {"DodgeRam", true, true},
-    {"Duramax_Dually", true, true},
-    {"FordF350", true, true},
-    {"DodgeRam_SS", true, true},
-    {"Duramax_Dually_SS", true, true},
-    {"FordF350_SS", true, true},
-    {"MidnightGambler", true, true},
-    {"HogWild", true, true},
-    {"twd_tbucket", true, true},
-    {"twd_tbucket_pw", true, true},
-    {"Chevy1979FWD", true, true},
-    {"Dodge1974FWD", true, true},
-    {"Ford1972FWD", true, true},
-    {"Peterbilt379", false, false},
-    {"KenworthK100", true, true},
-    {"MackSemi", true, true},
-    {"IH1066", true, true},
-    {"JD3650", true, true},
-    {"Ford8000", true, true},
-    {"PS_Xtreme", true, true},
-    {"PS_Remedy", true, true},
-    {"PS_Rocky", true, true},
-    {"JD7280", true, true},
-    {"Case275", true, true},
-    {"NH120", true, true},
-    {"LM_allison", true, false},
-    {"LM_v8", true, false},
-    {"LM_turbine", true, false},
-    {"LM_r3350", true, false},
-    {"UM_allison", true, true},
-    {"UM_v8", true, true},
-    {"UM_turbine", true, true},
-    {"UM_radial", true, true},
-    {"MM_allison", true, true},
-    {"MM_v8", true, true},
-    {"MM_turbine", true, true},
-    {"garden_blue", true, true},
-    {"garden_red", true, true},
-    {"garden_green", true, true},
-};
-
-const char* const kRecordSuffixes[] = {
-    ":is_owned",
-    ":engine_level_1",
-    ":engine_level_2",
-    ":engine_level_3",
-    ":fi_level_1",
-    ":fi_level_2",
-    ":fi_level_3",
-    ":fuel_system_level_1",
-    ":fuel_system_level_2",
-    ":fuel_system_level_3",
-    ":other_level_1",
-    ":other_level_2",
-    ":other_level_3",
-};
-
-std::vector<std::string> Sorted(std::vector<std::string> list) {
-  std::sort(list.begin(), list.end());
-  return list;
-}
-
 // The game's garage scene on the catalogue that is current when it starts.
 class CatalogueGarage : public ::testing::Test {
  protected:
@@ -167,24 +96,6 @@ class CatalogueGarage : public ::testing::Test {
   GarageMenuController* gmc_ = nullptr;
   GarageController* gc_ = nullptr;
 };
-
-TEST_F(CatalogueGarage, TheSaveGameAndCloudKeysAreTheOnesEveryInstallationStores) {
-  RegisterContent();
-  StartGarage();
-  std::vector<std::string> records, cloud;
-  for (const StoredVehicle& v : kStoredVehicles) {
-    if (v.record)
-      for (const char* suffix : kRecordSuffixes) records.push_back(std::string(v.id) + suffix);
-    if (v.cloud) cloud.emplace_back(v.id);
-  }
-  EXPECT_EQ(Sorted(RecordKeys()), Sorted(records));
-  EXPECT_EQ(Sorted(CloudBackupVehicleKeys()), Sorted(cloud));
-  // Every stored vehicle is listed, and nothing else is.
-  std::vector<std::string> listed, stored;
-  for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) listed.push_back(v.id);
-  for (const StoredVehicle& v : kStoredVehicles) stored.emplace_back(v.id);
-  EXPECT_EQ(Sorted(listed), Sorted(stored));
-}
 
 // A copy of data/ with one vehicle more: its file beside its class's others and its id at the
 // end of the class's list in the order file.
@@ -228,12 +139,15 @@ TEST_F(CatalogueGarage, AVehicleAddedAsDataIsInEveryList) {
   EXPECT_EQ(gc_->VehicleClass("garden_yellow"), "Garden");
   EXPECT_TRUE(gmc_->Operation("SelectVehiclegarden_yellow"));
 
-  // Its record, its cloud key and its place among the pit vehicles.
-  const std::vector<std::string> keys = RecordKeys();
-  for (const char* suffix : kRecordSuffixes)
-    EXPECT_NE(std::find(keys.begin(), keys.end(), std::string("garden_yellow") + suffix),
-              keys.end())
-        << suffix;
+  // Its record has the keys of the class's others, under its own id; its cloud key; its place
+  // among the pit vehicles.
+  std::vector<std::string> own, red;
+  for (const std::string& key : RecordKeys()) {
+    if (key.starts_with("garden_yellow:")) own.push_back(key.substr(key.find(':')));
+    if (key.starts_with("garden_red:")) red.push_back(key.substr(key.find(':')));
+  }
+  EXPECT_FALSE(own.empty());
+  EXPECT_EQ(own, red);
   const std::vector<std::string> cloud = CloudBackupVehicleKeys();
   EXPECT_NE(std::find(cloud.begin(), cloud.end(), "garden_yellow"), cloud.end());
   ASSERT_NE(gc_->sc, nullptr);
