@@ -215,8 +215,8 @@ const BrokenCatalogue kBrokenCatalogues[] = {
      "Tractors/mini_modified/MM_v8.toml", "id: expected \"MM_v8\" (the file's name)"},
     {"a file of another class",
      [](const fs::path& v) {
-       Edit(v / "Tractors/mini_modified/MM_v8.toml", R"(class = "Mini Modified")",
-            R"(class = "Garden")");
+       Edit(v / "Tractors/mini_modified/MM_v8.toml", R"(id = "MM_v8")",
+            "id = \"MM_v8\"\nclass = \"Garden\"");
      },
      "Tractors/mini_modified/MM_v8.toml", "class: expected \"Mini Modified\""},
     {"a file without a name",

@@ -3,7 +3,8 @@
 // The vehicle catalogue: every class tab of the garage and every vehicle, read at start from
 // data/vehicles/. The order file (order.toml) lists the classes in the order of their tabs and
 // each class's vehicles in the order of its list; each vehicle's own file
-// (<class folder><id>.toml) gives its name, its forced induction and its fuel. Nothing in the
+// (<class folder><id>.toml) gives its name, its forced induction and its fuel; its class is
+// the one the order file lists it under (a file that says one must agree). Nothing in the
 // code names a vehicle: the garage's buttons, markers and operations, the save-game records,
 // the cloud keys and the pit vehicles are all built from this.
 
