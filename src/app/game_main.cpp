@@ -182,10 +182,11 @@ int RunGame(int argc, char** argv, const GameMainOptions& game) {
 
   RegisterContent();
   if (game.register_more) game.register_more();
-  // Without its catalogue the garage would open empty; the lines name the files to mend.
-  if (const std::vector<std::string>& problems = VehicleCatalogue::CurrentProblems();
-      !problems.empty()) {
-    for (const std::string& line : problems) std::fprintf(stderr, "%s\n", line.c_str());
+  // Without its catalogue the garage would open empty. The catalogue has logged one line per
+  // fault, each naming the file to mend.
+  if (!VehicleCatalogue::CurrentProblems().empty()) {
+    std::fprintf(stderr, "the vehicle catalogue in %s cannot be used; see the lines above\n",
+                 (ContentDir() / "vehicles").string().c_str());
     return 2;
   }
   if (*pull_option) SetDirectPull(pull);

@@ -537,7 +537,9 @@ void CrossCheck(const Reader& root, VehicleDescription& d, std::string_view expe
       root.Fail("id", "a vehicle of the catalogue with a model folder, found \"" + d.id + "\"");
     return;
   }
-  if (d.class_name != entry->class_name)
+  if (d.class_name.empty())
+    d.class_name = entry->class_name;
+  else if (d.class_name != entry->class_name)
     root.Fail("class",
               "\"" + std::string(entry->class_name) + "\", found \"" + d.class_name + "\"");
   const bool truck = entry->folder.starts_with("Trucks/");
@@ -631,7 +633,8 @@ std::optional<VehicleDescription> ParseVehicleDescription(std::string_view text,
   Reader root(&table, "", d.file, problems);
   d.id = root.Text("id");
   d.name = root.Text("name");
-  d.class_name = root.Text("class");
+  // The class is the one the order file lists the vehicle under; a file may still say it.
+  d.class_name = root.Text("class", std::string{});
   ReadBody(root, d);
   ReadTyres(root, d);
   ReadAxles(root, d);

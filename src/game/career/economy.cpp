@@ -1,8 +1,8 @@
 // The garage's economy: class prices, buying and selling vehicles, paying for upgrades, the
 // vehicle on display and the hand-over of the choice to the pull.
 //
-// A vehicle without a save-game record (one on show only: offered in the menu but without a
-// model) can be neither bought, sold, upgraded nor pulled: each of those is refused with nothing
+// A vehicle without a save-game record ("Peterbilt379", offered in the menu but without a model)
+// can be neither bought, sold, upgraded nor pulled: each of those is refused with nothing
 // changed, a log line and the message kVehicleNotAvailableMessage.
 
 #include "engine/core/game_object.h"

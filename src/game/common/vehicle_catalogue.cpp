@@ -1,9 +1,8 @@
 #include "game/common/vehicle_catalogue.h"
 
 #include "engine/core/log.h"
+#include "engine/platform/data_file.h"
 #include "engine/platform/paths.h"
-
-#include <toml++/toml.h>
 
 #include <algorithm>
 #include <map>
@@ -33,51 +32,46 @@ std::string Quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
-std::optional<toml::table> ParseFile(const fs::path& file, std::vector<std::string>& problems) {
-  try {
-    return toml::parse_file(file.string());
-  } catch (const toml::parse_error& error) {
-    std::ostringstream line;
-    line << file.string() << ": line " << error.source().begin.line << ": expected valid TOML ("
-         << error.description() << ")";
-    problems.push_back(line.str());
-  }
-  return std::nullopt;
+std::optional<DataValue> ParseFile(const fs::path& file, std::vector<std::string>& problems) {
+  std::string error;
+  std::optional<DataValue> root = ReadDataFile(file, error);
+  if (!root) problems.push_back(error);
+  return root;
 }
 
 // Text values of one table, each problem filed under the file and the key.
 class Fields {
  public:
-  Fields(const toml::table& table, std::string where, std::vector<std::string>& problems)
+  Fields(const DataValue& table, std::string where, std::vector<std::string>& problems)
       : table_(table), where_(std::move(where)), problems_(problems) {}
 
   std::optional<std::string> Text(std::string_view key, bool required) const {
-    const toml::node* node = table_.at_path(key).node();
+    const DataValue& node = table_.Get(key);
     if (!node) {
       if (required) Fault(key, "a text, missing");
       return std::nullopt;
     }
-    if (!node->is_string() || node->value_or(std::string_view{}).empty()) {
+    if (!node.IsText() || node.Text()->empty()) {
       Fault(key, "a text that is not empty");
       return std::nullopt;
     }
-    return std::string(node->value_or(std::string_view{}));
+    return node.Text();
   }
   bool Bool(std::string_view key, std::optional<bool> fallback) const {
-    const toml::node* node = table_.at_path(key).node();
+    const DataValue& node = table_.Get(key);
     if (!node && fallback) return *fallback;
-    if (!node || !node->is_boolean()) {
+    if (!node.IsBool()) {
       Fault(key, node ? "true or false" : "true or false, missing");
       return false;
     }
-    return node->value_or(false);
+    return *node.Bool();
   }
   void Fault(std::string_view key, std::string_view expected) const {
     problems_.push_back(where_ + std::string(key) + ": expected " + std::string(expected));
   }
 
  private:
-  const toml::table& table_;
+  const DataValue& table_;
   std::string where_;
   std::vector<std::string>& problems_;
 };
@@ -89,7 +83,7 @@ const VehicleClass* GameClass(std::string_view name) {
 }
 
 // The classes of the order file, in its order, with their vehicle ids.
-std::vector<CatalogueClass> ReadOrder(const fs::path& order_file,
+std::vector<CatalogueClass> ReadOrder(const fs::path& order_file, std::string& display,
                                       std::vector<std::string>& problems) {
   std::vector<CatalogueClass> classes;
   if (!fs::is_regular_file(order_file)) {
@@ -97,16 +91,18 @@ std::vector<CatalogueClass> ReadOrder(const fs::path& order_file,
                        ": missing (it lists the garage's classes and their vehicles)");
     return classes;
   }
-  const std::optional<toml::table> root = ParseFile(order_file, problems);
+  const std::optional<DataValue> root = ParseFile(order_file, problems);
   if (!root) return classes;
-  const toml::array* list = root->get_as<toml::array>("class");
-  if (!list || !list->is_array_of_tables() || list->empty()) {
+  display = Fields(*root, order_file.string() + ": ", problems).Text("display", true).value_or("");
+  const std::vector<DataValue>& list = root->Get("class").Items();
+  if (list.empty() || !std::all_of(list.begin(), list.end(),
+                                   [](const DataValue& item) { return item.IsTable(); })) {
     problems.push_back(order_file.string() + ": class: expected [[class]] tables, one per class");
     return classes;
   }
   std::set<std::string> ids, toggles, selects;
-  for (size_t i = 0; i < list->size(); ++i) {
-    const toml::table& table = *list->get(i)->as_table();
+  for (size_t i = 0; i < list.size(); ++i) {
+    const DataValue& table = list[i];
     const std::string where = order_file.string() + ": class " + std::to_string(i + 1) + ": ";
     Fields fields(table, where, problems);
     CatalogueClass c;
@@ -130,13 +126,13 @@ std::vector<CatalogueClass> ReadOrder(const fs::path& order_file,
     c.select = fields.Text("select", true).value_or("");
     if (!c.select.empty() && !selects.insert(c.select).second)
       fields.Fault("select", "an operation name no other class has");
-    const toml::array* vehicles = table.get_as<toml::array>("vehicles");
-    if (!vehicles || vehicles->empty()) {
+    const std::vector<DataValue>& vehicles = table.Get("vehicles").Items();
+    if (vehicles.empty()) {
       fields.Fault("vehicles", "an array of one or more vehicle ids");
     } else {
-      for (const toml::node& node : *vehicles) {
-        const std::string id(node.value_or(std::string_view{}));
-        if (!node.is_string() || !IsVehicleId(id)) {
+      for (const DataValue& node : vehicles) {
+        const std::string id = node.Text().value_or("");
+        if (!IsVehicleId(id)) {
           fields.Fault("vehicles", "vehicle ids of letters, digits and _");
         } else if (!ids.insert(id).second) {
           fields.Fault("vehicles", "each vehicle listed once, found " + Quoted(id) + " again");
@@ -147,6 +143,8 @@ std::vector<CatalogueClass> ReadOrder(const fs::path& order_file,
     }
     classes.push_back(std::move(c));
   }
+  // A class whose table is faulty is missing too; saying so again would only repeat it.
+  if (!problems.empty()) return classes;
   for (const VehicleClass& game_class : kVehicleClasses)
     if (std::none_of(classes.begin(), classes.end(),
                      [&](const CatalogueClass& c) { return c.name == game_class.name; }))
@@ -173,7 +171,7 @@ std::map<std::string, std::vector<fs::path>> VehicleFiles(const fs::path& vehicl
 std::optional<CatalogueVehicle> ReadVehicle(const fs::path& file, const CatalogueClass& c,
                                             std::vector<std::string>& problems) {
   const size_t before = problems.size();
-  const std::optional<toml::table> root = ParseFile(file, problems);
+  const std::optional<DataValue> root = ParseFile(file, problems);
   if (!root) return std::nullopt;
   Fields fields(*root, file.string() + ": ", problems);
   CatalogueVehicle v;
@@ -184,15 +182,16 @@ std::optional<CatalogueVehicle> ReadVehicle(const fs::path& file, const Catalogu
   v.display_name = fields.Text("name", true).value_or("");
   v.class_name = c.name;
   if (const std::optional<std::string> own = fields.Text("class", false); own && *own != c.name)
-    fields.Fault("class", Quoted(c.name) + " (the class order.toml lists it under), found " +
-                              Quoted(*own));
+    fields.Fault("class",
+                 Quoted(c.name) + " (the class order.toml lists it under), found " + Quoted(*own));
   const bool on_show_only = fields.Bool("on_show_only", false);
   if (!on_show_only)
     if (const VehicleClass* game_class = GameClass(c.name)) v.folder = game_class->folder;
   v.has_turbo = fields.Bool("boost.has_turbo", std::nullopt);
   v.has_supercharger = fields.Bool("boost.has_supercharger", std::nullopt);
   v.fuel = fields.Text("engine.fuel", true).value_or("");
-  if (!v.fuel.empty() && std::find(std::begin(kFuels), std::end(kFuels), v.fuel) == std::end(kFuels))
+  if (!v.fuel.empty() &&
+      std::find(std::begin(kFuels), std::end(kFuels), v.fuel) == std::end(kFuels))
     fields.Fault("engine.fuel",
                  "one of \"diesel\" \"alcohol\" \"turbine\", found " + Quoted(v.fuel));
   if (problems.size() != before) return std::nullopt;
@@ -226,7 +225,8 @@ CatalogueLoad LoadVehicleCatalogue(const fs::path& vehicles_dir) {
   CatalogueLoad load;
   std::vector<std::string>& problems = load.problems;
   const fs::path order_file = vehicles_dir / kVehicleOrderFile;
-  std::vector<CatalogueClass> classes = ReadOrder(order_file, problems);
+  std::string display_id;
+  std::vector<CatalogueClass> classes = ReadOrder(order_file, display_id, problems);
   if (!problems.empty()) return load;
   const std::map<std::string, std::vector<fs::path>> files = VehicleFiles(vehicles_dir);
   std::set<std::string> listed;
@@ -264,11 +264,18 @@ CatalogueLoad LoadVehicleCatalogue(const fs::path& vehicles_dir) {
       for (const fs::path& path : paths)
         Log::Warning(path.string() + ": not in " + order_file.string() +
                      ", so not in the game (add its id to its class's vehicles)");
+  if (problems.empty()) {
+    const CatalogueVehicle* display = load.catalogue.Find(display_id);
+    if (!display || display->on_show_only())
+      problems.push_back(order_file.string() + ": display: expected a listed vehicle with a " +
+                         "model for the turntable, found " + Quoted(display_id));
+  }
   if (!problems.empty()) {
     load.catalogue.vehicles.clear();
     return load;
   }
   load.catalogue.classes = std::move(classes);
+  load.catalogue.display = display_id;
   return load;
 }
 

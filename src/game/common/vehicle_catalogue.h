@@ -3,7 +3,8 @@
 // The vehicle catalogue: every class tab of the garage and every vehicle, read at start from
 // data/vehicles/. The order file (order.toml) lists the classes in the order of their tabs and
 // each class's vehicles in the order of its list; each vehicle's own file
-// (<class folder><id>.toml) gives its name, its forced induction and its fuel. Nothing in the
+// (<class folder><id>.toml) gives its name, its forced induction and its fuel; its class is
+// the one the order file lists it under (a file that says one must agree). Nothing in the
 // code names a vehicle: the garage's buttons, markers and operations, the save-game records,
 // the cloud keys and the pit vehicles are all built from this.
 
@@ -36,11 +37,11 @@ struct CatalogueVehicle {
 
 // One class of the garage: its tab and its vehicles.
 struct CatalogueClass {
-  std::string name;       // one of kVehicleClasses
+  std::string name;  // one of kVehicleClasses
   VehicleType vehicle_type = VehicleType::trucks;
-  std::string tab_label;  // the tab's text; empty for a class without a tab
-  std::string toggle;     // the tab's object name, which a return from a pull clicks
-  std::string select;     // the operation that chooses the class ("SelectClassGarden")
+  std::string tab_label;              // the tab's text; empty for a class without a tab
+  std::string toggle;                 // the tab's object name, which a return from a pull clicks
+  std::string select;                 // the operation that chooses the class ("SelectClassGarden")
   std::vector<std::string> vehicles;  // ids, in the order of the class's list
 
   bool has_tab() const { return !toggle.empty(); }
@@ -50,6 +51,7 @@ class VehicleCatalogue {
  public:
   std::vector<CatalogueClass> classes;     // in tab order
   std::vector<CatalogueVehicle> vehicles;  // class by class, each class's in list order
+  std::string display;  // the vehicle on the garage's turntable for a player who owns none
 
   const CatalogueVehicle* Find(std::string_view id) const;
   const CatalogueClass* FindClass(std::string_view class_name) const;

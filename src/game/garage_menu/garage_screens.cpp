@@ -358,13 +358,13 @@ void GarageScreens::FollowUpgrades() {
 }
 
 // A garage is never empty: until the player picks a vehicle, one of theirs stands on the
-// turntable, or a Super Farm tractor for a new player.
+// turntable, or the catalogue's display vehicle for a new player.
 void GarageScreens::ShowSomethingOnDisplay() {
   if (frames_ != 3) return;
   GarageMenuController* m = gmc.get();
   GarageController* gc = m ? m->gc.get() : nullptr;
   if (!gc || gc->vehicle_on_display || !gc->chosen_vehicle.empty()) return;
-  std::string shown = "IH1066";
+  std::string shown = VehicleCatalogue::Current().display;
   for (const VehicleStats& vs : gc->vehicle_stats)
     if (vs.is_owned) {
       shown = vs.name;
