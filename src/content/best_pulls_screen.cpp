@@ -5,7 +5,9 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
+#include "engine/platform/paths.h"
 #include "engine/ui/palette.h"
+#include "engine/ui/screen_layout.h"
 #include "engine/ui/widgets.h"
 #include "game/common/format.h"
 #include "game/replay/ghost.h"
@@ -20,12 +22,8 @@ namespace fp {
 namespace {
 
 namespace pal = palette;
-using Anchor = UIWidget::Anchor;
 
-constexpr int kRows = 6;
-constexpr float kLeft = 360, kTop = 110, kWidth = 1200;
-constexpr float kRowTop = kTop + 190, kRowHeight = 84;
-constexpr int kDepth = -40;  // over every garage screen
+constexpr int kRows = 6;  // a page of the layout's rows
 
 std::string Date(int64_t seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
@@ -36,6 +34,7 @@ std::string Date(int64_t seconds) {
   return text;
 }
 
+// The screen is laid out in data/ui/best_pulls.toml.
 // Runs the screen: fills a page of rows from the store when it opens, pages on, opens a
 // replay, and keeps the garage's own screens out of reach while it is up.
 class BestPulls : public Component {
@@ -139,18 +138,6 @@ class BestPulls : public Component {
   }
 };
 
-UIButton* Button(GameObject& parent, const char* name, Rect rect, const char* text,
-                 std::function<void()> on_click, Color fill = pal::kButton) {
-  auto* button = AddWidget<UIButton>(parent, name, rect);
-  pal::StyleButton(*button, fill);
-  button->style.size = 32;
-  button->anchor = Anchor::center;
-  button->label = text;
-  button->depth = kDepth - 1;
-  button->onClick = std::move(on_click);
-  return button;
-}
-
 }  // namespace
 
 void AddBestPullsScreen(GameObject& menu, GarageScreens& screens) {
@@ -159,81 +146,46 @@ void AddBestPullsScreen(GameObject& menu, GarageScreens& screens) {
   auto* best = root->AddComponent<BestPulls>();
   best->screens = &screens;
   Ref<BestPulls> b(best);
-
-  GameObject* window = scene.CreateGameObject("BestPullsScreen", &root->transform());
-  best->window = window;
-  auto* panel = AddWidget<UIPanel>(*window, "BestPullsPanel", {kLeft, kTop, kWidth, 880});
-  pal::StylePanel(*panel);
-  panel->anchor = Anchor::center;
-  panel->depth = kDepth;
-  auto* title = AddWidget<UILabel>(*window, "BestPullsTitle", {kLeft, kTop + 24, kWidth, 70});
-  title->anchor = Anchor::center;
-  title->style = pal::Text(pal::kTitle, pal::kAccent, TextAlign::center, true);
-  title->text = "BEST PULLS";
-  title->depth = kDepth - 1;
-  auto* hint = AddWidget<UILabel>(*window, "BestPullsHint", {kLeft, kTop + 100, kWidth, 50});
-  hint->anchor = Anchor::center;
-  hint->style = pal::Text(pal::kSmall, pal::kTextDim, TextAlign::center, false);
-  hint->text = "Your longest pull with each vehicle at each level";
-  hint->depth = kDepth - 1;
-
-  for (int i = 0; i < kRows; ++i) {
-    const float y = kRowTop + kRowHeight * static_cast<float>(i);
-    auto* row = AddWidget<UILabel>(*window, "BestPullRow" + std::to_string(i + 1),
-                                   {kLeft + 50, y, kWidth - 330, kRowHeight - 10});
-    row->anchor = Anchor::center;
-    row->style = pal::Text(34, pal::kText, TextAlign::left, true);
-    row->depth = kDepth - 1;
-    best->rows[static_cast<size_t>(i)] = row;
-    best->buttons[static_cast<size_t>(i)] =
-        Button(*window, ("BestPullReplay" + std::to_string(i + 1)).c_str(),
-               {kLeft + kWidth - 270, y + 4, 220, kRowHeight - 18}, "REPLAY", [b, i] {
-                 if (b) b->Play(i);
-               });
-  }
-  auto* empty = AddWidget<UILabel>(*window, "BestPullsEmpty", {kLeft, kRowTop + 200, kWidth, 80});
-  empty->anchor = Anchor::center;
-  empty->style = pal::Text(pal::kBody, pal::kTextDim, TextAlign::center, false);
-  empty->text = "No pulls recorded yet: every pull you make is kept here.";
-  empty->depth = kDepth - 1;
-  best->empty_label = empty;
-
-  const float bottom = kTop + 880 - 40 - 96;
-  Button(*window, "BestPullsPrev", {kLeft + 40, bottom, 110, 96}, "<", [b] {
+  ScreenOperations operations;
+  operations["OpenBestPulls"] = [b] {
+    if (b) b->Open();
+  };
+  operations["CloseBestPulls"] = [b] {
+    if (b) b->Close();
+  };
+  operations["PreviousBestPulls"] = [b] {
     if (b) b->Page(-1);
-  });
-  auto* page = AddWidget<UILabel>(*window, "BestPullsPage", {kLeft + 160, bottom, 260, 96});
-  page->anchor = Anchor::center;
-  page->style = pal::Text(pal::kSmall, pal::kText, TextAlign::center, true);
-  page->depth = kDepth - 1;
-  best->page_label = page;
-  Button(*window, "BestPullsNext", {kLeft + 430, bottom, 110, 96}, ">", [b] {
+  };
+  operations["NextBestPulls"] = [b] {
     if (b) b->Page(1);
-  });
-  best->ghost_button =
-      Button(*window, "GhostToggle", {kLeft + 570, bottom, 380, 96}, "GHOST OF BEST: ON", [b] {
-        if (b) b->ToggleGhost();
-      });
-  Button(
-      *window, "BestPullsClose", {kLeft + 970, bottom, 190, 96}, "CLOSE",
-      [b] {
-        if (b) b->Close();
-      },
-      pal::kDanger);
-  window->SetActive(false);
-
-  // The way in: under the career card, which sits beside the main menu.
-  if (screens.career && screens.career->content) {
-    auto* open =
-        AddWidget<UIButton>(*screens.career->content, "BestPullsButton", {1400, 466, 480, 82});
-    pal::StyleButton(*open);
-    open->anchor = Anchor::right;
-    open->style.size = 30;
-    open->label = "BEST PULLS";
-    open->onClick = [b] {
-      if (b) b->Open();
+  };
+  operations["ToggleGhost"] = [b] {
+    if (b) b->ToggleGhost();
+  };
+  for (int i = 0; i < kRows; ++i)
+    operations["PlayBestPull" + std::to_string(i + 1)] = [b, i] {
+      if (b) b->Play(i);
     };
+
+  const ScreenLayout layout = LoadScreenLayout(ContentDir() / "ui" / "best_pulls.toml");
+  CheckOperations(layout, operations);
+  // The way in stands under the career card; the rest is the screen's own.
+  std::vector<WidgetSpec> own, way_in;
+  for (const WidgetSpec& spec : layout.widgets)
+    (spec.name == "BestPullsButton" ? way_in : own).push_back(spec);
+  BuiltWidgets made(layout.file);
+  BuildWidgets(own, *root, operations, layout.file, made);
+  best->window = &made.Object("BestPullsScreen");
+  for (int i = 0; i < kRows; ++i) {
+    const std::string n = std::to_string(i + 1);
+    best->rows[static_cast<size_t>(i)] = &made.Get<UILabel>("BestPullRow" + n);
+    best->buttons[static_cast<size_t>(i)] = &made.Get<UIButton>("BestPullReplay" + n);
   }
+  best->empty_label = &made.Get<UILabel>("BestPullsEmpty");
+  best->page_label = &made.Get<UILabel>("BestPullsPage");
+  best->ghost_button = &made.Get<UIButton>("GhostToggle");
+  if (screens.career && screens.career->content)
+    BuildWidgets(way_in, *screens.career->content, operations, layout.file, made);
 }
 
 }  // namespace fp

@@ -284,8 +284,9 @@ class Parser {
       copy.rect.x += step.x * static_cast<float>(i);
       copy.rect.y += step.y * static_cast<float>(i);
       if (!texts.empty()) copy.text = texts[static_cast<size_t>(i)];
-      if (const size_t at = copy.name.find("{n}"); at != std::string::npos)
-        copy.name.replace(at, 3, std::to_string(i + 1));
+      for (std::string* numbered : {&copy.name, &copy.click})
+        if (const size_t at = numbered->find("{n}"); at != std::string::npos)
+          numbered->replace(at, 3, std::to_string(i + 1));
       out.push_back(std::move(copy));
     }
   }

@@ -37,8 +37,10 @@ class GameObject;
 //
 // A widget goes under the last widget of its screen named by `parent`, else under the screen's
 // content. `repeat = N` with `step = [dx, dy]` makes N copies, each moved on by the step, with
-// `texts` (N of them) in place of `text`; "{n}" in a repeated name is the copy's number from 1.
-// A file's [defaults] table may set the `effect` colour of every text in it.
+// `texts` (N of them) in place of `text`; "{n}" in a repeated name or click is the copy's
+// number from 1.
+// A file's [defaults] table may set the `effect` colour of every text in it. (Keys after a
+// [table] header belong to that table, so a file's own `widget = [...]` comes before any.)
 
 // A bad layout file: the message names the file and line, the widget and the key.
 class ScreenLayoutError : public std::runtime_error {
