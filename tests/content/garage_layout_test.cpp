@@ -11,6 +11,7 @@
 #include "engine/platform/paths.h"
 #include "engine/ui/screen_layout.h"
 #include "engine/ui/widgets.h"
+#include "game/garage_menu/best_pulls.h"
 
 #include "support/test_app.h"
 #include <gtest/gtest.h>
@@ -141,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, GarageLayout,
                                   std::to_string(shape.param.height);
                          });
 
-// Every layout file reads; the garage's names only operations the garage has, and every button
+// Every layout file reads; the garage's and the best pulls screen's name only operations the
+// garage has, and every button
 // of its screens, as the file places it, lies in the 1920x1080 frame.
 TEST(GarageLayoutFiles, EveryFileReadsAndEveryClickIsAnOperationOfTheGame) {
   RegisterContent();
@@ -159,6 +161,10 @@ TEST(GarageLayoutFiles, EveryFileReadsAndEveryClickIsAnOperationOfTheGame) {
   EXPECT_GT(files, 1) << "the garage's and the track's layouts";
   const ScreenLayout layout = LoadScreenLayout(ContentDir() / "ui" / "garage.toml");
   EXPECT_NO_THROW(CheckOperations(layout, operations));
+  GameObject* best = GameObject::Find("BestPulls");
+  ASSERT_NE(best, nullptr);
+  EXPECT_NO_THROW(CheckOperations(LoadScreenLayout(ContentDir() / "ui" / "best_pulls.toml"),
+                                  best->GetComponent<BestPulls>()->Operations()));
   ASSERT_FALSE(layout.screens.empty());
   for (const ScreenSpec& screen : layout.screens)
     for (const WidgetSpec& w : screen.widgets) {
