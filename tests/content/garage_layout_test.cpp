@@ -143,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, GarageLayout,
                          });
 
 // Every layout file reads; the garage's and the best pulls screen's name only operations the
-// garage has, and every button
-// of its screens, as the file places it, lies in the 1920x1080 frame.
+// garage has, and every button of the garage's screens, as the file places it, lies in the
+// 1920x1080 frame.
 TEST(GarageLayoutFiles, EveryFileReadsAndEveryClickIsAnOperationOfTheGame) {
   RegisterContent();
   test::HeadlessApp app([](Scene&) {}, 3);
