@@ -7,6 +7,7 @@
 #include "engine/ui/screen_layout.h"
 #include "engine/ui/widgets.h"
 #include "game/presentation/dashboard.h"
+#include "game/presentation/pull_cards.h"
 #include "game/presentation/pull_cluster.h"
 #include "game/pull/controller.h"
 #include "game/pull/pause_menu.h"
@@ -28,38 +29,6 @@ namespace {
 
 namespace pal = palette;
 using Anchor = UIWidget::Anchor;
-
-// Shows a slider's setting as a percentage beside its caption.
-class SliderReadout : public Component {
- public:
-  Ref<UISlider> slider;
-  Ref<UILabel> label;
-  void LateUpdate() override {
-    if (!slider || !label) return;
-    label->text =
-        std::to_string(static_cast<int>(std::lround(slider->normalizedValue() * 100))) + "%";
-  }
-};
-
-// Lays a light strip under the results row written in the player's colour (blue text), so the
-// player's own place stands out; the other rows sit on dark strips.
-class ResultsRows : public Component {
- public:
-  std::array<Ref<UILabel>, 6> rows;
-  std::array<Ref<UILabel>, 6> places;
-  std::array<Ref<UIPanel>, 6> strips;
-  void LateUpdate() override {
-    for (size_t i = 0; i < rows.size(); ++i) {
-      if (!rows[i] || !strips[i]) continue;
-      const Color c = rows[i]->style.color;
-      const bool players = c.b > 0.5f && c.r < 0.5f && c.g < 0.5f;
-      strips[i]->background = players ? pal::kHighlight : pal::kPanelLight;
-      // Amber on the light strip would be lost; the place goes dark there.
-      if (places[i]) places[i]->style.color = players ? pal::kPanel : pal::kAccent;
-      if (places[i]) places[i]->style.shadow = !players;
-    }
-  }
-};
 
 // A card of the layout under `object`: its frame, `on_frame` (for the components that run it),
 // then its widgets. A card hidden at start is hidden before its widgets are made, so they wake
