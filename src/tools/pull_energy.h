@@ -44,10 +44,10 @@ class EnergyLedger : public Component {
   double Kinetic() const;  // J
   bool started_ = false;
   double kinetic_at_start_ = 0, height_at_start_ = 0;
-  double engine_at_start_[3] = {0, 0, 0};              // engine, braking, clutch, J
+  double engine_at_start_[3] = {0, 0, 0};                     // engine, braking, clutch, J
   std::vector<double> friction_at_start_, rolling_at_start_;  // J, per wheel
-  std::vector<float> spin_;                                  // each wheel's spin last step, rad/s
-  double tyre_slip_ = 0, sled_ = 0;                          // J
+  std::vector<float> spin_;                                   // each wheel's spin last step, rad/s
+  double tyre_slip_ = 0, sled_ = 0;                           // J
 };
 
 }  // namespace fp

@@ -280,8 +280,9 @@ class GovernorWatch : public Component {
 
 // Every kind of engine holds in its governor's band at full throttle, free in neutral and
 // through a pull whose tyres spin, without a swing from one step to the next (the timed cut
-// this replaced surged on 7 to 18 % of the steps). Each stretch on the governor is judged
-// from its fifth step on: before, the engine runs up into the band.
+// this replaced surged on 7 to 18 % of the steps), and the pull is not ended as a lifted foot.
+// Each stretch on the governor is judged from its fifth step on: before, the engine runs up
+// into the band.
 TEST(PullPhysics, EveryKindOfEngineHoldsInItsGovernorsBandWithoutSurging) {
   struct Case {
     const char* vehicle;  // the kind's engine
@@ -322,6 +323,10 @@ TEST(PullPhysics, EveryKindOfEngineHoldsInItsGovernorsBandWithoutSurging) {
       }
       EXPECT_GT(judged, 50) << what << ": the governor hardly metered the fuel";
       EXPECT_LE(flips, judged / 100) << what << ": the speed surges";
+      // Seconds on the governor are not a lifted foot: the let-off test reads the pedal.
+      if (!free_rev) {
+        EXPECT_NE(result.pulls.front().end, kEndLifted) << what;
+      }
     }
   }
 }
