@@ -41,8 +41,10 @@ double EnergyLedger::Kinetic() const {
   const double engine_inertia = d->engineInertia * d->powerMultiplier * d->externalMultiplier;
   k += 0.5 * engine_inertia * d->engineAngularVelo * d->engineAngularVelo;
   for (const Wheel* wheel : gameObject().GetComponentsInChildren<Wheel>())
-    k += 0.5 * wheel->totalRotationalInertia * wheel->angularVelocity * wheel->angularVelocity;
-  return k;
+    k += 0.5 * wheel->rotationalInertia * wheel->angularVelocity * wheel->angularVelocity;
+  // The shafts turn with the drive side, which the drivetrain integrates at the wheels' speed.
+  const double shafts = d->drivetrainInertia * d->powerMultiplier * d->externalMultiplier;
+  return k + 0.5 * shafts * d->differentialSpeed * d->differentialSpeed;
 }
 
 void EnergyLedger::FixedUpdate() {

@@ -389,9 +389,8 @@ TEST(PullPhysics, EnergyFlowsFromTheEngineToTheSledAndNothingIsGainedOnTheWay) {
 
 // The whole pull's account, loss by loss, closes: the engine's work is the clutch's slip, the
 // spin's friction and rolling, the tyres' slip, the sled's work and the energy the vehicle
-// gained, to within what taking each work over a step leaves (a few tenths of a per cent;
-// the Mini Modified, which ends its pull with its wheels spinning hard, 2.3 %). No loss is a
-// gain, and one vehicle a class.
+// gained, to within what taking each work over a step and the body's other forces leave
+// (0.2 to 1.1 % of the engine's work). No loss is a gain, and one vehicle a class.
 TEST(PullPhysics, TheEnergyAccountOfAPullClosesLossByLoss) {
   const char* const vehicles[] = {"IH1066",      "PS_Rocky",     "JD7280",          "LM_allison",
                                   "UM_allison",  "MM_v8",        "garden_red",      "FordF350",
@@ -406,7 +405,7 @@ TEST(PullPhysics, TheEnergyAccountOfAPullClosesLossByLoss) {
     EXPECT_GT(e.sled, 0.3 * e.engine) << vehicle << ": the sled takes the larger part";
     for (const double loss : {e.clutch_slip, e.friction, e.rolling, e.tyre_slip})
       EXPECT_GE(loss, 0) << vehicle << ": a loss that gives energy, " << EnergyJson(e);
-    EXPECT_LT(std::fabs(e.unexplained), 0.03 * e.engine) << vehicle << ": " << EnergyJson(e);
+    EXPECT_LT(std::fabs(e.unexplained), 0.02 * e.engine) << vehicle << ": " << EnergyJson(e);
   }
 }
 
