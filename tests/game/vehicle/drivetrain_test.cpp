@@ -515,6 +515,38 @@ TEST(EngineStep, GovernedEngineHoldsInItsBandWithoutSurgingAndLeavesThePedal) {
   }
 }
 
+// A free engine's spin is its whole account: what its torque did, less what the lifted foot's
+// braking took and plus what the hold at idle gave, is the change of its kinetic energy,
+// through a run up onto the governor, a lifted foot and the fall back to idle.
+TEST(EngineStep, AFreeEnginesWorkAndBrakingAreItsChangeOfSpinEnergy) {
+  struct Phase {
+    float throttle;
+    int steps;
+  };
+  const Phase phases[] = {{1, 60}, {0, 40}, {0.5f, 20}};
+  DrivetrainVehicle v([](Drivetrain& d) { d.revLimiter = true; });
+  v.Step();
+  v.SetEngineSpeed(1500);
+  const double inertia = v.dt->engineInertia;
+  auto spin_energy = [&] {
+    return 0.5 * inertia * v.dt->engineAngularVelo * v.dt->engineAngularVelo;
+  };
+  const double start = spin_energy();
+  const double work_before = v.dt->engineWork, braking_before = v.dt->engineBrakeWork;
+  for (const Phase& p : phases) {
+    for (int i = 0; i < p.steps; ++i) {
+      v.dt->throttle = p.throttle;
+      v.Step();
+    }
+  }
+  const double work = v.dt->engineWork - work_before;
+  const double braking = v.dt->engineBrakeWork - braking_before;
+  EXPECT_GT(work, 0);
+  EXPECT_GT(braking, 0) << "the lifted foot took energy";
+  EXPECT_NEAR(work - braking, spin_energy() - start, 1e-3 * work);
+  EXPECT_EQ(v.dt->clutchSlipWork, 0) << "no clutch in neutral";
+}
+
 TEST(EngineStep, FuelGateNeedsOneTankThatIsNotEmptyAndDrawsWhatTheEngineBurns) {
   struct Case {
     const char* what;
