@@ -6,6 +6,10 @@
 #include "content/browser_notice.h"
 #include "content/garage_screens.h"
 #include "content/scenes.h"
+#include "content/showroom.h"
+#include "content/vehicle_builder.h"
+#include "content/vehicle_description.h"
+#include "content/vehicle_model_kit.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
@@ -16,6 +20,7 @@
 #include "engine/platform/prefs.h"
 #include "engine/platform/settings.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/widgets.h"
 #include "game/career/garage_controller.h"
@@ -39,6 +44,14 @@ constexpr float kFrame = 1.0f / 30;
 
 GameObject* Active(std::string_view name) {
   return GameObject::Find(name);
+}
+
+GameObject* FindBelow(GameObject& root, std::string_view name) {
+  for (Transform* child : root.transform().children()) {
+    if (child->gameObject().name() == name) return &child->gameObject();
+    if (GameObject* found = FindBelow(child->gameObject(), name)) return found;
+  }
+  return nullptr;
 }
 
 class GarageScene : public ::testing::Test {
@@ -399,10 +412,50 @@ TEST_F(GarageScene, PowerplantIsListedButCannotBeBought) {
   EXPECT_EQ(gmc_->purchase_price->text, "$120,000");
   EXPECT_TRUE(Seen(kVehicleUnavailableText));
   EXPECT_EQ(Active("BuyButton"), nullptr) << "nothing to buy";
-  EXPECT_EQ(gc_->vehicle_on_display.get(), before) << "the last model stays on display";
+  ASSERT_NE(gc_->vehicle_on_display.get(), nullptr);
+  EXPECT_NE(gc_->vehicle_on_display.get(), before) << "its own model, not the last one";
+  EXPECT_EQ(gc_->vehicle_on_display->name(), "Peterbilt379");
+  EXPECT_EQ(gc_->GetVehicleStats("Peterbilt379"), nullptr) << "shown, still without a record";
   const int32_t money = gc_->player_money;
   gmc_->PurchaseVehicle();
   EXPECT_EQ(gc_->player_money, money);
+}
+
+// Picked one after another, every vehicle of the catalogue stands on the turntable in a model
+// built from its own description (its paint, its driver's seat), alone on the spot.
+TEST_F(GarageScene, EveryVehicleOfTheCataloguePutsItsOwnModelOnTheTurntable) {
+  std::string previous;
+  for (const CatalogueVehicle& vehicle : kVehicleCatalogue) {
+    const std::string id(vehicle.id);
+    SCOPED_TRACE(id + " after " + previous);
+    gmc_->SelectVehicle(id);
+    app_->RunFrames(1);
+    GameObject* shown = gc_->vehicle_on_display.get();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->name(), id);
+    const std::shared_ptr<const VehicleDescription> d =
+        vehicle.folder.empty() ? ShowroomDescription(id) : RegisteredDescription(id);
+    ASSERT_NE(d, nullptr) << "no description to build the model from";
+
+    const MaterialRef paint = model_kit::Paint(d->model.paint);
+    bool painted = false;
+    for (const MeshRenderer* r : shown->GetComponentsInChildren<MeshRenderer>())
+      painted = painted || r->material == paint;
+    EXPECT_TRUE(painted) << "the model wears the description's paint";
+    GameObject* driver = FindBelow(*shown, "Driver");
+    ASSERT_NE(driver, nullptr);
+    EXPECT_LT(
+        glm::distance(shown->transform().InverseTransformPoint(driver->transform().position()),
+                      d->effects.driver),
+        1e-3f)
+        << "the driver sits where the description seats him";
+
+    int on_spot = 0;
+    for (GameObject* car : GameObject::FindGameObjectsWithTag("Car"))
+      on_spot += glm::distance(car->transform().position(), kDisplaySpot) < 1.0f;
+    EXPECT_EQ(on_spot, 1) << "the previous model is gone";
+    previous = id;
+  }
 }
 
 TEST_F(GarageScene, ALimitedModifiedPullComesBackToItsListWithoutATab) {
