@@ -35,10 +35,13 @@ struct ShowCase {
 };
 
 const ShowCase kCases[] = {
-    {"Registers", "ShowPony.toml", "id = \"ShowPony\"\nbased_on = \"MackSemi\"\n" + std::string(kGoodModel), ""},
-    {"UnknownChassis", "ShowPony.toml", "id = \"ShowPony\"\nbased_on = \"NoSuchTruck\"\n" + std::string(kGoodModel),
+    {"Registers", "ShowPony.toml",
+     "id = \"ShowPony\"\nbased_on = \"MackSemi\"\n" + std::string(kGoodModel), ""},
+    {"UnknownChassis", "ShowPony.toml",
+     "id = \"ShowPony\"\nbased_on = \"NoSuchTruck\"\n" + std::string(kGoodModel),
      "ShowPony.toml: based_on: expected the id of a registered vehicle, not \"NoSuchTruck\""},
-    {"IdUnlikeTheFile", "ShowPony.toml", "id = \"Pony\"\nbased_on = \"MackSemi\"\n" + std::string(kGoodModel),
+    {"IdUnlikeTheFile", "ShowPony.toml",
+     "id = \"Pony\"\nbased_on = \"MackSemi\"\n" + std::string(kGoodModel),
      "ShowPony.toml: id: expected \"ShowPony\""},
     {"UnknownKey", "ShowPony.toml",
      "id = \"ShowPony\"\nbased_on = \"MackSemi\"\nprice = 5\n" + std::string(kGoodModel),
