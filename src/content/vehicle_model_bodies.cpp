@@ -187,6 +187,11 @@ void PickupBody(Build& b) {
   cab.glass_back = cab_back + 0.12f;
   if (b.spec.crew_cab) cab.posts = {cab_back + 0.95f};
   PutGlasshouse(b, classic ? "ClassicPickupCab" : "PickupCab", cab);
+  decals::Flanks(b.decals, half, (sill + belt) * 0.5f + 0.04f, (cab_back + cab_front) * 0.5f,
+                 std::min(0.34f, (belt - sill) * 0.5f));
+  // The class badge on the tailgate, where the chase camera sees it all pull long.
+  b.decals.push_back(
+      {{0, (sill + belt) * 0.5f + 0.05f, back - 0.008f}, {1, 0, 0}, {0, 1, 0}, 0.5f, 0.25f, true});
 
   const MeshRef chrome = Shape(
       "PickupChrome" + Key({half, sill, belt, front, back, cab_front - slope}), [&](Assembly& a) {
@@ -255,6 +260,8 @@ void TBucketBody(Build& b) {
     Pane(a, 0, 1.0f, z1, top, z1 - 0.05f, y);
   });
   Put(b, "Top", top_mesh, b.m.trim);
+  decals::Flanks(b.decals, 0.575f, base + 0.38f, (tub_front + tub_back) * 0.5f + 0.1f, 0.28f);
+  decals::Top(b.decals, {0, top - 0.1f, at.zr - 0.35f}, 0.22f, true);
   Engine(b, b.spec.engine, {0, rail_y + 0.35f, at.zf - 0.25f}, 0.95f);
   Stacks(b, 0.09f, rail_y + 0.2f);
   Seat(b, at.driver, 0.6f);
@@ -329,6 +336,15 @@ void SemiBody(Build& b) {
   cab.glass_back = cabover ? cab_front - 0.8f : cab_back + 0.2f;
   cab.rear_window = !b.spec.sleeper;
   PutGlasshouse(b, cabover ? "CaboverCab" : "SemiCab", cab);
+  if (cabover) {
+    decals::Flanks(b.decals, half, floor + 0.55f, cab_front - 0.55f, 0.4f);
+    if (b.spec.sleeper)
+      decals::Flanks(b.decals, half, floor + 0.6f, (sleeper_back + cab_back) * 0.5f, 0.26f, true);
+  } else {
+    decals::Flanks(b.decals, half - 0.05f, (floor + belt) * 0.5f, (cab_back + cab_front) * 0.5f,
+                   0.4f);
+    decals::Flanks(b.decals, 0.675f, floor + 0.75f, (cab_front + front) * 0.5f - 0.1f, 0.26f, true);
+  }
 
   const MeshRef chrome = Shape(
       std::string(cabover ? "CaboverChrome" : "SemiChrome") +
@@ -402,6 +418,14 @@ void TractorBody(Build& b) {
   Put(b, "Hood", hood, b.m.paint);
   Rails(b, at.zr, front - 0.2f, bottom + 0.05f, 0.3f);
   Stripe(b, hood_w * 0.5f, hood_back + 0.05f, front - 0.1f, top - 0.2f);
+  {
+    const float length = front - hood_back;
+    const float side = std::min(top, front_top) - bottom;
+    decals::Flanks(b.decals, hood_w * 0.5f, bottom + side * 0.45f, hood_back + length * 0.4f,
+                   std::min(0.34f, side * 0.42f));
+    decals::Flanks(b.decals, hood_w * 0.5f, bottom + side * 0.45f, hood_back + length * 0.8f,
+                   std::min(0.2f, side * 0.3f), true);
+  }
 
   const float seat_y = std::max(platform + 0.5f, at.driver.y - 0.05f);
   if (farm && b.spec.cab) {
@@ -498,6 +522,9 @@ void ModifiedBody(Build& b) {
                 1.0f);
       });
   Put(b, "Tins", tin, b.m.paint);
+  decals::Flanks(b.decals, 0.495f, rail_y + 0.02f, (bay_front + bay_back) * 0.5f, 0.3f);
+  decals::Flanks(b.decals, 0.475f, rail_y + 0.1f, (bay_front - 0.1f + nose) * 0.5f - 0.05f, 0.18f,
+                 true);
   Stripe(b, 0.48f, bay_back, bay_front, rail_y + 0.1f);
   const float seat_y = std::max(at.yr + 0.35f, at.driver.y - 0.05f);
   Seat(b, {0, seat_y, at.driver.z}, 0.55f);
@@ -534,6 +561,9 @@ void GardenBody(Build& b) {
           a.Arch({s * at.xr, at.yr, at.zr}, at.rr + 0.04f, at.rr + 0.08f, at.wr + 0.1f, 30, 150);
       });
   Put(b, "Body", body, b.m.paint);
+  decals::Flanks(b.decals, 0.3f, (bottom + top) * 0.5f, (hood_back + front) * 0.5f - 0.05f,
+                 std::min(0.2f, (top - bottom) * 0.5f));
+  decals::Top(b.decals, {0, top, (hood_back + front - 0.25f) * 0.5f}, 0.14f, true);
   Rails(b, at.zr - 0.2f, front - 0.1f, bottom + 0.04f, 0.22f);
   Stripe(b, 0.3f, hood_back + 0.05f, front - 0.1f, top - 0.12f);
   Seat(b, {0, std::max(deck + 0.4f, at.driver.y - 0.05f), at.driver.z}, 0.45f);
