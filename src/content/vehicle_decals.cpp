@@ -24,8 +24,15 @@ struct Glyph {
 
 const std::vector<Glyph>& Glyphs() {
   static const std::vector<Glyph> glyphs = {
-      {'0', {{1, 0, 3, 0}, {3, 0, 4, 1}, {4, 1, 4, 5}, {4, 5, 3, 6}, {3, 6, 1, 6}, {1, 6, 0, 5},
-             {0, 5, 0, 1}, {0, 1, 1, 0}}},
+      {'0',
+       {{1, 0, 3, 0},
+        {3, 0, 4, 1},
+        {4, 1, 4, 5},
+        {4, 5, 3, 6},
+        {3, 6, 1, 6},
+        {1, 6, 0, 5},
+        {0, 5, 0, 1},
+        {0, 1, 1, 0}}},
       {'1', {{2, 0, 2, 6}, {2, 6, 0.8f, 4.8f}, {0.8f, 0, 3.2f, 0}}},
       {'2', {{0, 6, 4, 6}, {4, 6, 4, 3}, {4, 3, 0, 3}, {0, 3, 0, 0}, {0, 0, 4, 0}}},
       {'3', {{0, 6, 4, 6}, {4, 6, 4, 0}, {4, 0, 0, 0}, {1, 3, 4, 3}}},
@@ -35,10 +42,22 @@ const std::vector<Glyph>& Glyphs() {
       {'6', {{0, 0, 4, 0}, {4, 0, 4, 3}, {4, 3, 0, 3}, {0, 3, 0, 0}, {0, 2, 3, 6}}},
       {'7', {{0, 6, 4, 6}, {4, 6, 1.5f, 0}}},
       // A narrower upper loop, so that an 8 never reads as a B.
-      {'8', {{1, 0, 3, 0}, {3, 0, 4, 1}, {4, 1, 4, 2}, {4, 2, 3, 3}, {3, 3, 1, 3}, {1, 3, 0, 2},
-             {0, 2, 0, 1}, {0, 1, 1, 0}, {1, 3, 0.5f, 3.6f}, {0.5f, 3.6f, 0.5f, 5.3f},
-             {0.5f, 5.3f, 1.2f, 6}, {1.2f, 6, 2.8f, 6}, {2.8f, 6, 3.5f, 5.3f},
-             {3.5f, 5.3f, 3.5f, 3.6f}, {3.5f, 3.6f, 3, 3}}},
+      {'8',
+       {{1, 0, 3, 0},
+        {3, 0, 4, 1},
+        {4, 1, 4, 2},
+        {4, 2, 3, 3},
+        {3, 3, 1, 3},
+        {1, 3, 0, 2},
+        {0, 2, 0, 1},
+        {0, 1, 1, 0},
+        {1, 3, 0.5f, 3.6f},
+        {0.5f, 3.6f, 0.5f, 5.3f},
+        {0.5f, 5.3f, 1.2f, 6},
+        {1.2f, 6, 2.8f, 6},
+        {2.8f, 6, 3.5f, 5.3f},
+        {3.5f, 5.3f, 3.5f, 3.6f},
+        {3.5f, 3.6f, 3, 3}}},
       {'9', {{0, 3, 4, 3}, {4, 3, 4, 6}, {4, 6, 0, 6}, {0, 6, 0, 3}, {4, 4, 1, 0}}},
       {'W', {{0, 6, 1, 0}, {1, 0, 2, 3}, {2, 3, 3, 0}, {3, 0, 4, 6}}},
       {'S', {{4, 6, 0, 6}, {0, 6, 0, 3}, {0, 3, 4, 3}, {4, 3, 4, 0}, {4, 0, 0, 0}}},
@@ -94,8 +113,8 @@ float SegmentDistance(float px, float py, const Stroke& s) {
 
 // How much of the pixel at (x, y) (cell pixels, y up) the text's strokes cover, 0 to 1.
 float Ink(std::string_view text, float x, float y, float glyph_height) {
-  const float unit = glyph_height / 6.0f;                    // pixels per grid step
-  const float advance = 6.0f * unit;                         // a glyph and its gap
+  const float unit = glyph_height / 6.0f;  // pixels per grid step
+  const float advance = 6.0f * unit;       // a glyph and its gap
   const float width = advance * static_cast<float>(text.size()) - 2.0f * unit;
   const float x0 = (kCellWidth - width) * 0.5f, y0 = (kCellHeight - glyph_height) * 0.5f;
   const float half_stroke = 0.62f * unit;
@@ -117,9 +136,8 @@ float Inside(float x, float y, float inset, float radius) {
   const float qx = std::max(std::abs(x - kCellWidth * 0.5f) - hx, 0.0f);
   const float qy = std::max(std::abs(y - kCellHeight * 0.5f) - hy, 0.0f);
   const float outside = std::sqrt(qx * qx + qy * qy) - radius;
-  const float inner = std::min(std::max(std::abs(x - kCellWidth * 0.5f) - hx,
-                                        std::abs(y - kCellHeight * 0.5f) - hy),
-                               0.0f);
+  const float inner = std::min(
+      std::max(std::abs(x - kCellWidth * 0.5f) - hx, std::abs(y - kCellHeight * 0.5f) - hy), 0.0f);
   return -(outside + inner);
 }
 
@@ -217,7 +235,8 @@ void Flanks(std::vector<Spot>& spots, float half_width, float y, float z, float 
             bool badge) {
   const float width = height * 2;  // the cells are twice as wide as high
   for (const float s : {-1.0f, 1.0f})
-    spots.push_back({{s * (half_width + 0.008f), y, z}, {0, 0, s}, {0, 1, 0}, width, height, badge});
+    spots.push_back(
+        {{s * (half_width + 0.008f), y, z}, {0, 0, s}, {0, 1, 0}, width, height, badge});
 }
 
 void Top(std::vector<Spot>& spots, Vector3 center, float height, bool badge) {

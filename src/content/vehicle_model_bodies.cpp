@@ -18,6 +18,8 @@ using model_kit::Shape;
 
 constexpr float kDeg = 57.2957795f;
 constexpr Color kLamp{1, 1, 0.92f, 1};
+constexpr Color kTailLamp{0.85f, 0.06f, 0.05f, 1};
+constexpr Color kMarker{1.0f, 0.55f, 0.08f, 1};
 
 // A thin dark pane along the line from (z0, y0) to (z1, y1), across `width`.
 void Pane(Assembly& a, float x, float width, float z0, float y0, float z1, float y1,
@@ -206,6 +208,8 @@ void PickupBody(Build& b) {
         a.Rounded({0, sill + 0.02f, front + 0.06f}, {width + 0.04f, 0.2f, 0.14f});
         a.Rounded({0, sill + 0.05f, back - 0.05f}, {width, 0.16f, 0.12f});
         for (const float s : {-1.0f, 1.0f})
+          a.Box({s * (half - 0.08f), belt - 0.18f, back - 0.012f}, {0.12f, 0.3f, 0.03f}, kTailLamp);
+        for (const float s : {-1.0f, 1.0f})
           a.Box({s * (half + 0.12f), belt + 0.25f, cab_front - slope - 0.15f},
                 {0.06f, 0.22f, 0.14f}, kDark);
       });
@@ -356,6 +360,12 @@ void SemiBody(Build& b) {
           a.Box({0, gy - 0.35f + 0.14f * static_cast<float>(i), front + 0.035f},
                 {cabover ? 1.6f : 1.05f, 0.03f, 0.02f}, kDark);
         a.Rounded({0, rail_y - 0.05f, front + 0.15f}, {2.45f, 0.35f, 0.22f});
+        // Amber marker lamps along the roof's front edge, red tail lamps at the frame's end.
+        for (int i = 0; i < 5; ++i)
+          a.Box({-0.6f + 0.3f * static_cast<float>(i), roof + 0.03f, cab_front - 0.25f},
+                {0.1f, 0.06f, 0.08f}, kMarker);
+        for (const float s : {-1.0f, 1.0f})
+          a.Box({s * 0.6f, rail_y, back - 0.02f}, {0.22f, 0.1f, 0.04f}, kTailLamp);
         for (const float s : {-1.0f, 1.0f}) {
           a.Box({s * 0.95f, rail_y + 0.2f, front + 0.12f}, {0.26f, 0.14f, 0.05f}, kLamp);
           // Fuel tanks under the cab, mirrors on their arms.
@@ -417,6 +427,21 @@ void TractorBody(Build& b) {
       });
   Put(b, "Hood", hood, b.m.paint);
   Rails(b, at.zr, front - 0.2f, bottom + 0.05f, 0.3f);
+  const bool cab_lamps = farm && b.spec.cab;
+  const MeshRef lamps = Shape(
+      "TractorLamps" +
+          Key({front, bottom, front_top, hood_w, at.zr, platform, cab_lamps ? 1.0f : 0.0f}),
+      [&](Assembly& a) {
+        // Headlamps either side of the grille and, on a cab, work lamps at the roof's corners.
+        for (const float s : {-1.0f, 1.0f}) {
+          a.Rounded(
+              {s * (hood_w * 0.5f - 0.1f), (bottom + front_top) * 0.5f + 0.12f, front + 0.02f},
+              {0.13f, 0.1f, 0.04f}, kLamp);
+          if (cab_lamps)
+            a.Rounded({s * 0.55f, platform + 1.72f, at.zr + 0.62f}, {0.12f, 0.1f, 0.06f}, kLamp);
+        }
+      });
+  Put(b, "Lamps", lamps, b.m.engine);
   Stripe(b, hood_w * 0.5f, hood_back + 0.05f, front - 0.1f, top - 0.2f);
   {
     const float length = front - hood_back;
