@@ -432,11 +432,11 @@ void TractorBody(Build& b) {
       "TractorLamps" +
           Key({front, bottom, front_top, hood_w, at.zr, platform, cab_lamps ? 1.0f : 0.0f}),
       [&](Assembly& a) {
-        // Headlamps either side of the grille and, on a cab, work lamps at the roof's corners.
+        // Headlamps on the hood's flanks above the weights and, on a cab, work lamps at the
+        // roof's corners.
         for (const float s : {-1.0f, 1.0f}) {
-          a.Rounded(
-              {s * (hood_w * 0.5f - 0.1f), (bottom + front_top) * 0.5f + 0.12f, front + 0.02f},
-              {0.13f, 0.1f, 0.04f}, kLamp);
+          a.Rounded({s * (hood_w * 0.5f + 0.04f), front_top - 0.16f, front - 0.3f},
+                    {0.09f, 0.13f, 0.16f}, kLamp);
           if (cab_lamps)
             a.Rounded({s * 0.55f, platform + 1.72f, at.zr + 0.62f}, {0.12f, 0.1f, 0.06f}, kLamp);
         }
