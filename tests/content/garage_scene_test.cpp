@@ -17,6 +17,7 @@
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/platform/browser.h"
+#include "engine/platform/clipboard.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/settings.h"
 #include "engine/render/camera.h"
@@ -389,6 +390,26 @@ TEST_F(GarageScene, ALinkThatCannotOpenSaysSoAndShowsTheAddress) {
   std::erase(address, ' ');
   EXPECT_EQ(address.rfind("http", 0), 0u) << address;
   EXPECT_NE(address.find("action=ViewChallenges&device_id="), std::string::npos) << address;
+
+  // COPY puts the whole address on the clipboard and says so; where there is no clipboard
+  // (as headless) it says it could not, and the address stays on screen to be read off.
+  ASSERT_NE(Active("BrowserNoticeCopyStatus"), nullptr) << "no COPY beside the address";
+  const UILabel* status = Active("BrowserNoticeCopyStatus")->GetComponent<UILabel>();
+  EXPECT_EQ(status->text, "") << "nothing said before COPY is pressed";
+  Clipboard::SetWriter(nullptr);
+  Click("BrowserNoticeCopy", 2);
+  EXPECT_EQ(status->text, kCopyFailedText);
+  EXPECT_EQ(Clipboard::LastCopied(), "");
+  std::string pasted;
+  Clipboard::SetWriter([&pasted](const std::string& copied) {
+    pasted = copied;
+    return true;
+  });
+  Click("BrowserNoticeCopy", 2);
+  Clipboard::SetWriter(nullptr);
+  EXPECT_EQ(status->text, kCopiedText);
+  EXPECT_EQ(pasted, address) << "the address in one piece, without the notice's line breaks";
+  EXPECT_NE(Active("BrowserNotice"), nullptr) << "the notice stays up to be read";
 }
 
 TEST_F(GarageScene, RankingsSayWhenTheServerIsNotReachable) {
