@@ -475,7 +475,51 @@ TEST_F(GarageScene, EveryVehicleOfTheCataloguePutsItsOwnModelOnTheTurntable) {
     for (GameObject* car : GameObject::FindGameObjectsWithTag("Car"))
       on_spot += glm::distance(car->transform().position(), kDisplaySpot) < 1.0f;
     EXPECT_EQ(on_spot, 1) << "the previous model is gone";
+
+    // The garage camera frames it whole, a semi as a garden tractor: every corner of its box
+    // lies in the picture once the view has eased to it.
+    app_->RunFrames(20);
+    const Camera* camera = GameObject::FindWithTag(kGarageCameraTag)->GetComponent<Camera>();
+    Bounds box = Bounds::Empty();
+    for (const MeshRenderer* r : shown->GetComponentsInChildren<MeshRenderer>())
+      box.Encapsulate(r->worldBounds());
+    for (int corner = 0; corner < 8; ++corner) {
+      const Vector3 p(corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
+                      corner & 4 ? box.max.z : box.min.z);
+      const Vector3 on_screen = camera->WorldToScreenPoint(p);
+      EXPECT_GT(on_screen.x, 0) << "corner " << corner << " off the left edge";
+      EXPECT_LT(on_screen.x, static_cast<float>(Screen::width)) << "corner " << corner;
+      EXPECT_GT(on_screen.y, 0) << "corner " << corner << " below the picture";
+      EXPECT_LT(on_screen.y, static_cast<float>(Screen::height)) << "corner " << corner;
+    }
     previous = id;
+  }
+}
+
+// The garage view widens with the vehicle: a farm tractor keeps the framed view, a semi gets a
+// wider one in proportion to its length or height, and nothing widens it past the limit.
+TEST(GarageCameraFramingView, WidensWithTheVehiclesSize) {
+  struct Case {
+    const char* what;
+    Vector3 size;     // m
+    float low, high;  // degrees
+  };
+  constexpr float kBase = GarageCameraFraming::kBaseFieldOfView;
+  const Case cases[] = {
+      {"garden tractor", {1.3f, 1.4f, 2.2f}, kBase, kBase},
+      {"farm tractor", {3.4f, 3.0f, 5.1f}, kBase, kBase},
+      {"semi, long", {4.6f, 3.3f, 7.9f}, kBase + 17, kBase + 21},
+      {"semi, tall", {2.5f, 4.4f, 4.0f}, kBase + 9, kBase + 13},
+      {"nothing of that size",
+       {30, 12, 40},
+       GarageCameraFraming::kMostFieldOfView,
+       GarageCameraFraming::kMostFieldOfView},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float fov = GarageCameraFraming::FieldOfViewFor(c.size);
+    EXPECT_GE(fov, c.low - 0.01f);
+    EXPECT_LE(fov, c.high + 0.01f);
   }
 }
 
