@@ -547,7 +547,12 @@ void ModifiedBody(Build& b) {
                 1.0f);
       });
   Put(b, "Tins", tin, b.m.paint);
-  decals::Flanks(b.decals, 0.495f, rail_y + 0.02f, (bay_front + bay_back) * 0.5f, 0.3f);
+  // The number at the back of the tins, clear of the front tyres; the badge on the nose and
+  // on the tail behind the seat, where the chase camera sees it.
+  decals::Flanks(b.decals, 0.495f, rail_y + 0.02f,
+                 std::min(bay_back + 0.5f, (bay_front + bay_back) * 0.5f), 0.3f);
+  decals::Top(b.decals, {0, at.yr + 0.45f, (at.zr - at.rr * 0.3f + at.driver.z - 0.35f) * 0.5f},
+              0.14f, true);
   decals::Flanks(b.decals, 0.475f, rail_y + 0.1f, (bay_front - 0.1f + nose) * 0.5f - 0.05f, 0.18f,
                  true);
   Stripe(b, 0.48f, bay_back, bay_front, rail_y + 0.1f);
