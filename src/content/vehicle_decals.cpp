@@ -239,9 +239,10 @@ void Flanks(std::vector<Spot>& spots, float half_width, float y, float z, float 
         {{s * (half_width + 0.008f), y, z}, {0, 0, s}, {0, 1, 0}, width, height, badge});
 }
 
-void Top(std::vector<Spot>& spots, Vector3 center, float height, bool badge) {
+void Top(std::vector<Spot>& spots, Vector3 center, float height, bool badge, bool from_front) {
+  const float s = from_front ? -1.0f : 1.0f;
   spots.push_back(
-      {center + Vector3(0, 0.008f, 0), {1, 0, 0}, {0, 0, 1}, height * 2, height, badge});
+      {center + Vector3(0, 0.008f, 0), {s, 0, 0}, {0, 0, s}, height * 2, height, badge});
 }
 
 MeshRef BuildMesh(const std::vector<Spot>& spots, int number_cell, int badge_cell) {

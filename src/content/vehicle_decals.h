@@ -55,8 +55,10 @@ struct Spot {
 // the back on the left as a bystander sees it, centred on (y, z).
 void Flanks(std::vector<Spot>& spots, float half_width, float y, float z, float height,
             bool badge = false);
-// A number (or the badge) lying on a flat top at `center`, reading towards the front.
-void Top(std::vector<Spot>& spots, Vector3 center, float height, bool badge = false);
+// A number (or the badge) lying on a flat top at `center`, read from behind the vehicle (from
+// the chase camera), or from before it when `from_front` (a hood the cab hides from behind).
+void Top(std::vector<Spot>& spots, Vector3 center, float height, bool badge = false,
+         bool from_front = false);
 
 // One mesh of quads: each spot shows the number's cell or, for a badge, the class's cell.
 MeshRef BuildMesh(const std::vector<Spot>& spots, int number_cell, int badge_cell);

@@ -191,6 +191,18 @@ void PickupBody(Build& b) {
   PutGlasshouse(b, classic ? "ClassicPickupCab" : "PickupCab", cab);
   decals::Flanks(b.decals, half, (sill + belt) * 0.5f + 0.04f, (cab_back + cab_front) * 0.5f,
                  std::min(0.34f, (belt - sill) * 0.5f));
+  // The hood number, on a hood nothing stands on, lying along its slight fall to the nose and
+  // read from before the truck: from behind, the cab hides the hood.
+  if (!classic && !b.spec.scoop && b.spec.turbos == 0) {
+    const float z0 = cab_front, z1 = front - 0.3f;
+    const float y0 = belt + hood_rise, y1 = belt + hood_rise * 0.5f;
+    const Vector3 up = -glm::normalize(Vector3(0, y1 - y0, z1 - z0));
+    const Vector3 right(-1, 0, 0);
+    const float height = std::min(0.4f, (z1 - z0) * 0.35f);
+    b.decals.push_back(
+        {Vector3(0, (y0 + y1) * 0.5f, (z0 + z1) * 0.5f) + glm::cross(up, right) * 0.008f, right, up,
+         2 * height, height, false});
+  }
   // The class badge on the tailgate, where the chase camera sees it all pull long.
   b.decals.push_back(
       {{0, (sill + belt) * 0.5f + 0.05f, back - 0.008f}, {1, 0, 0}, {0, 1, 0}, 0.5f, 0.25f, true});
@@ -348,6 +360,8 @@ void SemiBody(Build& b) {
     decals::Flanks(b.decals, half - 0.05f, (floor + belt) * 0.5f, (cab_back + cab_front) * 0.5f,
                    0.4f);
     decals::Flanks(b.decals, 0.675f, floor + 0.75f, (cab_front + front) * 0.5f - 0.1f, 0.26f, true);
+    decals::Top(b.decals, {0, floor + 1.05f, (cab_front + front - 0.35f) * 0.5f}, 0.42f, false,
+                true);
   }
 
   const MeshRef chrome = Shape(
