@@ -456,7 +456,7 @@ TEST_F(GarageScene, PowerplantIsListedButCannotBeBought) {
 // built from its own description (its paint, its driver's seat), alone on the spot.
 TEST_F(GarageScene, EveryVehicleOfTheCataloguePutsItsOwnModelOnTheTurntable) {
   std::string previous;
-  for (const CatalogueVehicle& vehicle : kVehicleCatalogue) {
+  for (const CatalogueVehicle& vehicle : VehicleCatalogue::Current().vehicles) {
     const std::string id(vehicle.id);
     SCOPED_TRACE(id + " after " + previous);
     gmc_->SelectVehicle(id);

@@ -249,7 +249,7 @@ TEST(VehicleModelBuild, EveryVehicleWearsItsOwnNumberAndItsClassBadge) {
     DefineGameLayers();
     RegisterVehicles();
     std::map<std::string, std::map<int, std::string>> numbers;  // class -> number -> id
-    for (const CatalogueVehicle& v : kVehicleCatalogue) {
+    for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) {
       const std::string path = std::string(v.folder) + std::string(v.id);
       if (v.folder.empty() || !Resources::Exists(path)) continue;
       SCOPED_TRACE(path);
