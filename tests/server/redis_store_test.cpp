@@ -145,8 +145,8 @@ class RedisServerTest : public ::testing::Test {
     ASSERT_TRUE(redis_.Start());
     store_ = OpenRedis(redis_, 0, {.redis_retry_interval_ms = 50});
     ASSERT_TRUE(store_);
-    server_ = std::make_unique<GameServer>(*store_, kSecrets,
-                                           GameServerOptions{.port = 0, .worker_threads = 16});
+    server_ = std::make_unique<GameServer>(
+        *store_, kSecrets, GameServerOptions{.port = 0, .worker_threads = 2, .store_threads = 16});
     ASSERT_TRUE(server_->Bind());
     thread_ = std::thread([this] { server_->Serve(); });
     while (!server_->running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
