@@ -32,14 +32,15 @@ local function whole(key, text)
   end
   return text
 end
-local nines = {['0'] = '9', ['1'] = '8', ['2'] = '7', ['3'] = '6', ['4'] = '5',
-               ['5'] = '4', ['6'] = '3', ['7'] = '2', ['8'] = '1', ['9'] = '0'}
+-- The nines' complement of the 19 digits, in two parts that a Lua number (a double) holds
+-- exactly. Every string function costs a few thousand instructions here, so it uses few.
 local function rank_key(value)
-  if string.sub(value, 1, 1) == '-' then
+  if string.byte(value, 1) == 45 then
     local digits = string.sub(value, 2)
     return '1' .. string.rep('0', 19 - #digits) .. digits
   end
-  return '0' .. (string.gsub(string.rep('0', 19 - #value) .. value, '%d', nines))
+  return string.format('0%010d%09d', 9999999999 - (tonumber(string.sub(value, 1, -10)) or 0),
+                       999999999 - tonumber(string.sub(value, -9)))
 end
 local function better_than(key) return '(' .. key .. ':' end
 local function padded(id) return string.rep('0', 19 - #id) .. id end
@@ -61,7 +62,8 @@ end
 )lua";
 
 // KEYS: player keys. ARGV: device id, device type ('' keeps the stored one), games opened,
-// seconds played, the three totals ('' keeps the stored one), now, '1' to skip a stored player.
+// seconds played, the three totals ('' keeps the stored one), now, '1' to skip a stored player,
+// then the three totals' rank set members ('' for a total left out), made by the caller.
 // Answers 1 for a new player, 0 otherwise.
 //
 // The hot path of the server, so it makes as few calls as it safely can: the checked read of
@@ -100,7 +102,7 @@ for i = 1, 3 do
 end
 for _, i in ipairs(moves) do
   if old[i] then redis.call('ZREM', KEYS[i + 1], rank_key(old[i]) .. ':' .. device) end
-  redis.call('ZADD', KEYS[i + 1], 0, rank_key(ARGV[4 + i]) .. ':' .. device)
+  redis.call('ZADD', KEYS[i + 1], 0, ARGV[9 + i])
 end
 redis.call('HSET', KEYS[1], unpack(fields))
 if is_new then redis.call('INCR', KEYS[5]) end
