@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -81,6 +82,11 @@ std::optional<fp::server::StoreAddress> ChosenAddress(const StoreChoice& choice)
 std::unique_ptr<fp::server::ServerStore> OpenStore(const fp::server::StoreAddress& address,
                                                    int* status,
                                                    fp::server::StoreOptions options = {}) {
+  // Redis's credentials come from the environment only: the address is logged, and a command
+  // line can be read by every user of the machine.
+  if (const char* user = std::getenv("FULLPULL_REDIS_USER")) options.redis_user = user;
+  if (const char* password = std::getenv("FULLPULL_REDIS_PASSWORD"))
+    options.redis_password = password;
   std::string error;
   auto store = fp::server::ServerStore::Open(address, options, &error);
   if (!store) {

@@ -215,7 +215,9 @@ RedisStore::RedisStore(const StoreAddress& address, StoreOptions options)
               .port = address.port,
               .database = address.database,
               .connect_timeout = std::chrono::milliseconds(options.redis_connect_timeout_ms),
-              .command_timeout = std::chrono::milliseconds(options.redis_command_timeout_ms)},
+              .command_timeout = std::chrono::milliseconds(options.redis_command_timeout_ms),
+              .user = options.redis_user,
+              .password = options.redis_password},
           options.redis_connections, std::chrono::milliseconds(options.redis_retry_interval_ms))) {}
 
 RedisStore::~RedisStore() = default;

@@ -409,6 +409,49 @@ TEST(RedisStartTest, ABadAddressOrAnUnreachableRedisIsOneLineAndExitStatus2) {
   std::filesystem::remove_all(dir);
 }
 
+// A Redis with a password: the server AUTHs with the one in its environment. Without it, or
+// with a wrong one, start-up is one line and exit status 2; the password is never printed,
+// and an address that carries one is refused before anything is sent.
+TEST(RedisStartTest, APasswordComesFromTheEnvironmentAndIsNeverPrinted) {
+  const std::filesystem::path dir = MakeTempDir();
+  const std::string password = "Pa55-w0rd-never-shown";
+  test::RedisProcess redis(password);
+  ASSERT_TRUE(redis.Start());
+  const std::string address = redis.Address();
+  struct Case {
+    const char* what;
+    const char* env_password;  // nullptr: not set
+    std::string store;
+    int status;
+  };
+  const Case cases[] = {
+      {"no password", nullptr, address, 2},
+      {"a wrong password", "Pa55-w0rd-wrong", address, 2},
+      {"a password in the address", nullptr,
+       "redis://:" + password + "@127.0.0.1:" + std::to_string(redis.port()), 2},
+      {"the right password", password.c_str(), address, 0},
+  };
+  for (const Case& c : cases) {
+    if (c.env_password)
+      setenv("FULLPULL_REDIS_PASSWORD", c.env_password, 1);
+    else
+      unsetenv("FULLPULL_REDIS_PASSWORD");
+    EXPECT_EQ(RunServerCommand({"seed", "--players", "5", "--store", c.store}, dir / "out.txt"),
+              c.status)
+        << c.what;
+    const std::string output = ReadFile(dir / "out.txt");
+    EXPECT_EQ(output.find("Pa55-w0rd"), std::string::npos) << c.what << ":\n" << output;
+    if (c.status != 0) {
+      EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << c.what << ":\n" << output;
+    }
+  }
+  unsetenv("FULLPULL_REDIS_PASSWORD");
+  const auto players = redis.Command({"GET", "fullpull:players"});
+  ASSERT_TRUE(players);
+  EXPECT_EQ(players->value().Number(), 5);
+  std::filesystem::remove_all(dir);
+}
+
 // `migrate` copies a SQLite store into an empty Redis: players, challenges with their ids (the
 // devices keep them) and completions; afterwards both answer alike. A second run refuses to
 // copy into the store that is no longer empty.
