@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -223,8 +224,16 @@ TEST_F(TransportTest, AtTheConnectionCapTheLongestIdleConnectionIsClosedFirst) {
 // waits, and requests pipelined on one connection still come back in order.
 TEST(HandlerPoolTest, ASlowHandlerHoldsNoLoopThreadAndPipelinedAnswersKeepTheirOrder) {
   using namespace std::chrono_literals;
-  auto handler = [](std::string_view, std::string_view path, std::string_view, std::string_view) {
-    if (path == "/slow") std::this_thread::sleep_for(800ms);
+  // "/slow" waits until the test lets it go (a store that has not answered yet); with its
+  // request on a loop thread the quick request could not be answered before that.
+  std::promise<void> let_go;
+  const std::shared_future<void> released = let_go.get_future().share();
+  auto handler = [released](std::string_view, std::string_view path, std::string_view,
+                            std::string_view) {
+    if (path == "/slow") {
+      released.wait_for(5s);
+      std::this_thread::sleep_for(20ms);  // and still slower than "/fast" once let go
+    }
     return Reply{.body = std::string(path)};
   };
   HttpTransport transport(handler, HttpLimits{}, 1, 4);
@@ -236,11 +245,10 @@ TEST(HandlerPoolTest, ASlowHandlerHoldsNoLoopThreadAndPipelinedAnswersKeepTheirO
   Socket slow(transport.port()), fast(transport.port()), pipelined(transport.port());
   ASSERT_TRUE(slow.Send("GET /slow HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n"));
   std::this_thread::sleep_for(50ms);  // the slow request is in its handler
-  const auto asked = std::chrono::steady_clock::now();
   ASSERT_TRUE(fast.Send("GET /fast HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n"));
-  const std::string quick = fast.ReadAll();
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, 400ms) << "waited for the slow handler";
-  EXPECT_NE(quick.find("\r\n\r\n/fast"), std::string::npos) << quick;
+  const std::string quick = fast.ReadAll(3000);
+  let_go.set_value();
+  EXPECT_NE(quick.find("\r\n\r\n/fast"), std::string::npos) << "waited for the slow handler";
   EXPECT_NE(slow.ReadAll().find("/slow"), std::string::npos) << "the slow answer is lost";
 
   ASSERT_TRUE(
