@@ -3,6 +3,7 @@
 #include "content/game_settings.h"
 #include "content/replay_scene.h"
 #include "content/scenes.h"
+#include "content/screen_layout_check.h"
 #include "content/track_scene.h"
 #include "engine/platform/app.h"
 #include "engine/platform/paths.h"
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fp {
 
@@ -187,6 +189,10 @@ int RunGame(int argc, char** argv, const GameMainOptions& game) {
   if (!VehicleCatalogue::CurrentProblems().empty()) {
     std::fprintf(stderr, "the vehicle catalogue in %s cannot be used; see the lines above\n",
                  (ContentDir() / "vehicles").string().c_str());
+    return 2;
+  }
+  if (const std::vector<std::string> problems = ScreenLayoutProblems(); !problems.empty()) {
+    for (const std::string& line : problems) std::fprintf(stderr, "%s\n", line.c_str());
     return 2;
   }
   if (*pull_option) SetDirectPull(pull);

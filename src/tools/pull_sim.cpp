@@ -351,6 +351,10 @@ PullSimResult RunContest(const PullSimOptions& o) {
     Time::fixedDeltaTime = o.physics_dt;
     Time::maximumDeltaTime = std::max(Time::maximumDeltaTime, frame_time);
     app->RunFrames(kGarageFrames);
+    if (!SceneManager::buildError().empty()) {
+      result.error = SceneManager::buildError();
+      return result;
+    }
     SceneController* sc = FindSceneController();
     if (!sc) {
       result.error = "the garage has no SceneController";
@@ -381,6 +385,12 @@ PullSimResult RunContest(const PullSimOptions& o) {
     for (;;) {
       bot.Tick();
       app->RunFrame(frame_time);
+      // A half-built track would still pull, with whatever its missing parts leave at their
+      // defaults: a broken data file must not pass for a result.
+      if (!SceneManager::buildError().empty()) {
+        result.error = SceneManager::buildError();
+        break;
+      }
       Controller* c = watch.controller.get();
       if (!c) {
         GameObject* object = GameObject::FindWithTag("Controller");

@@ -2,10 +2,12 @@
 // the report lines and the errors for what cannot be pulled.
 #include "tools/pull_sim.h"
 
+#include "content/screen_layout_check.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/platform/paths.h"
 #include "game/pull/controller.h"
 #include "game/pull/sled_controller.h"
 #include "game/vehicle/car_controller.h"
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -510,6 +513,38 @@ TEST(PullSimReport, JsonLinesHoldTheKeysInOrderAndReadBack) {
   std::string wrong_type = line;
   wrong_type.replace(wrong_type.find(JsonString(r.vehicle)), JsonString(r.vehicle).size(), "7");
   EXPECT_FALSE(ParseReportJson(wrong_type, back)) << "a number for text: " << wrong_type;
+}
+
+// A track whose screen layout cannot be read builds only part of the scene, and the part that
+// is there still pulls, with the sliders it lacks left at their defaults. That must come back
+// as an error naming the file, never as a distance; and the game itself refuses to start on it.
+TEST(PullSim, ABrokenLayoutIsAnErrorNotAPull) {
+  const std::filesystem::path data = test::MakeTempDir("broken_layout");
+  std::filesystem::copy(ContentDir(), data, std::filesystem::copy_options::recursive);
+  const std::filesystem::path track = data / "ui" / "track.toml";
+  std::string text;
+  {
+    std::ifstream in(track);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t at = text.find("rect");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 4, "rekt");
+  std::ofstream(track) << text;
+
+  setenv("FULLPULL_CONTENT_DIR", data.c_str(), 1);
+  const std::vector<std::string> problems = ScreenLayoutProblems();
+  const PullSimResult result = RunContest(Expert(1));
+  unsetenv("FULLPULL_CONTENT_DIR");
+  std::filesystem::remove_all(data);
+
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("track.toml"), std::string::npos) << problems[0];
+  EXPECT_NE(problems[0].find("'rekt'"), std::string::npos) << problems[0];
+  EXPECT_FALSE(result.ok());
+  EXPECT_TRUE(result.pulls.empty());
+  EXPECT_NE(result.error.find("track.toml"), std::string::npos) << result.error;
+  EXPECT_TRUE(ScreenLayoutProblems().empty()) << "the game's own layouts read";
 }
 
 }  // namespace
