@@ -1,5 +1,6 @@
 #include "content/track_layouts.h"
 
+#include "content/venue_data.h"
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
 #include "engine/core/math.h"
@@ -35,48 +36,6 @@ const PhysicMaterial kLaneDirt{"LaneDirt", 0.8f, 0.9f, 0};
 const PhysicMaterial kConcrete{"Concrete", 0.7f, 0.8f, 0};
 
 constexpr float kLaneLine = 4.8f;  // m, the lane-edge lines the out-of-bounds check watches
-
-enum class Venue { county, state, national, grand_national, indoor };
-
-struct LayoutSpec {
-  std::string_view path;
-  Venue venue;
-  float lane_length;            // m of dirt beyond the start line
-  float barrier_x;              // m from the centre line; the barriers are 0.6 m thick and 1 m high
-  std::array<Vector3, 3> pits;  // pit spawn points on the ground, m
-  float pit_yaw;                // degrees; parked vehicles face the lane
-};
-
-// Indoors: the shell's inner faces, m.
-constexpr float kArenaHalfWidth = 30;
-constexpr float kArenaBackZ = -40;
-constexpr float kArenaHeight = 18;
-float ArenaFrontZ(const LayoutSpec& spec) {
-  return spec.lane_length + 22;
-}
-
-// Every lane runs at least 130 m past the start line; every barrier face stays at least
-// 1.4 m outside the lane-edge lines, and the pits lie beyond the barriers.
-const std::array<LayoutSpec, 5>& Layouts() {
-  static const std::array<LayoutSpec, 5> layouts = {{
-      {kCountyTrack, Venue::county, 130, 6.5f, {{{-14, 0, 2}, {-14, 0, 10}, {-14, 0, 18}}}, 90},
-      {kStateTrack, Venue::state, 135, 6.5f, {{{14, 0, 4}, {14, 0, 12}, {14, 0, 20}}}, -90},
-      {kNationalTrack, Venue::national, 140, 7, {{{-15, 0, 4}, {-15, 0, 12}, {-15, 0, 20}}}, 90},
-      {kGrandNationalTrack,
-       Venue::grand_national,
-       150,
-       7.5f,
-       {{{-16, 0, -4}, {-16, 0, 4}, {-16, 0, 12}}},
-       90},
-      {kIndoorArenaTrack,
-       Venue::indoor,
-       130,
-       6.5f,
-       {{{-13, 0, -6}, {-13, 0, 2}, {-13, 0, 10}}},
-       90},
-  }};
-  return layouts;
-}
 
 // ---------------------------------------------------------------- helpers --
 
@@ -218,9 +177,9 @@ MaterialRef Lit(std::string name, Color color, std::string_view texture = {},
   return m;
 }
 
-Kit MakeKit(const LayoutSpec& spec) {
+Kit MakeKit(const VenueSpec& spec) {
   Kit k;
-  const bool indoor = spec.venue == Venue::indoor;
+  const bool indoor = spec.indoor();
   // The lane: packed shoulders (layer 0) under the worked dirt of the pull's moisture (layer
   // 2), blended by the corners' alpha; TerrainDetailDistance picks layer 2 at start.
   k.lane = std::make_shared<Material>("LaneDirt", ShaderKind::terrain);
@@ -269,7 +228,7 @@ Kit MakeKit(const LayoutSpec& spec) {
 struct Build {
   Scene& scene;
   GameObject& root;
-  const LayoutSpec& spec;
+  const VenueSpec& spec;
   Kit& k;
 
   GameObject* Mesh(const char* name, MeshRef mesh, const MaterialRef& material, Vector3 position,
@@ -312,8 +271,8 @@ struct Build {
 // The grounds' terrain: flat where the venue stands, rising to low hills far off so the
 // horizon is land; packed dirt in the pits and walkways. Drawn only: the physics sees a plane.
 void BuildGround(Build& b) {
-  const LayoutSpec& spec = b.spec;
-  const bool indoor = spec.venue == Venue::indoor;
+  const VenueSpec& spec = b.spec;
+  const bool indoor = spec.indoor();
   const MeshRef mesh = LayoutMesh(spec.path, "ground", [&] {
     HeightGrid grid = indoor ? HeightGrid::Flat(31, 51, 4.0f, {-60, 0, -60})
                              : HeightGrid::Flat(121, 121, 4.0f, {-240, 0, -180});
@@ -361,7 +320,7 @@ void BuildGround(Build& b) {
 // its worked middle blending into packed shoulders at the barriers, with the shallow ruts of
 // earlier pulls. Its terrain layers take the moisture look when the pull starts.
 void BuildLane(Build& b) {
-  const LayoutSpec& spec = b.spec;
+  const VenueSpec& spec = b.spec;
   const float half = spec.barrier_x - 0.25f;
   const float z0 = -12, z1 = spec.lane_length + 12;
   constexpr float kCell = 0.5f;
@@ -416,7 +375,7 @@ void BuildLane(Build& b) {
 // Concrete barriers from 10 m behind the line to 10 m past the dirt, in 3 m sections with
 // sponsor boards; the hay bales and dirt berm that stop a runaway at the far end.
 void BuildBarriers(Build& b) {
-  const LayoutSpec& spec = b.spec;
+  const VenueSpec& spec = b.spec;
   const float z0 = -10, z1 = spec.lane_length + 10;
   for (float side : {-1.0f, 1.0f}) {
     const float x = side * spec.barrier_x;
@@ -719,7 +678,7 @@ void BuildScoreboard(Build& b, Vector3 at, float width, float height_above) {
 
 // Haulers and trailers behind the pit spawn points.
 void BuildPits(Build& b) {
-  const LayoutSpec& spec = b.spec;
+  const VenueSpec& spec = b.spec;
   const float side = spec.pits[0].x < 0 ? -1.0f : 1.0f;
   const MaterialRef* paints[] = {&b.k.paint_white, &b.k.paint_red, &b.k.paint_blue};
   int n = 0;
@@ -739,154 +698,94 @@ void BuildPits(Build& b) {
 
 // ---------------------------------------------------------------- venues --
 
-StandStyle WoodenBleachers(const Kit& k, int rows, float fill) {
-  return {rows, 0.42f, 0.8f, k.wood, k.wood_dark, false, false, 0.5f, fill};
-}
-StandStyle AluminiumBleachers(const Kit& k, int rows, float fill) {
-  return {rows, 0.42f, 0.8f, k.aluminium, k.steel, false, true, 0.6f, fill};
-}
-StandStyle Grandstand(const Kit& k, int rows, bool red, float fill) {
-  return {rows, 0.5f, 0.85f, red ? k.seat_red : k.seat_blue, k.concrete, true, true, 1.6f, fill};
-}
-
-// The county fair: wooden bleachers across the lane from the pits, a row of vendor tents
-// behind them, the ferris wheel and a swing ride, wooden poles and a split-rail fence.
-void DressCounty(Build& b) {
-  const LayoutSpec& spec = b.spec;
-  const float far = 1.0f;  // the stands' side; the pits are on the other
-  const float sx = far * (spec.barrier_x + 3);
-  BuildStand(b, sx, 22, 30, far, WoodenBleachers(b.k, 7, 70));
-  BuildStand(b, sx, 58, 24, far, WoodenBleachers(b.k, 6, 55));
-  // A little stand by the pits for the crews' families.
-  BuildStand(b, -(spec.barrier_x + 3), 48, 16, -1, WoodenBleachers(b.k, 4, 60));
-  const MaterialRef* canvases[] = {&b.k.canvas_white, &b.k.canvas_red, &b.k.canvas_blue};
-  for (int i = 0; i < 6; ++i)
-    BuildTent(b, {sx + 15, 0, 6.0f + 10 * static_cast<float>(i)}, 5, *canvases[i % 3], 90);
-  BuildFerrisWheel(b, {48, 0, 70}, 13, 70);
-  BuildSwingRide(b, {34, 0, 100});
-  BuildAnnouncerStand(b, {spec.barrier_x + 4.5f, 0, -5}, -90);
-  // Poles stand clear of the start, where the arena camera looks across the lane; a pair
-  // behind the line lights the vehicles from behind as they wait.
-  for (float z = 16; z < spec.lane_length + 10; z += 36)
-    for (float s : {-1.0f, 1.0f})
-      BuildLightPole(b, {s * (spec.barrier_x + 1.6f), 0, z}, 13, s > 0 ? -90 : 90, false);
-  for (float s : {-1.0f, 1.0f})
-    BuildLightPole(b, {s * (spec.barrier_x + 1.6f), 0, -16}, 13, s > 0 ? -90 : 90, false);
-  const float fx = 36, fz0 = -30, fz1 = spec.lane_length + 30;
-  BuildFence(b, {{-fx, 0, fz0}, {-fx, 0, fz1}, {fx + 30, 0, fz1}, {fx + 30, 0, fz0}, {-fx, 0, fz0}},
-             false);
-  BuildScoreboard(b, {-10, 0, spec.lane_length + 22}, 7, 3);
+StandStyle StyleOf(const VenueStand& s, const Kit& k) {
+  if (s.style == "wooden_bleachers")
+    return {s.rows, 0.42f, 0.8f, k.wood, k.wood_dark, false, false, 0.5f, s.fill};
+  if (s.style == "aluminium_bleachers")
+    return {s.rows, 0.42f, 0.8f, k.aluminium, k.steel, false, true, 0.6f, s.fill};
+  return {s.rows, 0.5f, 0.85f, s.red_seats ? k.seat_red : k.seat_blue, k.concrete, true,
+          true,   1.6f, s.fill};
 }
 
-// The state fair: aluminium bleachers on both sides, a covered grandstand, tents, poles.
-void DressState(Build& b) {
-  const LayoutSpec& spec = b.spec;
-  const float far = -1.0f;
-  const float sx = far * (spec.barrier_x + 3);
-  BuildStand(b, sx, 30, 48, far, Grandstand(b.k, 10, false, 80));
-  BuildStand(b, sx, 76, 30, far, AluminiumBleachers(b.k, 8, 70));
-  BuildStand(b, -sx, 62, 30, -far, AluminiumBleachers(b.k, 6, 65));
-  const MaterialRef* canvases[] = {&b.k.canvas_red, &b.k.canvas_white, &b.k.canvas_blue};
-  for (int i = 0; i < 5; ++i)
-    BuildTent(b, {-sx + 24, 0, 44.0f + 9 * static_cast<float>(i)}, 5.5f, *canvases[i % 3], -90);
-  BuildFerrisWheel(b, {-62, 0, 105}, 15, -60);
-  BuildAnnouncerStand(b, {-(spec.barrier_x + 4.5f), 0, -5}, 90);
-  for (float z = -16; z < spec.lane_length + 10; z += 32)
-    for (float s : {-1.0f, 1.0f})
-      BuildLightPole(b, {s * (spec.barrier_x + 1.6f), 0, z}, 16, s > 0 ? -90 : 90, false);
-  BuildFence(b,
-             {{-40, 0, -30},
-              {-40, 0, spec.lane_length + 30},
-              {40, 0, spec.lane_length + 30},
-              {40, 0, -30},
-              {-40, 0, -30}},
-             true);
-  BuildScoreboard(b, {8, 0, spec.lane_length + 22}, 9, 4);
+const MaterialRef& Canvas(const Kit& k, std::string_view name) {
+  if (name == "red") return k.canvas_red;
+  if (name == "blue") return k.canvas_blue;
+  return k.canvas_white;
 }
 
-// The national event: two long roofed grandstands facing each other, tall light towers.
-void DressNational(Build& b) {
-  const LayoutSpec& spec = b.spec;
-  BuildStand(b, spec.barrier_x + 3, 45, 80, 1, Grandstand(b.k, 14, true, 85));
-  BuildStand(b, -(spec.barrier_x + 14), 75, 60, -1, Grandstand(b.k, 12, false, 80));
-  for (float z : {-10.0f, 45.0f, 100.0f, spec.lane_length + 5})
-    for (float s : {-1.0f, 1.0f})
-      BuildLightPole(b, {s * (s > 0 ? spec.barrier_x + 18 : spec.barrier_x + 26), 0, z}, 30,
-                     s > 0 ? -90 : 90, true);
-  BuildAnnouncerStand(b, {spec.barrier_x + 4.5f, 0, -8}, -90);
-  BuildFence(b,
-             {{-55, 0, -35},
-              {-55, 0, spec.lane_length + 35},
-              {55, 0, spec.lane_length + 35},
-              {55, 0, -35},
-              {-55, 0, -35}},
-             true);
-  BuildScoreboard(b, {0, 0, spec.lane_length + 24}, 14, 6);
-}
-
-// The grand national: a stadium bowl of roofed stands on both sides and both ends, light
-// towers at the corners and a big board over the far end.
-void DressGrandNational(Build& b) {
-  const LayoutSpec& spec = b.spec;
-  const float L = spec.lane_length;
-  BuildStand(b, spec.barrier_x + 3, L / 2, L + 10, 1, Grandstand(b.k, 18, true, 90));
-  BuildStand(b, -(spec.barrier_x + 24), L / 2 + 10, L - 10, -1, Grandstand(b.k, 18, false, 90));
-  // The end stands, turned to look down the lane.
-  GameObject* far_end = Child(b.scene, "FarEnd", b.root, {0, 0, L + 26});
-  BuildStand(b, 0, 0, 44, 1, Grandstand(b.k, 12, true, 80), far_end, 90);
-  GameObject* near_end = Child(b.scene, "NearEnd", b.root, {-6, 0, -44});
-  BuildStand(b, 0, 0, 40, -1, Grandstand(b.k, 12, false, 80), near_end, 90);
-  for (Vector3 at : {Vector3{-40, 0, -40}, Vector3{40, 0, -40}, Vector3{-40, 0, L + 30},
-                     Vector3{40, 0, L + 30}, Vector3{-40, 0, L / 2}, Vector3{40, 0, L / 2}})
-    BuildLightPole(b, at, 38, at.x > 0 ? -90 : 90, true);
-  BuildScoreboard(b, {0, 0, L + 20}, 18, 12);
-}
-
-// The indoor arena: a dirt floor inside a steel shell, seating on both sides and at the far
-// end, trusses and lamp banks under the roof, the exhaust duct along the lane.
-void DressIndoor(Build& b) {
-  const LayoutSpec& spec = b.spec;
-  const float front = ArenaFrontZ(spec), back = kArenaBackZ, half = kArenaHalfWidth;
+// The indoor arena's steel shell: walls and roof, drawn without shadows so the lamps' light
+// reaches the floor.
+void BuildArenaShell(Build& b, const VenueArena& a) {
+  const float front = a.front_z, back = a.back_z, half = a.half_width;
   const float mid = (front + back) / 2, length = front - back;
-  // Walls and roof draw no shadow, so the lamps' light reaches the floor.
   for (float s : {-1.0f, 1.0f})
-    b.Box("WallMesh", b.k.roof, {s * (half + 0.5f), kArenaHeight / 2, mid},
-          {1, kArenaHeight, length}, nullptr, 0, false);
-  b.Box("WallMesh", b.k.roof, {0, kArenaHeight / 2, front + 0.5f}, {2 * half + 2, kArenaHeight, 1},
-        nullptr, 0, false);
-  b.Box("WallMesh", b.k.roof, {0, kArenaHeight / 2, back - 0.5f}, {2 * half + 2, kArenaHeight, 1},
-        nullptr, 0, false);
-  b.Box("RoofMesh", b.k.roof, {0, kArenaHeight + 0.5f, mid}, {2 * half + 2, 1, length}, nullptr, 0,
+    b.Box("WallMesh", b.k.roof, {s * (half + 0.5f), a.height / 2, mid}, {1, a.height, length},
+          nullptr, 0, false);
+  b.Box("WallMesh", b.k.roof, {0, a.height / 2, front + 0.5f}, {2 * half + 2, a.height, 1}, nullptr,
+        0, false);
+  b.Box("WallMesh", b.k.roof, {0, a.height / 2, back - 0.5f}, {2 * half + 2, a.height, 1}, nullptr,
+        0, false);
+  b.Box("RoofMesh", b.k.roof, {0, a.height + 0.5f, mid}, {2 * half + 2, 1, length}, nullptr, 0,
         false);
-  // Dasher boards round the floor and the seating bowl.
-  BuildStand(b, spec.barrier_x + 3.5f, 60, 120, 1, Grandstand(b.k, 14, true, 85));
-  BuildStand(b, -(spec.barrier_x + 13), 70, 100, -1, Grandstand(b.k, 10, false, 80));
-  GameObject* far_end = Child(b.scene, "FarEnd", b.root, {0, 0, spec.lane_length + 16});
-  BuildStand(b, 0, 0, 40, 1, Grandstand(b.k, 8, true, 75), far_end, 90);
-  for (float z = back + 10; z < front; z += 12) {
-    b.Box("Truss", b.k.steel, {0, kArenaHeight - 1.2f, z}, {2 * half, 0.3f, 0.3f}, nullptr, 0,
+}
+
+// Under the arena's roof: trusses every 12 m with banks of lamps, the exhaust duct along the
+// lane (a drop at the start end) and a scoreboard hung over the middle of the lane.
+void BuildArenaRigging(Build& b, const VenueArena& a) {
+  const float lane = b.spec.lane_length;
+  for (float z = a.back_z + 10; z < a.front_z; z += 12) {
+    b.Box("Truss", b.k.steel, {0, a.height - 1.2f, z}, {2 * a.half_width, 0.3f, 0.3f}, nullptr, 0,
           false);
-    b.Box("Truss", b.k.steel, {0, kArenaHeight - 0.3f, z}, {2 * half, 0.3f, 0.3f}, nullptr, 0,
+    b.Box("Truss", b.k.steel, {0, a.height - 0.3f, z}, {2 * a.half_width, 0.3f, 0.3f}, nullptr, 0,
           false);
     for (float x : {-9.0f, -3.0f, 3.0f, 9.0f}) {
-      b.Box("LampHanger", b.k.steel, {x, kArenaHeight - 2.2f, z}, {0.05f, 2, 0.05f}, nullptr, 0,
-            false);
-      b.Box("ArenaLamp", b.k.lamp, {x, kArenaHeight - 3.3f, z}, {1.4f, 0.3f, 1.4f}, nullptr, 0,
-            false);
+      b.Box("LampHanger", b.k.steel, {x, a.height - 2.2f, z}, {0.05f, 2, 0.05f}, nullptr, 0, false);
+      b.Box("ArenaLamp", b.k.lamp, {x, a.height - 3.3f, z}, {1.4f, 0.3f, 1.4f}, nullptr, 0, false);
     }
   }
-  // The exhaust duct: a big tube under the roof along the lane, a drop at the start end.
-  for (float z = -20; z < spec.lane_length + 10; z += 8)
-    b.Mesh("ExhaustDuct", Meshes::Cylinder(), b.k.aluminium, {0, kArenaHeight - 4.5f, z + 4},
+  for (float z = -20; z < lane + 10; z += 8)
+    b.Mesh("ExhaustDuct", Meshes::Cylinder(), b.k.aluminium, {0, a.height - 4.5f, z + 4},
            {1.2f, 8.05f, 1.2f}, nullptr, 0, false)
         ->transform()
         .SetLocalEulerAngles({90, 0, 0});
-  // A scoreboard hung over the middle of the lane.
-  b.Box("HungBoard", b.k.board, {0, kArenaHeight - 6, spec.lane_length * 0.45f}, {8, 3, 8}, nullptr,
-        0, false);
+  b.Box("HungBoard", b.k.board, {0, a.height - 6, lane * 0.45f}, {8, 3, 8}, nullptr, 0, false);
   for (float s : {-1.0f, 1.0f})
-    b.Box("HungDigits", b.k.digit, {s * 4.02f, kArenaHeight - 6, spec.lane_length * 0.45f},
-          {0.02f, 1.4f, 6}, nullptr, 0, false);
+    b.Box("HungDigits", b.k.digit, {s * 4.02f, a.height - 6, lane * 0.45f}, {0.02f, 1.4f, 6},
+          nullptr, 0, false);
+}
+
+// The venue's own dressing, as its data file places it.
+void DressVenue(Build& b) {
+  const VenueSpec& v = b.spec;
+  if (v.arena) BuildArenaShell(b, *v.arena);
+  std::map<std::string, GameObject*, std::less<>> groups;
+  for (const VenueStand& s : v.stands) {
+    GameObject* parent = nullptr;
+    if (!s.group.empty()) {
+      auto it = groups.find(s.group);
+      if (it == groups.end())
+        it = groups.emplace(s.group, Child(b.scene, s.group, b.root, s.group_at)).first;
+      parent = it->second;
+    }
+    BuildStand(b, s.at.x, s.at.z, s.length, s.side, StyleOf(s, b.k), parent, s.turn);
+  }
+  for (const VenueTents& row : v.tents)
+    for (int i = 0; i < row.count; ++i)
+      BuildTent(b, row.first + Vector3{0, 0, row.step * static_cast<float>(i)}, row.size,
+                Canvas(b.k, row.canvases[static_cast<size_t>(i) % row.canvases.size()]), row.yaw);
+  for (const VenueFerrisWheel& wheel : v.ferris_wheels)
+    BuildFerrisWheel(b, wheel.at, wheel.radius, wheel.yaw);
+  for (const Vector3& at : v.swing_rides) BuildSwingRide(b, at);
+  if (v.announcer) BuildAnnouncerStand(b, v.announcer->first, v.announcer->second);
+  // Each pole's lamps are turned to the lane.
+  for (const VenueLights& lights : v.lights)
+    for (float z : lights.z)
+      for (float x : lights.x)
+        BuildLightPole(b, {x, 0, z}, lights.height, x > 0 ? -90 : 90, lights.towers);
+  for (const VenueFence& fence : v.fences) BuildFence(b, fence.corners, fence.chain_link);
+  if (v.scoreboard)
+    BuildScoreboard(b, v.scoreboard->at, v.scoreboard->width, v.scoreboard->height_above);
+  if (v.arena) BuildArenaRigging(b, *v.arena);
 }
 
 void DressLayout(Build& b) {
@@ -894,28 +793,11 @@ void DressLayout(Build& b) {
   BuildLane(b);
   BuildBarriers(b);
   BuildPits(b);
-  switch (b.spec.venue) {
-    case Venue::county:
-      DressCounty(b);
-      break;
-    case Venue::state:
-      DressState(b);
-      break;
-    case Venue::national:
-      DressNational(b);
-      break;
-    case Venue::grand_national:
-      DressGrandNational(b);
-      break;
-    case Venue::indoor:
-      DressIndoor(b);
-      break;
-  }
+  DressVenue(b);
 }
 
-GameObject* BuildLayout(Scene& scene, const LayoutSpec& spec) {
-  const std::string_view path = spec.path;
-  GameObject* root = scene.CreateGameObject(std::string(path.substr(path.rfind('/') + 1)));
+GameObject* BuildLayout(Scene& scene, const VenueSpec& spec) {
+  GameObject* root = scene.CreateGameObject(std::string(spec.name()));
 
   GameObject* lane = Child(scene, "Lane", *root, {0, 0, 0});
   lane->SetLayer(Layers::NameToLayer("Ground"));
@@ -931,17 +813,17 @@ GameObject* BuildLayout(Scene& scene, const LayoutSpec& spec) {
     AddCollider(scene, "BarrierLeft", *root, {-spec.barrier_x, 0.5f, z}, {0.6f, 1, section});
     AddCollider(scene, "BarrierRight", *root, {spec.barrier_x, 0.5f, z}, {0.6f, 1, section});
   }
-  if (spec.venue == Venue::indoor) {
-    const float front = ArenaFrontZ(spec), back = kArenaBackZ;
-    const float mid = (front + back) / 2, length = front - back;
-    AddCollider(scene, "Wall1", *root, {-kArenaHalfWidth - 0.5f, kArenaHeight / 2, mid},
-                {1, kArenaHeight, length});
-    AddCollider(scene, "Wall2", *root, {kArenaHalfWidth + 0.5f, kArenaHeight / 2, mid},
-                {1, kArenaHeight, length});
-    AddCollider(scene, "Wall3", *root, {0, kArenaHeight / 2, front + 0.5f},
-                {2 * kArenaHalfWidth, kArenaHeight, 1});
-    AddCollider(scene, "Wall4", *root, {0, kArenaHeight / 2, back - 0.5f},
-                {2 * kArenaHalfWidth, kArenaHeight, 1});
+  if (spec.arena) {
+    const VenueArena& a = *spec.arena;
+    const float mid = (a.front_z + a.back_z) / 2, length = a.front_z - a.back_z;
+    AddCollider(scene, "Wall1", *root, {-a.half_width - 0.5f, a.height / 2, mid},
+                {1, a.height, length});
+    AddCollider(scene, "Wall2", *root, {a.half_width + 0.5f, a.height / 2, mid},
+                {1, a.height, length});
+    AddCollider(scene, "Wall3", *root, {0, a.height / 2, a.front_z + 0.5f},
+                {2 * a.half_width, a.height, 1});
+    AddCollider(scene, "Wall4", *root, {0, a.height / 2, a.back_z - 0.5f},
+                {2 * a.half_width, a.height, 1});
   }
 
   for (const Vector3& at : spec.pits) {
@@ -954,7 +836,7 @@ GameObject* BuildLayout(Scene& scene, const LayoutSpec& spec) {
   auto* lamps = root->AddComponent<TrackLamps>();
   lamps->lamps = kit.lamps;
   lamps->floodlights = kit.floodlights;
-  lamps->indoor = spec.venue == Venue::indoor;
+  lamps->indoor = spec.indoor();
   lamps->SetNight(lamps->indoor);
   return root;
 }
@@ -974,21 +856,14 @@ void TrackLamps::SetNight(bool night) {
 }
 
 float TrackLaneLength(std::string_view path) {
-  for (const LayoutSpec& spec : Layouts())
-    if (spec.path == path) return spec.lane_length;
+  for (const VenueSpec& venue : GameVenues())
+    if (venue.path == path) return venue.lane_length;
   return 0;
 }
 
 Vector3 TrackBleacherView(std::string_view name) {
-  for (const LayoutSpec& spec : Layouts()) {
-    const std::string_view path = spec.path;
-    if (path.substr(path.rfind('/') + 1) != name) continue;
-    // Above the top rows of the main stand, across the lane from the pits, 24 m down the
-    // lane: from there the lines of sight to the start and to 150 ft pass between the
-    // light poles (16 m, then every 32 or 36 m) instead of through the first of them.
-    const float side = spec.pits[0].x < 0 ? 1.0f : -1.0f;
-    return {side * (spec.barrier_x + 10), spec.venue == Venue::county ? 6.5f : 9.5f, 24};
-  }
+  for (const VenueSpec& venue : GameVenues())
+    if (venue.name() == name) return venue.bleacher_view;
   return {18, 6, 30};
 }
 
@@ -997,7 +872,7 @@ const PhysicMaterial& LaneDirt() {
 }
 
 void RegisterTrackLayouts() {
-  for (const LayoutSpec& spec : Layouts())
+  for (const VenueSpec& spec : GameVenues())
     Resources::Register(std::string(spec.path),
                         [&spec](Scene& scene) { return BuildLayout(scene, spec); });
 }
