@@ -132,7 +132,8 @@ std::string TomlReader::Text(std::string_view key, std::optional<std::string> fa
   return std::string(node->value_or(std::string_view{}));
 }
 
-std::string TomlReader::Choice(std::string_view key, std::initializer_list<std::string_view> choices,
+std::string TomlReader::Choice(std::string_view key,
+                               std::initializer_list<std::string_view> choices,
                                std::optional<std::string> fallback) const {
   const toml::node* node = Node(key);
   if (!node && fallback) return *fallback;

@@ -18,7 +18,7 @@ namespace fp {
 
 // A stand along the lane; its rows rise away from the lane on `side` (+1 or -1 in x).
 struct VenueStand {
-  std::string style;  // "wooden_bleachers", "aluminium_bleachers" or "grandstand"
+  std::string style;      // "wooden_bleachers", "aluminium_bleachers" or "grandstand"
   bool red_seats = true;  // a grandstand's seats: red, else blue
   int rows = 6;
   float fill = 70;  // percent of seats taken at full quality
@@ -74,12 +74,12 @@ struct VenueArena {
 };
 
 struct VenueSpec {
-  std::string file;  // where it was read from, for messages
-  std::string path;  // the layout's resource path, "Tracks/County_1"
-  float lane_length = 130;      // m of dirt beyond the start line
-  float barrier_x = 6.5f;       // m from the centre line; barriers are 0.6 m thick, 1 m high
-  std::array<Vector3, 3> pits;  // pit spawn points on the ground
-  float pit_yaw = 90;           // parked vehicles face the lane
+  std::string file;                  // where it was read from, for messages
+  std::string path;                  // the layout's resource path, "Tracks/County_1"
+  float lane_length = 130;           // m of dirt beyond the start line
+  float barrier_x = 6.5f;            // m from the centre line; barriers are 0.6 m thick, 1 m high
+  std::array<Vector3, 3> pits;       // pit spawn points on the ground
+  float pit_yaw = 90;                // parked vehicles face the lane
   Vector3 bleacher_view{18, 6, 30};  // the bleacher camera, high in the main stand
   std::optional<VenueArena> arena;   // indoors when set
 

@@ -16,12 +16,9 @@ namespace {
 // A small valid venue's top-level lines; a case replaces one of them (or drops it) and may
 // add tables after them.
 const std::vector<std::pair<std::string, std::string>> kTopLines = {
-    {"path", "path = \"Tracks/Test_1\""},
-    {"lane_length", "lane_length = 130"},
-    {"barrier_x", "barrier_x = 6.5"},
-    {"pits", "pits = [[-14, 2], [-14, 10], [-14, 18]]"},
-    {"pit_yaw", "pit_yaw = 90"},
-    {"bleacher_view", "bleacher_view = [16.5, 6.5, 24]"},
+    {"path", "path = \"Tracks/Test_1\""}, {"lane_length", "lane_length = 130"},
+    {"barrier_x", "barrier_x = 6.5"},     {"pits", "pits = [[-14, 2], [-14, 10], [-14, 18]]"},
+    {"pit_yaw", "pit_yaw = 90"},          {"bleacher_view", "bleacher_view = [16.5, 6.5, 24]"},
 };
 constexpr const char* kStand = R"(
 [[stands]]
