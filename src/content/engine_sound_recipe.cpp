@@ -69,8 +69,7 @@ PistonVoice ReadPiston(const TomlReader& r) {
 TurbineVoice ReadTurbine(const TomlReader& r) {
   TurbineVoice t;
   t.whine_hz = r.Number("whine_hz", 100, 15000, "Hz");
-  for (const std::vector<float>& p :
-       r.Rows("partials", 2, 1, "[[ratio to the whine, gain], ...]"))
+  for (const std::vector<float>& p : r.Rows("partials", 2, 1, "[[ratio to the whine, gain], ...]"))
     t.partials.emplace_back(p[0], p[1]);
   t.roar_hz = r.Number("roar_hz", 20, 10000, "Hz");
   t.roar_q = r.Number("roar_q", 0.1, 50, "");

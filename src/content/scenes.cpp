@@ -2,6 +2,7 @@
 
 #include "content/game_layers.h"
 #include "content/garage_scene.h"
+#include "content/sky_presets.h"
 #include "content/track_layouts.h"
 #include "content/track_scene.h"
 #include "content/track_textures.h"
@@ -16,6 +17,7 @@ void RegisterContent() {
   DefineGameLayers();
   RegisterSceneControllerTemplate();
   RegisterGameSounds();
+  UseGameSkies();
   RegisterTrackLayouts();
   RegisterTrackTextures();
   RegisterVehicles();
