@@ -13,6 +13,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/texture.h"
+#include "engine/render/texture_painting.h"
 #include "game/presentation/scenery.h"
 #include "game/pull/controller.h"
 
@@ -38,23 +39,6 @@ const PhysicMaterial kConcrete{"Concrete", 0.7f, 0.8f, 0};
 constexpr float kLaneLine = 4.8f;  // m, the lane-edge lines the out-of-bounds check watches
 
 // ---------------------------------------------------------------- helpers --
-
-float Hash(int x, int z) {
-  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(z) * 668265263u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  return static_cast<float>((h ^ (h >> 16)) & 0xffffff) / 16777215.0f;
-}
-
-float SmoothNoise(float x, float z) {
-  const int x0 = static_cast<int>(std::floor(x));
-  const int z0 = static_cast<int>(std::floor(z));
-  float fx = x - static_cast<float>(x0), fz = z - static_cast<float>(z0);
-  fx = fx * fx * (3 - 2 * fx);
-  fz = fz * fz * (3 - 2 * fz);
-  const float a = Hash(x0, z0), b = Hash(x0 + 1, z0);
-  const float c = Hash(x0, z0 + 1), d = Hash(x0 + 1, z0 + 1);
-  return a + (b - a) * fx + (c - a) * fz + (a - b - c + d) * fx * fz;
-}
 
 // The ground's and the lane's meshes follow from the layout alone and are a good part of
 // building a track scene: every later load of a layout (a pull-again, a pull-off, the next
@@ -292,19 +276,19 @@ void BuildGround(Build& b) {
         const float dx = std::max(std::abs(x) - 70.0f, 0.0f);
         const float dz = std::max({-60.0f - z, z - (spec.lane_length + 70), 0.0f});
         const float away = std::sqrt(dx * dx + dz * dz);
-        const float hills =
-            SmoothNoise(x / 70.0f, z / 70.0f) * 0.7f + SmoothNoise(x / 23.0f, z / 23.0f) * 0.3f;
+        const float hills = paint::WorldNoise(x / 70.0f, z / 70.0f) * 0.7f +
+                            paint::WorldNoise(x / 23.0f, z / 23.0f) * 0.3f;
         float h = Smooth01(20.0f, 150.0f, away) * (5.0f + 24.0f * hills);
-        h += (SmoothNoise(x / 9.0f, z / 9.0f) - 0.5f) * 0.4f * Smooth01(5.0f, 30.0f, away);
+        h += (paint::WorldNoise(x / 9.0f, z / 9.0f) - 0.5f) * 0.4f * Smooth01(5.0f, 30.0f, away);
         grid.At(c, r) = h - 0.04f;
         // Packed dirt in the pits and along the barriers, worn grass about the stands.
         const float pits = (1 - Smooth01(0, 8, std::abs(x - pit_side * 18) - 8)) *
                            (1 - Smooth01(0, 10, std::max(-20.0f - z, z - 40.0f)));
         const float apron = 1 - Smooth01(spec.barrier_x, spec.barrier_x + 4, std::abs(x));
-        const float worn = 0.25f * SmoothNoise(x / 6.0f + 3, z / 6.0f);
+        const float worn = 0.25f * paint::WorldNoise(x / 6.0f + 3, z / 6.0f);
         const float dirt =
             std::clamp(std::max(pits, apron) + worn * (1 - Smooth01(20, 60, away)), 0.0f, 1.0f);
-        const float tint = 0.82f + 0.3f * SmoothNoise(x / 13.0f + 7, z / 13.0f);
+        const float tint = 0.82f + 0.3f * paint::WorldNoise(x / 13.0f + 7, z / 13.0f);
         grid.colors[i] = {tint, tint, tint * 0.95f, dirt};
       }
     }
@@ -340,10 +324,10 @@ void BuildLane(Build& b) {
           const float d = std::abs(x - track);
           rut += (1 - Smooth01(0.0f, 0.45f, d)) * (track == 1.35f || track == -1.35f ? 1 : 0.6f);
         }
-        const float churn = (SmoothNoise(x * 1.7f, z * 0.9f) - 0.5f) * 0.015f;
+        const float churn = (paint::WorldNoise(x * 1.7f, z * 0.9f) - 0.5f) * 0.015f;
         grid.At(c, r) = 0.004f - 0.012f * rut + churn * (1 - Smooth01(4.0f, 5.5f, std::abs(x)));
         const float worked = 1 - Smooth01(kLaneLine - 0.3f, kLaneLine + 0.9f, std::abs(x));
-        const float tint = 0.92f + 0.12f * SmoothNoise(x / 3 + 5, z / 7);
+        const float tint = 0.92f + 0.12f * paint::WorldNoise(x / 3 + 5, z / 7);
         grid.colors[static_cast<size_t>(r) * columns + c] = {tint, tint * 0.98f, tint * 0.95f,
                                                              worked};
       }
