@@ -4,9 +4,6 @@
 #include "engine/core/log.h"
 #include "engine/platform/paths.h"
 
-#include <fstream>
-#include <sstream>
-
 namespace fp {
 namespace {
 
@@ -123,14 +120,8 @@ const EngineRecipe& GameEngineRecipe(EngineSoundKind kind) {
     const std::filesystem::path path = ContentDir() / "sounds" / "engines.toml";
     std::vector<std::string> problems;
     std::optional<EngineRecipes> read;
-    std::ifstream in(path);
-    if (!in) {
-      problems.push_back(path.string() + ": cannot be read");
-    } else {
-      std::stringstream text;
-      text << in.rdbuf();
-      read = ParseEngineRecipes(text.str(), path.string(), problems);
-    }
+    if (std::optional<std::string> text = ReadTextFile(path, problems))
+      read = ParseEngineRecipes(*text, path.string(), problems);
     for (const std::string& problem : problems) Log::Error(problem);
     if (read) return *read;
     EngineRecipes fallback;

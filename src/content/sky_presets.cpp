@@ -4,9 +4,6 @@
 #include "engine/core/log.h"
 #include "engine/platform/paths.h"
 
-#include <fstream>
-#include <sstream>
-
 namespace fp {
 
 std::optional<std::vector<SkyMaterial>> ParseSkyPresets(std::string_view text,
@@ -57,14 +54,8 @@ void UseGameSkies() {
     const std::filesystem::path path = ContentDir() / "skies.toml";
     std::vector<std::string> problems;
     std::optional<std::vector<SkyMaterial>> skies;
-    std::ifstream in(path);
-    if (!in) {
-      problems.push_back(path.string() + ": cannot be read");
-    } else {
-      std::stringstream text;
-      text << in.rdbuf();
-      skies = ParseSkyPresets(text.str(), path.string(), problems);
-    }
+    if (std::optional<std::string> text = ReadTextFile(path, problems))
+      skies = ParseSkyPresets(*text, path.string(), problems);
     for (const std::string& problem : problems) Log::Error(problem);
     Skies::SetPresets(skies ? std::move(*skies) : std::vector<SkyMaterial>{});
     return true;

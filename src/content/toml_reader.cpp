@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 namespace fp {
@@ -27,6 +28,18 @@ std::string Num(double v) {
   std::ostringstream out;
   out << v;
   return out.str();
+}
+
+std::optional<std::string> ReadTextFile(const std::filesystem::path& path,
+                                        std::vector<std::string>& problems) {
+  std::ifstream in(path);
+  if (!in) {
+    problems.push_back(path.string() + ": cannot be read");
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 std::optional<toml::table> ParseToml(std::string_view text, const std::string& file,

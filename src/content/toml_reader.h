@@ -4,6 +4,7 @@
 
 #include <toml++/toml.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -16,6 +17,10 @@ namespace fp {
 std::string Describe(const toml::node& node);
 // A number as a message shows it: 12, 0.5, 1e+30.
 std::string Num(double v);
+
+// The whole text of the file at `path`, or nothing with the problem "<path>: cannot be read".
+std::optional<std::string> ReadTextFile(const std::filesystem::path& path,
+                                        std::vector<std::string>& problems);
 
 // `text` parsed as TOML, or nothing with one problem that names the file and the line.
 std::optional<toml::table> ParseToml(std::string_view text, const std::string& file,

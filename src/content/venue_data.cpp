@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace fp {
 namespace {
@@ -170,14 +168,9 @@ std::vector<VenueSpec> LoadVenues(const std::filesystem::path& dir,
   std::sort(files.begin(), files.end());
   std::vector<VenueSpec> venues;
   for (const std::filesystem::path& file : files) {
-    std::ifstream in(file);
-    if (!in) {
-      problems.push_back(file.string() + ": cannot be read");
-      continue;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::optional<VenueSpec> venue = ParseVenue(text.str(), file.string(), problems);
+    const std::optional<std::string> text = ReadTextFile(file, problems);
+    if (!text) continue;
+    std::optional<VenueSpec> venue = ParseVenue(*text, file.string(), problems);
     if (!venue) continue;
     const bool taken = std::any_of(venues.begin(), venues.end(),
                                    [&](const VenueSpec& v) { return v.path == venue->path; });

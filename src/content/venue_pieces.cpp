@@ -114,7 +114,6 @@ GameObject* Child(Scene& scene, std::string name, GameObject& parent, Vector3 lo
 
 // ---------------------------------------------------------------- stands --
 
-
 // A stand along the lane at (`x`, `z`), `length` m long; `side` is the side of the lane it
 // stands on. Its rows rise away from the lane and a FanPlacer fills them when the scene starts.
 GameObject* BuildStand(Build& b, float x, float z, float length, float side, const StandStyle& s,

@@ -4,9 +4,11 @@
 
 #include "engine/platform/paths.h"
 
+#include "support/temp_dir.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,26 @@ TEST(VenueData, EveryFaultNamesTheFileAndTheKey) {
     EXPECT_FALSE(ParseVenue(c.text, "venue.toml", problems));
     EXPECT_NE(Problems(problems).find(c.message), std::string::npos) << Problems(problems);
   }
+}
+
+// A folder of venues: each file is read in name order, a broken one is left out with its
+// problems, and a second venue at a taken path is refused.
+TEST(VenueData, AFolderLoadsEachGoodVenueOnce) {
+  const std::filesystem::path dir = test::MakeTempDir("venues");
+  std::ofstream(dir / "a.toml") << Venue();
+  std::ofstream(dir / "b.toml") << Venue("lane_length", "lane_length = 12");
+  std::ofstream(dir / "c.toml") << Venue();
+  std::ofstream(dir / "notes.txt") << "not a venue";
+  std::vector<std::string> problems;
+  const std::vector<VenueSpec> venues = LoadVenues(dir, problems);
+  ASSERT_EQ(venues.size(), 1u);
+  EXPECT_EQ(venues[0].file, (dir / "a.toml").string());
+  const std::string all = Problems(problems);
+  EXPECT_NE(all.find("b.toml: lane_length: expected"), std::string::npos) << all;
+  EXPECT_NE(all.find("c.toml: path: expected a path no other venue has, found \"Tracks/Test_1\""),
+            std::string::npos)
+      << all;
+  EXPECT_EQ(problems.size(), 2u) << all;
 }
 
 TEST(VenueData, TheGamesVenuesAllLoad) {
