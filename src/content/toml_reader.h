@@ -80,7 +80,7 @@ class TomlReader {
 
   const toml::table* table_;
   std::string prefix_;
-  const std::string& file_;
+  std::string file_;
   std::vector<std::string>& problems_;
 };
 
