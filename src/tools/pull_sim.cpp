@@ -86,8 +86,9 @@ class PullRecorder : public Component {
       peak_rpm = std::max(peak_rpm, dt->rpm);
       peak_temp = std::max(peak_temp, dt->engine_temp);
       peak_psi = std::max(peak_psi, dt->turbo_psi);
-      if (c.pulling_status == Pull_Statuses::pulling)
-        peak_power_cv = std::max(peak_power_cv, dt->currentPower);
+      if (c.pulling_status == Pull_Statuses::pulling) {
+        peak_power_cv = std::max(peak_power_cv, dt->deliveredPower);
+      }
       if (c.pulling_status != Pull_Statuses::idle)
         lane_x_max = std::max(lane_x_max, std::abs(c.vehicle->transform().position().x));
     }
@@ -98,7 +99,7 @@ class PullRecorder : public Component {
     std::snprintf(row, sizeof row, "%.3f,%.4f,%.4f,%.4f,%.1f,%.4f,%.4f,%.4f,%.4f,%.1f,%.1f\n",
                   Time::fixedTimeAsDouble - scene_start, c.vehicle->transform().position().z,
                   c.SledZ(), dt->velo, dt->rpm, dt->engine_temp, dt->turbo_psi, clutch,
-                  dt->throttle, load, dt->currentPower);
+                  dt->throttle, load, dt->deliveredPower);
     *trace << row;
   }
 };
