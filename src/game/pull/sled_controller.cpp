@@ -8,6 +8,7 @@
 #include "game/common/blend.h"
 #include "game/common/units.h"
 #include "game/pull/controller.h"
+#include "game/pull/vehicle_controller.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -75,6 +76,23 @@ float SledMassAt(float z, float start_mass, float mass_to_add) {
   return mass;
 }
 
+// The chain pulls at the hitch, behind the driven axle: a vehicle that turns away from the
+// lane is pulled straight again, as a drawbar holds a real tractor, where a load at the centre
+// of mass would leave the push of its rear tyres to turn it further. The point is taken on the
+// vehicle's long axis at the height of the centre of mass, so the load moved to the rear axle
+// stays what the load at the centre of mass moves.
+Vector3 SledController::Hitch() const {
+  const Vector3 centre = vehicle->worldCenterOfMass();
+  const GameObject* chain = controller && controller->vc ? controller->vc->chain.get() : nullptr;
+  if (!chain) return centre;
+  Vector3 heading = vehicle->transform().forward();
+  heading.y = 0;
+  if (glm::length(heading) < 1e-3f) return centre;
+  heading = glm::normalize(heading);
+  const float behind = std::min(glm::dot(chain->transform().position() - centre, heading), 0.0f);
+  return centre + heading * behind;
+}
+
 void SledController::FindVehicle() {
   if (!controller) controller = FindController();
   if (controller && controller->vehicle && !vehicle)
@@ -118,7 +136,7 @@ void SledController::FixedUpdate() {
   // The load is a force on the vehicle, not a mass on the sled: a vehicle at
   // rest or rolling back feels nothing. The chain stays hooked after the finish, so a
   // vehicle that rolls on (an engine that let go at speed) still drags the sled.
-  if (vehicle && vehicle->velocity().z > 0.05f) vehicle->AddForce({0, 0, -mass});
+  if (vehicle && vehicle->velocity().z > 0.05f) vehicle->AddForceAtPosition({0, 0, -mass}, Hitch());
   if (rotate_root) rotate_root->transform().SetLocalRotation(EulerToQuaternion({0, p.x, 0}));
 }
 
