@@ -38,6 +38,12 @@ void EaseRotation(GameObject& part, Quaternion target, float t) {
 
 }  // namespace
 
+// A class's sled ends heavier than its vehicles can pull, as in the sport: the load at the
+// top of the ramp is what the driven tyres put down at "County" (their peak friction, at most
+// 1.5 times their load on the best lane, with the load the pull moves onto them), and the
+// growth past 290 ft stops them. The trucks, the Mini Modifieds and the garden tractors pull
+// lighter sleds than the tractors' table would give them: their tyres hold no more than any
+// other class's.
 SledLoad SledLoadFor(Pull_Classes c) {
   switch (c) {
     case Pull_Classes::super_farm:
@@ -51,19 +57,19 @@ SledLoad SledLoadFor(Pull_Classes c) {
     case Pull_Classes::unlimited_modified:
       return {14200, 25200, 5, 1};
     case Pull_Classes::mini_modified:
-      return {4750, 7450, 3, 0.8f};
+      return {3100, 7150, 3, 0.8f};
     case Pull_Classes::garden:
-      return {3200, 6000, 1, 0.6f};
+      return {1500, 4000, 1, 0.6f};
     case Pull_Classes::work_stock_truck:
-      return {27000, 29000, 2, 1};
+      return {20900, 22550, 2, 1};
     case Pull_Classes::super_stock_truck:
-      return {25000, 31000, 4, 1};
+      return {18850, 23400, 4, 1};
     case Pull_Classes::super_semi:
       return {40000, 46850, 5, 1};
     case Pull_Classes::twd_truck:
       return {5000, 22450, 3, 1};
     case Pull_Classes::super_modified_fwd_truck:
-      return {25000, 22200, 3, 1};
+      return {12600, 11200, 3, 1};
   }
   return {12000, 10000, 5, 1};
 }
