@@ -122,7 +122,7 @@ void SetUpDrivetrain(Drivetrain& dt, const VehicleDescription& v) {
   dt.drivetrainInertia = e.drivetrain_inertia;
   dt.engineFrictionFactor = e.friction_factor;
   dt.revLimiter = e.rev_limiter;
-  dt.revLimiterTime = e.rev_limiter_time;
+  dt.governorBand = e.governor_band;
   dt.canStall = e.can_stall;
   dt.engine_temp_multiplier = e.heat_multiplier;
   dt.is_diesel_truck = e.is_diesel_truck;

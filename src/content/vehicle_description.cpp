@@ -414,7 +414,7 @@ void ReadEngine(const Reader& root, VehicleDescription& d) {
   e.drivetrain_inertia = r.Number("drivetrain_inertia", 0.001, 20, "kg m^2");
   e.friction_factor = r.Number("friction_factor", 0, 2, "", 0.25f);
   e.rev_limiter = r.Bool("rev_limiter");
-  e.rev_limiter_time = r.Number("rev_limiter_time", 0, 5, "s", 0.1f);
+  e.governor_band = r.Number("governor_band", 0.005, 0.3, "share of max_rpm", 0.08f);
   e.can_stall = r.Bool("can_stall", false);
   e.heat_multiplier = r.Number("heat_multiplier", 0, 10, "", 1.0f);
   e.fuel = r.Choice("fuel", {"diesel", "alcohol", "turbine"});

@@ -84,7 +84,7 @@ struct EngineDescription {
   float drivetrain_inertia = 0;  // kg m^2
   float friction_factor = 0.25f;
   bool rev_limiter = false;
-  float rev_limiter_time = 0.1f;  // s
+  float governor_band = 0.08f;  // share of max_rpm over which the governor takes the fuel away
   bool can_stall = false;
   float heat_multiplier = 1;
   std::string fuel;  // "diesel", "alcohol" or "turbine"

@@ -156,6 +156,7 @@ std::filesystem::path MakeDataDir() {
 struct PullWatch {
   Ref<Controller> controller;
   PullRecorder* recorder = nullptr;
+  EnergyLedger* ledger = nullptr;
   Pull_Statuses last_status = Pull_Statuses::idle;
   double scene_start = 0;
   double left_line = -1;  // game time the pull left idle
@@ -236,6 +237,7 @@ PullReport MakeReport(const PullSimOptions& o, std::string_view vehicle_class, P
     r.physics_steps = w.recorder->steps;
     r.lane_x_max = w.recorder->lane_x_max;
   }
+  if (w.ledger) r.energy = w.ledger->energy;
   if (const Drivetrain* dt = c.dt.get())
     r.rated_power_cv = dt->has_turbo ? dt->original_max_power : dt->maxPower;
   r.place = PlayerPlace(c);
@@ -448,6 +450,8 @@ PullSimResult RunContest(const PullSimOptions& o) {
         watch.recorder->controller = c;
         watch.recorder->trace = discard ? nullptr : trace.get();
         watch.recorder->scene_start = watch.scene_start;
+        watch.ledger = c->vehicle->AddComponent<EnergyLedger>();
+        watch.ledger->controller = c;
       }
       Observe(watch, *c);
       const double scene_time = Time::timeAsDouble - watch.scene_start;
@@ -541,6 +545,7 @@ std::string ReportJson(const PullReport& r) {
   char hash[24];
   std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(r.state_hash));
   key("state_hash"), s += JsonString(hash);
+  key("energy"), s += EnergyJson(r.energy);
   return s + "}";
 }
 

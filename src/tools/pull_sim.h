@@ -2,6 +2,7 @@
 
 #include "game/bot/driver_bot.h"
 #include "game/replay/replay.h"
+#include "tools/pull_energy.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -80,6 +81,7 @@ struct PullReport {
   double sim_s = 0;
   double wall_s = 0;
   int64_t physics_steps = 0;
+  PullEnergy energy;  // where the pull's energy went, up to the step it was finished
   // FNV-1a over the bits of the final vehicle placement, the sled's z and the distance.
   uint64_t state_hash = 0;
 };

@@ -8,6 +8,7 @@
 #include "engine/physics/rigidbody.h"
 #include "game/pull/controller.h"
 #include "game/pull/sled_controller.h"
+#include "game/vehicle/car_controller.h"
 #include "game/vehicle/drivetrain.h"
 #include "game/vehicle/wheel.h"
 
@@ -45,7 +46,7 @@ PullSimOptions Expert(uint64_t seed) {
 // When the physics, the bot or the vehicle's description is changed on purpose, check that
 // the pull still behaves and store the new value this test prints.
 TEST(PullSimDeterminism, ASeededPullEndsInTheStoredStateAgainAndAfterAReload) {
-  constexpr uint64_t kStored = 0xfa5cc83300ea08e3ull;
+  constexpr uint64_t kStored = 0x2f5ff333c8c6323cull;
   const PullSimOptions o = Expert(4);
   const PullSimResult first = RunContest(o);
   ASSERT_TRUE(first.ok()) << first.error;
@@ -270,6 +271,84 @@ TEST(PullPhysics, EveryClassPullsSmoothlyAndHalfTheStepLandsWithinFivePercent) {
   }
 }
 
+// The engine's speed at every physics step, and whether its governor metered the fuel.
+struct GovernedStep {
+  float rpm;
+  bool governed;
+};
+
+class GovernorWatch : public Component {
+ public:
+  Controller* controller = nullptr;
+  bool free_rev = false;  // the driver input is off: neutral and the pedal on the floor
+  std::vector<GovernedStep>* steps = nullptr;
+
+  void FixedUpdate() override {
+    Drivetrain* d = controller->dt.get();
+    if (!d || controller->results_produced > 0 ||
+        (!free_rev && controller->pulling_status != Pull_Statuses::pulling))
+      return;
+    if (free_rev) {
+      d->gear = d->neutral;
+      d->throttle = 1;
+    }
+    steps->push_back({d->rpm, d->revLimiterTriggered});
+  }
+};
+
+// Every kind of engine holds in its governor's band at full throttle, free in neutral and
+// through a pull whose tyres spin, without a swing from one step to the next (the timed cut
+// this replaced surged on 7 to 18 % of the steps), and the pull is not ended as a lifted foot.
+// Each stretch on the governor is judged from its fifth step on: before, the engine runs up
+// into the band.
+TEST(PullPhysics, EveryKindOfEngineHoldsInItsGovernorsBandWithoutSurging) {
+  struct Case {
+    const char* vehicle;  // the kind's engine
+    float max_rpm, band;  // as in its description
+  };
+  const Case cases[] = {
+      {"IH1066", 3800, 0.158f},      // diesel, a mechanical governor with droop
+      {"LM_allison", 4200, 0.03f},   // alcohol, a limiter
+      {"LM_turbine", 17000, 0.04f},  // the power turbine's governor
+  };
+  for (const Case& k : cases) {
+    for (const bool free_rev : {true, false}) {
+      PullSimOptions o = Expert(1);
+      o.vehicle = k.vehicle;
+      o.pulloff = false;
+      if (free_rev) o.time_limit_s = o.start_limit_s = 6;
+      std::vector<GovernedStep> steps;
+      o.on_scene_start = [&](Controller& c) {
+        if (free_rev) SelectInputVariant(*c.vehicle, "external");
+        auto* watch = c.vehicle->AddComponent<GovernorWatch>();
+        watch->controller = &c;
+        watch->free_rev = free_rev;
+        watch->steps = &steps;
+      };
+      const PullSimResult result = RunContest(o);
+      ASSERT_TRUE(result.ok()) << result.error;
+      const std::string what = std::string(k.vehicle) + (free_rev ? " in neutral" : " pulling");
+      int judged = 0, flips = 0, run = 0;
+      for (size_t i = 0; i < steps.size(); ++i) {
+        run = steps[i].governed ? run + 1 : 0;
+        if (run < 5) continue;
+        ++judged;
+        const float rpm = steps[i].rpm;
+        EXPECT_GE(rpm, k.max_rpm * (1 - k.band) - 1) << what << ", step " << i;
+        EXPECT_LE(rpm, k.max_rpm) << what << ", step " << i;
+        const float a = rpm - steps[i - 1].rpm, b = steps[i - 1].rpm - steps[i - 2].rpm;
+        if (a * b < 0 && std::fabs(a) > 0.002f * k.max_rpm) ++flips;
+      }
+      EXPECT_GT(judged, 50) << what << ": the governor hardly metered the fuel";
+      EXPECT_LE(flips, judged / 100) << what << ": the speed surges";
+      // Seconds on the governor are not a lifted foot: the let-off test reads the pedal.
+      if (!free_rev) {
+        EXPECT_NE(result.pulls.front().end, kEndLifted) << what;
+      }
+    }
+  }
+}
+
 // The energy of a pull, step by step, from the engine to the sled: what the engine's net
 // torque does, what the driven treads do on the ground, what the tyres do on the body, and
 // what the body does against the sled's load.
@@ -326,6 +405,28 @@ TEST(PullPhysics, EnergyFlowsFromTheEngineToTheSledAndNothingIsGainedOnTheWay) {
   }
 }
 
+// The whole pull's account, loss by loss, closes: the engine's work is the clutch's slip, the
+// spin's friction and rolling, the tyres' slip, the sled's work and the energy the vehicle
+// gained, to within what taking each work over a step and the body's other forces leave
+// (0.2 to 1.1 % of the engine's work). No loss is a gain, and one vehicle a class.
+TEST(PullPhysics, TheEnergyAccountOfAPullClosesLossByLoss) {
+  const char* const vehicles[] = {"IH1066",      "PS_Rocky",     "JD7280",          "LM_allison",
+                                  "UM_allison",  "MM_v8",        "garden_red",      "FordF350",
+                                  "DodgeRam_SS", "KenworthK100", "MidnightGambler", "Chevy1979FWD"};
+  for (const char* vehicle : vehicles) {
+    PullSimOptions o = Expert(1);
+    o.vehicle = vehicle;
+    o.pulloff = false;
+    const PullSimResult result = RunContest(o);
+    ASSERT_TRUE(result.ok()) << result.error;
+    const PullEnergy& e = result.pulls.front().energy;
+    EXPECT_GT(e.sled, 0.3 * e.engine) << vehicle << ": the sled takes the larger part";
+    for (const double loss : {e.clutch_slip, e.friction, e.rolling, e.tyre_slip})
+      EXPECT_GE(loss, 0) << vehicle << ": a loss that gives energy, " << EnergyJson(e);
+    EXPECT_LT(std::fabs(e.unexplained), 0.02 * e.engine) << vehicle << ": " << EnergyJson(e);
+  }
+}
+
 TEST(PullSim, RefusesWhatCannotBePulled) {
   struct Case {
     const char* vehicle;
@@ -376,10 +477,10 @@ TEST(PullSimReport, JsonLinesHoldTheKeysInOrderAndReadBack) {
   r.pulloff = true;
   const std::string line = ReportJson(r);
   EXPECT_EQ(line.find('\n'), std::string::npos) << "one line";
-  const char* keys[] = {"vehicle",    "class",       "level",     "upgrades", "skill",
-                        "seed",       "distance_ft", "finish_ft", "end",      "message",
-                        "duration_s", "peak_rpm",    "peak_temp", "peak_psi", "peak_power_cv",
-                        "place",      "prize",       "points",    "pulloff"};
+  const char* keys[] = {
+      "vehicle",       "class", "level",   "upgrades",   "skill",    "seed",       "distance_ft",
+      "finish_ft",     "end",   "message", "duration_s", "peak_rpm", "peak_temp",  "peak_psi",
+      "peak_power_cv", "place", "prize",   "points",     "pulloff",  "state_hash", "energy"};
   size_t at = 0;
   for (const char* key : keys) {
     const size_t found = line.find("\"" + std::string(key) + "\":", at);

@@ -403,14 +403,9 @@ void CarController::AntiLockBrakes(bool on_ground) {
 void CarController::ThrottleLimit() {
   const Drivetrain& d = *drivetrain;
   const float limit = GearRatio() > 0 ? maxThrottle : maxThrottleInReverse;
-  if (d.revLimiterTriggered) {
-    throttle = 0;
-  } else if (d.revLimiterReleased) {
-    throttle = throttleInput;
-  } else {
-    // The idle throttle wins over an aid's limit below it, so the engine never starves.
-    throttle = std::max(std::min(throttle, limit), d.idlethrottle);
-  }
+  // The idle throttle wins over an aid's limit below it, so the engine never starves. The
+  // governor meters the fuel inside the engine and leaves the pedal as the driver holds it.
+  throttle = std::max(std::min(throttle, limit), d.idlethrottle);
 }
 
 void CarController::HandOver() {

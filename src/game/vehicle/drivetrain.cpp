@@ -32,6 +32,11 @@ float NextEngineTemp(float engine_temp, float multiplier, float rpm, float max_r
   return engine_temp;
 }
 
+float GovernorShare(float engine_rpm, float max_rpm, float band) {
+  const float width = std::max(band, 1e-4f) * max_rpm;
+  return std::clamp((max_rpm - engine_rpm) / width, 0.0f, 1.0f);
+}
+
 float TurboTarget(float max_psi, float engine_temp, float turbo_psi) {
   const float target = max_psi * ((engine_temp - 7) * 3 + 1) / 10 - 6 * (1 - turbo_psi / max_psi);
   return std::clamp(target, 0.0f, max_psi);
@@ -250,12 +255,13 @@ void Drivetrain::SplitPowerForBoost() {
 // Order of work of one physics step (dt = the step length):
 //   1. heat; 2. turbo boost; 3. supercharger boost (after the turbo, so it stands
 //   when both are fitted); 4. flaps; 5. clutch record, shifter, ratio; 6. idle
-//   throttle near idle; 7. current power; 8. road speed; 9. automatic clutch, gear
-//   change in progress, automatic gearbox; 10. sums over the powered wheels and the
-//   stalled-engine reset; 11. fuel gate; 12. engine torque, friction, engine
-//   braking and starter; 13. speed limits and rpm; 14. clutch coupling,
-//   integration and the drive to the wheels; 15. rev-limiter timing.
-// rpm is taken in step 13, before the clutch impulse of step 14 changes the
+//   throttle near idle; 7. the power at full fuel at this speed, road speed; 8. automatic clutch,
+//   gear change in progress, automatic gearbox; 9. sums over the powered wheels and the
+//   stalled-engine reset;
+//   10. fuel gate; 11. engine torque at the pedal's fuel, friction, engine braking and
+//   starter; 12. speed limits and rpm; 13. the governor's fuel, the net power, clutch
+//   coupling, integration and the drive to the wheels.
+// rpm is taken in step 12, before the clutch impulse of step 13 changes the
 // engine speed, so every reader between steps sees the speed the torque used.
 void Drivetrain::FixedUpdate() {
   // Without a body this is a record of readable values (a stand-in); nothing runs.
@@ -292,7 +298,6 @@ void Drivetrain::FixedUpdate() {
   UpdateEngineTorque(dt, time);
   LimitEngineSpeed();
   Couple(dt);
-  UpdateRevLimiter(dt);
 }
 
 float Drivetrain::ClutchInput() const {
@@ -362,15 +367,18 @@ void Drivetrain::UpdateFuel(float dt) {
 }
 
 void Drivetrain::UpdateEngineTorque(float dt, float time) {
-  torque =
-      (fuel ? 1.0f : 0.0f) * CalcEngineTorque(powerMultiplier, rpm) * (throttle + startThrottle);
+  full_torque_ = (fuel ? 1.0f : 0.0f) * CalcEngineTorque(powerMultiplier, rpm);
+  asked_share_ = throttle + startThrottle;
+  torque = full_torque_ * asked_share_;
   frictionTorque = CalcEngineFrictionTorque(powerMultiplier, rpm);
   netTorque = torque - frictionTorque;
   startThrottle = 0;
   startTorque = 0;
   if (throttle < 0.05f) {
+    const float before = engineAngularVelo;
     engineAngularVelo -= 300 * dt;  // engine braking
     if (std::isnan(engineAngularVelo)) engineAngularVelo = 0;
+    BookEngineBraking(before);
   }
   if (rpm < 20) netTorque = 0;  // a stopped engine makes no torque of its own
 
@@ -393,43 +401,28 @@ void Drivetrain::UpdateEngineTorque(float dt, float time) {
   netTorqueImpulse = (netTorque + starter) * dt;
 }
 
+void Drivetrain::BookEngineBraking(float speed_before) {
+  const double inertia = engineInertia * powerMultiplier * externalMultiplier;
+  engineBrakeWork += 0.5 * inertia *
+                     (static_cast<double>(speed_before) * speed_before -
+                      static_cast<double>(engineAngularVelo) * engineAngularVelo);
+}
+
 void Drivetrain::LimitEngineSpeed() {
-  const float max_speed = maxRPM * RPM2angularVelo;
+  const float before = engineAngularVelo;
   const float idle_speed = minRPM * RPM2angularVelo;
-  if (engineAngularVelo >= max_speed) {
-    if (revLimiter && revLimiterTime == 0) {
-      engineAngularVelo = max_speed;
-    } else {
-      revLimiterTriggered = true;
-    }
-  } else if (engineAngularVelo <= idle_speed && !canStall) {
+  if (engineAngularVelo <= idle_speed && !canStall) {
     engineAngularVelo = idle_speed;
   } else if (engineAngularVelo < 0) {
     engineAngularVelo = 0;
   }
+  if (engineAngularVelo != before) BookEngineBraking(before);
   rpm = std::fabs(engineAngularVelo * angularVelo2RPM);
   if (std::isnan(rpm)) {
     Log::Warning("Drivetrain of " + gameObject().name() +
                  ": engine speed is not a number; reset to 0");
     engineAngularVelo = 0;
     rpm = 0;
-  }
-}
-
-void Drivetrain::UpdateRevLimiter(float dt) {
-  if (!revLimiter) {
-    revLimiterTriggered = false;
-    revLimiterReleased = false;
-    return;
-  }
-  revLimiterReleased = false;
-  if (revLimiterTriggered) {
-    timer += dt;
-    if (timer >= revLimiterTime) {
-      timer = 0;
-      revLimiterTriggered = false;
-      revLimiterReleased = true;
-    }
   }
 }
 

@@ -60,8 +60,10 @@ class Drivetrain : public Component {
   float minRPM = 1000;        // idle speed, rpm
   float maxRPM = 6000;        // highest engine speed, rpm
   bool canStall = false;      // may fall below idle and stop
+  // A governor (or a limiter) takes the fuel away over the last `governorBand` of maxRPM:
+  // full fuel up to maxRPM (1 - governorBand), none at maxRPM. It never touches the pedal.
   bool revLimiter = false;
-  float revLimiterTime = 0.1f;      // s the limiter cuts the throttle
+  float governorBand = 0.08f;       // share of maxRPM; a diesel's droop is wide, a limiter's narrow
   float engineInertia = 0.3f;       // kg m^2
   float drivetrainInertia = 0.02f;  // shafts between clutch and wheels, kg m^2
   float engineFrictionFactor = 0.25f;
@@ -131,25 +133,28 @@ class Drivetrain : public Component {
   bool startEngine = false;  // starter button held
 
   // ---- Engine state
-  float engineAngularVelo = 0;  // rad/s
-  float rpm = 0;                // |engine speed| before this step's clutch impulse, rpm
-  float torque = 0;             // gross torque, N m
-  float frictionTorque = 0;     // N m
-  float netTorque = 0;          // N m
-  float netTorqueImpulse = 0;   // N m s
-  float currentPower = 0;       // net power, CV
-  float idlethrottle = 0;       // least throttle the driver input allows, 0..1
-  float startThrottle = 0;      // extra throttle for the next step, 0..1
-  float startTorque = 0;        // starter torque of the last step, N m
-  float nextStartImpulse = 0;   // game time of the next starter pulse, s
-  float duration = 0;           // game time the current starter pulse ends, s
-  bool revLimiterTriggered = false;
-  bool revLimiterReleased = false;
-  float timer = 0;               // s the limiter has cut so far
-  float velo = 0;                // |forward speed| of the vehicle, m/s
-  bool fuel = true;              // the engine gets fuel
-  float currentConsumption = 0;  // l per 100 km
-  float istantConsumption = 0;   // l/s
+  float engineAngularVelo = 0;       // rad/s
+  float rpm = 0;                     // |engine speed| before this step's clutch impulse, rpm
+  float torque = 0;                  // gross torque, N m
+  float frictionTorque = 0;          // N m
+  float netTorque = 0;               // N m
+  float netTorqueImpulse = 0;        // N m s
+  float currentPower = 0;            // net power at full fuel at this speed, CV
+  float idlethrottle = 0;            // least throttle the driver input allows, 0..1
+  float startThrottle = 0;           // extra throttle for the next step, 0..1
+  float startTorque = 0;             // starter torque of the last step, N m
+  float nextStartImpulse = 0;        // game time of the next starter pulse, s
+  float duration = 0;                // game time the current starter pulse ends, s
+  bool revLimiterTriggered = false;  // the governor held back fuel the pedal asked for
+  float governorShare = 1;           // share of the asked-for fuel the governor let through, 0..1
+  float velo = 0;                    // |forward speed| of the vehicle, m/s
+  bool fuel = true;                  // the engine gets fuel
+  float currentConsumption = 0;      // l per 100 km
+  float istantConsumption = 0;       // l/s
+  // Energy since the vehicle was built, J: the work of the engine's net torque (its own
+  // friction taken off, the starter's added), what the lifted foot's braking and the hold
+  // at idle took from its spin (negative: the hold gave), and what the clutch's slip took.
+  double engineWork = 0, engineBrakeWork = 0, clutchSlipWork = 0;
 
   // ---- Gearbox and drive state
   std::unique_ptr<Clutch> clutch = std::make_unique<Clutch>();
@@ -228,17 +233,21 @@ class Drivetrain : public Component {
   void UpdateFuel(float dt);
   void UpdateEngineTorque(float dt, float time);
   void LimitEngineSpeed();
-  void UpdateRevLimiter(float dt);
+  void BookEngineBraking(float speed_before);
 
   void UpdateAutoClutch();
   void UpdateAutomaticGearbox(float time);
   void SumPoweredWheels();
   void Couple(float dt);
+  float EngineSpeedAfter(float torque_impulse, float engine_inertia, float drive_inertia);
+  void Govern(float dt, float engine_inertia, float drive_inertia);
   void DriveWheels(float dt);
   void SetClutchPositions(float value);
   float ClutchInput() const;
 
   float wheel_angular_velo_ = 0;  // mean spin of the powered wheels this step, rad/s
+  float full_torque_ = 0;         // the engine's torque at full fuel this step, N m
+  float asked_share_ = 0;         // the fuel the pedal (and the starter) asks for, 0..1 and more
   bool boost_usable_ = true;      // false when max_psi is unusable for a boosted engine
   RoutineId start_routine_ = 0;   // the start-up routine, once Start has begun it
 };
@@ -248,6 +257,10 @@ class Drivetrain : public Component {
 // pedal on the floor (clutch_input above 0.98) it cannot pass 7.
 float NextEngineTemp(float engine_temp, float multiplier, float rpm, float max_rpm,
                      float clutch_input, float dt);
+
+// The governor's share of full fuel at an engine speed, 0..1: 1 up to max_rpm (1 - band),
+// falling linearly to 0 at max_rpm and beyond.
+float GovernorShare(float rpm, float max_rpm, float band);
 
 // The boost the turbo heads for, psi: nothing up to heat 7, more the hotter the
 // engine and the more boost is already built. max_psi must be above 0.

@@ -276,6 +276,46 @@ void Drivetrain::SumPoweredWheels() {
   clutchSpeed = differentialSpeed * ratio;
 }
 
+// The engine's speed at the end of the step with this torque impulse (N m s) on it, the clutch
+// passing what it passes; leaves that impulse in clutchDragImpulse.
+float Drivetrain::EngineSpeedAfter(float torque_impulse, float engine_inertia,
+                                   float drive_inertia) {
+  const bool free = ratio == 0 || clutch->GetClutchPosition() == 0;
+  clutchDragImpulse =
+      free ? 0
+           : clutch->GetDragImpulse(engineAngularVelo, clutchSpeed, engine_inertia, drive_inertia,
+                                    ratio, wheelImpulse, torque_impulse);
+  return engineAngularVelo + (torque_impulse - clutchDragImpulse) / engine_inertia;
+}
+
+// The governor meters the fuel by the speed the engine ends the step at. Its torque falls
+// steeply inside the band (a limiter's is a few per cent of max_rpm), far too steeply to be
+// taken from the speed at the start of the step: a light engine would leap across the band
+// and back on every step. Fuel against end speed is a line inside the band and constant
+// outside it, and the end speed grows with the fuel, so the step is solved on the line first
+// (its fall taken as added inertia, full / width times the step); an answer off the band is
+// solved again at full or at no fuel.
+void Drivetrain::Govern(float dt, float engine_inertia, float drive_inertia) {
+  governorShare = 1;
+  revLimiterTriggered = false;
+  if (!revLimiter || full_torque_ <= 0 || asked_share_ <= 0) return;
+  const float width = std::max(governorBand, 1e-4f) * maxRPM * RPM2angularVelo;  // rad/s
+  const float top = maxRPM * RPM2angularVelo;
+  auto governed = [&](float speed) { return (top - std::fabs(speed)) / width; };
+  if (governed(EngineSpeedAfter(netTorqueImpulse, engine_inertia, drive_inertia)) >= asked_share_)
+    return;                                      // the pedal's fuel does not reach the band
+  const float stiffness = full_torque_ / width;  // N m per rad/s
+  const float start_share = governed(engineAngularVelo);
+  const float on_line = netTorqueImpulse - full_torque_ * (asked_share_ - start_share) * dt;
+  const float end = EngineSpeedAfter(on_line, engine_inertia + stiffness * dt, drive_inertia);
+  const float share = std::clamp(governed(end), 0.0f, asked_share_);
+  revLimiterTriggered = true;
+  governorShare = share / asked_share_;
+  torque = full_torque_ * share;
+  netTorque -= full_torque_ * (asked_share_ - share);
+  netTorqueImpulse -= full_torque_ * (asked_share_ - share) * dt;
+}
+
 void Drivetrain::Couple(float dt) {
   const float scale = powerMultiplier * externalMultiplier;
   const float engine_inertia = engineInertia * scale;  // kg m^2
@@ -287,6 +327,7 @@ void Drivetrain::Couple(float dt) {
   const float drive_inertia = shaft_inertia + rotationalInertia + tyre_inertia;
   const float position = clutch->GetClutchPosition();
 
+  if (engine_inertia > 0) Govern(dt, engine_inertia, drive_inertia);
   if (ratio == 0 || position == 0) {
     // The engine runs free: the drive side follows the wheels, and the engine's
     // own torque rocks the body about the crankshaft.
@@ -301,12 +342,19 @@ void Drivetrain::Couple(float dt) {
         clutch->GetDragImpulse(engineAngularVelo, clutchSpeed, engine_inertia, drive_inertia, ratio,
                                wheelImpulse, netTorqueImpulse);
   }
+  const float engine_before = engineAngularVelo, drive_before = differentialSpeed;
   if (engine_inertia > 0)
     engineAngularVelo += (netTorqueImpulse - clutchDragImpulse) / engine_inertia;
   if (!std::isfinite(engineAngularVelo)) engineAngularVelo = 0;
   if (drive_inertia > 0)
     differentialSpeed += (wheelImpulse + clutchDragImpulse * ratio) / drive_inertia;
   if (!std::isfinite(differentialSpeed)) differentialSpeed = 0;
+  // Work at the step's mean speeds: the engine's torque on its crankshaft, and the clutch's
+  // impulse times the speed by which its two sides slip.
+  const float engine_mean = 0.5f * (engine_before + engineAngularVelo);
+  const float drive_mean = 0.5f * (drive_before + differentialSpeed);
+  engineWork += static_cast<double>(netTorqueImpulse) * engine_mean;
+  clutchSlipWork += static_cast<double>(clutchDragImpulse) * (engine_mean - ratio * drive_mean);
   DriveWheels(dt);
 }
 
@@ -314,12 +362,9 @@ void Drivetrain::DriveWheels(float dt) {
   slipRatio = 0;
   idealSlipRatio = 0;
   const float drive_change = differentialSpeed - wheel_angular_velo_;
-  const float wheel_limit = ratio != 0 ? maxRPM / (std::fabs(ratio) * angularVelo2RPM) : 0;
   const float shaft_inertia = drivetrainInertia * powerMultiplier * externalMultiplier;
   const float position = clutch->GetClutchPosition();
   for (Wheel* w : poweredWheels) {
-    if (revLimiter && ratio != 0 && w->angularVelocity > wheel_limit)
-      w->angularVelocity = wheel_limit;
     // The differential pulls each wheel towards the mean speed of the driven wheels.
     lockingTorqueImpulse =
         (wheel_angular_velo_ - w->angularVelocity) * differentialLockCoefficient * dt;

@@ -339,8 +339,11 @@ void Wheel::Step(float dt) {
   if (const Drivetrain* d = drivetrain.get();
       d && d->ratio != 0 && d->clutch && d->clutch->GetClutchPosition() != 0) {
     const float friction_impulse = totalFrictionTorque * dt;
-    wheelImpulse = -(roadTorqueImpulse + std::clamp(totalRotationalInertia * angularVelocity,
-                                                    -friction_impulse, friction_impulse));
+    const float friction =
+        std::clamp(totalRotationalInertia * angularVelocity, -friction_impulse, friction_impulse);
+    wheelImpulse = -(roadTorqueImpulse + friction);
+    // The drive side takes it at about this wheel's spin; the energy is booked here.
+    BookFriction(std::fabs(friction), std::fabs(angularVelocity));
   }
 
   Spin(dt);
@@ -368,8 +371,20 @@ void Wheel::Airborne() {
   slipRatio = slipAngle = longitudinalSlip = lateralSlip = 0;
   lateralSlipVelo = longitunalSlipVelo = slipVelo = 0;
   angularVelocity = Finite(angularVelocity + lockingTorqueImpulse / totalRotationalInertia);
+  const float spinning = angularVelocity;
   angularVelocity = MoveTowards(angularVelocity, 0, frictionAngularDelta);
+  BookFriction(totalRotationalInertia * std::fabs(spinning - angularVelocity),
+               0.5f * std::fabs(spinning + angularVelocity));
   wheelTireVelo = angularVelocity * radiusLoaded;
+}
+
+void Wheel::BookFriction(float impulse, float spin) {
+  const float work = impulse * spin;                                              // J
+  const float rolling = normalForce * rollingFrictionCoefficient * radiusLoaded;  // N m
+  const float share =
+      totalFrictionTorque > 0 ? std::clamp(rolling / totalFrictionTorque, 0.0f, 1.0f) : 0.0f;
+  rollingWork += work * share;
+  frictionWork += work * (1 - share);
 }
 
 // Suspension, tyre and bump stop; leaves the wheel load in normalForce.
@@ -593,6 +608,8 @@ void Wheel::Spin(float dt) {
     const float friction = totalFrictionTorque * dt / (inertia + tireSpinInertia);
     const float before = angularVelocity;
     angularVelocity = MoveTowards(angularVelocity, 0, friction);
+    BookFriction((inertia + tireSpinInertia) * std::fabs(before - angularVelocity),
+                 0.5f * std::fabs(before + angularVelocity));
     TireResponse(angularVelocity - before, dt, false);
   }
   angularVelocity = Finite(angularVelocity);

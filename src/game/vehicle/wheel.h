@@ -217,12 +217,17 @@ class Wheel : public Component {
   Vector3 standstillForce{0};   // standstill hold, world, N
   Vector3 standstillOffset{0};  // how far the held tyre has been pushed from its spot, m
   float wheelRotation = 0;      // accumulated spin of the model, deg
-  uint32_t layerMask = 0;       // what the ground ray sees
+  // Energy the spin's friction has taken since the wheel was built, J: bearings and brakes,
+  // and rolling resistance (the share of the friction torque the load's rolling makes).
+  double frictionWork = 0, rollingWork = 0;
+  uint32_t layerMask = 0;  // what the ground ray sees
 
   void Awake() override;
   void Start() override;
   void FixedUpdate() override;
   void Update() override;
+  // Books a friction impulse (N m s, against the spin) taken at a mean spin (rad/s).
+  void BookFriction(float impulse, float spin);
 
   // Sizes and minimums that the tyre needs; run at start and by SetWheelsParams.
   void ApplyMinimums();

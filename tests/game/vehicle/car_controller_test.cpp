@@ -354,22 +354,21 @@ TEST_F(CarControllerTest, ShiftButtonsAskForTheNextGearOnceAPress) {
   EXPECT_EQ(dt->nextGear, 1);
 }
 
-TEST_F(CarControllerTest, ThrottleNeverFallsBelowIdleUnlessTheLimiterActs) {
+TEST_F(CarControllerTest, ThrottleNeverFallsBelowIdleAndTheGovernorLeavesThePedal) {
   struct Case {
     const char* what;
     int gear;
     float idle, pedal, reverse_limit;
-    bool triggered, released;
+    bool triggered;  // the governor meters the fuel
     float throttle;
   };
   const Case cases[] = {
-      {"forward gear, pedal up", 2, 0.2f, 0, 1, false, false, 0.2f},
-      {"neutral, pedal up", 1, 0.2f, 0, 1, false, false, 0.2f},
-      {"forward gear, pedal part way", 2, 0.2f, 0.7f, 1, false, false, 0.7f},
-      {"neutral takes the reverse limit", 1, 0.1f, 1, 0.5f, false, false, 0.5f},
-      {"idle wins over a lower limit", 1, 0.2f, 1, 0.1f, false, false, 0.2f},
-      {"limiter cutting", 2, 0.2f, 1, 1, true, false, 0},
-      {"limiter just released: the raw pedal", 2, 0.2f, 0, 1, false, true, 0},
+      {"forward gear, pedal up", 2, 0.2f, 0, 1, false, 0.2f},
+      {"neutral, pedal up", 1, 0.2f, 0, 1, false, 0.2f},
+      {"forward gear, pedal part way", 2, 0.2f, 0.7f, 1, false, 0.7f},
+      {"neutral takes the reverse limit", 1, 0.1f, 1, 0.5f, false, 0.5f},
+      {"idle wins over a lower limit", 1, 0.2f, 1, 0.1f, false, 0.2f},
+      {"governor metering: the pedal stays", 2, 0.2f, 1, 1, true, 1},
   };
   for (const Case& k : cases) {
     Build();
@@ -380,7 +379,6 @@ TEST_F(CarControllerTest, ThrottleNeverFallsBelowIdleUnlessTheLimiterActs) {
     Frames(10);
     dt->idlethrottle = k.idle;
     dt->revLimiterTriggered = k.triggered;
-    dt->revLimiterReleased = k.released;
     Frames(1);
     EXPECT_FLOAT_EQ(dt->throttle, k.throttle) << k.what;
     EXPECT_FLOAT_EQ(input->throttle, k.throttle) << k.what;

@@ -459,46 +459,92 @@ TEST(EngineStep, StarterTurnsAStoppedEngineInPulsesOfATenthWithPausesOfTwoTenths
   }
 }
 
-TEST(EngineStep, RevLimiterCutsForItsTimeThenReleasesForOneStep) {
+TEST(EngineStep, GovernorShareTapersTheFuelOverItsBandBelowMaxRpm) {
   struct Case {
-    const char* what;
-    bool limiter;
-    float limiter_time;
-    float rpm_after;  // the speed the step measured
-    bool triggered;
+    float rpm, band, share;
   };
   const Case cases[] = {
-      {"a limiter without time holds the speed at maxRPM", true, 0, 6000, false},
-      {"a timed limiter lets the speed through and triggers", true, 0.1f, 6500, true},
-      {"no limiter: no flags", false, 0.1f, 6500, false},
+      {5000, 0.08f, 1}, {5520, 0.08f, 1},    {5760, 0.08f, 0.5f}, {6000, 0.08f, 0},
+      {6500, 0.08f, 0}, {5910, 0.03f, 0.5f}, {5820, 0.03f, 1},    {5994, 0.01f, 0.1f},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(GovernorShare(c.rpm, 6000, c.band), c.share, 1e-4f) << c.rpm << " rpm, " << c.band;
+}
+
+// A free-revving engine at full throttle runs up into its governor's band and stays there:
+// no step-to-step swing even with a narrow band on a light engine, where a governor taken
+// from the speed at the start of the step would overshoot its band on every step. The
+// pedal stays where the driver holds it.
+TEST(EngineStep, GovernedEngineHoldsInItsBandWithoutSurgingAndLeavesThePedal) {
+  struct Case {
+    const char* what;
+    float band, inertia;
+  };
+  const Case cases[] = {
+      {"diesel droop", 0.08f, 0.3f},
+      {"limiter", 0.03f, 0.3f},
+      {"narrow limiter on a light engine", 0.01f, 0.05f},
   };
   for (const Case& c : cases) {
     DrivetrainVehicle v([&](Drivetrain& d) {
-      d.revLimiter = c.limiter;
-      d.revLimiterTime = c.limiter_time;
+      d.revLimiter = true;
+      d.governorBand = c.band;
+      d.engineInertia = c.inertia;
     });
     v.Step();
-    v.dt->throttle = 1;
-    v.SetEngineSpeed(6500);
-    v.Step();
-    EXPECT_NEAR(v.dt->rpm, c.rpm_after, 0.5f) << c.what;
-    EXPECT_EQ(v.dt->revLimiterTriggered, c.triggered) << c.what;
+    v.SetEngineSpeed(5000);
+    std::vector<float> rpm;
+    for (int i = 0; i < 150; ++i) {
+      v.dt->throttle = 1;
+      v.Step();
+      rpm.push_back(v.dt->rpm);
+      EXPECT_FLOAT_EQ(v.dt->throttle, 1) << c.what;
+    }
+    const float low = 6000 * (1 - c.band);
+    int flips = 0;
+    for (size_t i = 100; i < rpm.size(); ++i) {
+      EXPECT_GE(rpm[i], low) << c.what << " step " << i;
+      EXPECT_LE(rpm[i], 6000) << c.what << " step " << i;
+      if ((rpm[i] - rpm[i - 1]) * (rpm[i - 1] - rpm[i - 2]) < 0 &&
+          std::fabs(rpm[i] - rpm[i - 1]) > 0.5f)
+        ++flips;
+    }
+    EXPECT_EQ(flips, 0) << c.what << ": the speed swings from step to step";
+    EXPECT_TRUE(v.dt->revLimiterTriggered) << c.what;
+    EXPECT_LT(v.dt->governorShare, 1) << c.what;
   }
+}
 
+// A free engine's spin is its whole account: what its torque did, less what the lifted foot's
+// braking took and plus what the hold at idle gave, is the change of its kinetic energy,
+// through a run up onto the governor, a lifted foot and the fall back to idle.
+TEST(EngineStep, AFreeEnginesWorkAndBrakingAreItsChangeOfSpinEnergy) {
+  struct Phase {
+    float throttle;
+    int steps;
+  };
+  const Phase phases[] = {{1, 60}, {0, 40}, {0.5f, 20}};
   DrivetrainVehicle v([](Drivetrain& d) { d.revLimiter = true; });
   v.Step();
-  v.SetEngineSpeed(6100);
-  v.Step();
-  ASSERT_TRUE(v.dt->revLimiterTriggered);
-  int steps = 1;
-  while (!v.dt->revLimiterReleased && steps < 20) {
-    v.Step();
-    ++steps;
+  v.SetEngineSpeed(1500);
+  const double inertia = v.dt->engineInertia;
+  auto spin_energy = [&] {
+    return 0.5 * inertia * v.dt->engineAngularVelo * v.dt->engineAngularVelo;
+  };
+  const double start = spin_energy();
+  const double work_before = v.dt->engineWork, braking_before = v.dt->engineBrakeWork;
+  for (const Phase& p : phases) {
+    for (int i = 0; i < p.steps; ++i) {
+      v.dt->throttle = p.throttle;
+      v.Step();
+    }
   }
-  EXPECT_NEAR(steps * 0.02f, 0.1f, 0.021f);
-  EXPECT_FALSE(v.dt->revLimiterTriggered);
-  v.Step();
-  EXPECT_FALSE(v.dt->revLimiterReleased) << "released for one step only";
+  const double work = v.dt->engineWork - work_before;
+  const double braking = v.dt->engineBrakeWork - braking_before;
+  EXPECT_GT(work, 0);
+  EXPECT_GT(braking, 0) << "the lifted foot took energy";
+  EXPECT_NEAR(work - braking, spin_energy() - start, 1e-3 * work);
+  EXPECT_EQ(v.dt->clutchSlipWork, 0) << "no clutch in neutral";
 }
 
 TEST(EngineStep, FuelGateNeedsOneTankThatIsNotEmptyAndDrawsWhatTheEngineBurns) {
