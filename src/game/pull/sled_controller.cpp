@@ -67,9 +67,9 @@ SledLoad SledLoadFor(Pull_Classes c) {
     case Pull_Classes::super_semi:
       return {40000, 46850, 5, 1};
     case Pull_Classes::twd_truck:
-      return {5000, 22450, 3, 1};
+      return {5000, 22000, 3, 1};
     case Pull_Classes::super_modified_fwd_truck:
-      return {12600, 11200, 3, 1};
+      return {12600, 11000, 3, 1};
   }
   return {12000, 10000, 5, 1};
 }
