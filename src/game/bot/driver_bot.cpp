@@ -115,16 +115,17 @@ BotSkillProfile ProfileFor(BotSkill skill) {
       p.slip_pedal_max = 0.6f;
       p.release_boost_share = 0.25f;
       p.release_boost_spread = 0.08f;
-      p.release_time_s = 1.0f;
+      p.release_time_s = 0.25f;
+      p.release_rolling_mps = 2;
       p.lane_dead_band_m = 1.2f;
       p.steer_gain = 0.35f;
       p.steer_damping = 0.3f;
       p.steer_noise = 0.25f;
-      p.lifts = 2;
+      p.lifts = 1;
       p.lift_speed_share = 0.92f;
       p.lift_throttle = 0;
-      p.lift_time_s = 0.9f;
-      p.lift_time_spread = 0.15f;
+      p.lift_time_s = 0.75f;
+      p.lift_time_spread = 0.1f;
       break;
   }
   return p;
@@ -364,7 +365,9 @@ void DriverBot::Drive(Controller& c, Drivetrain& dt, InputScript& out, double no
       SetAxis(out, now, "Throttle", 1, sent_throttle_);
       const bool boosted = dt.has_turbo ? dt.turbo_psi >= release_boost_share_ * dt.max_psi
                                         : (std::abs(dt.velo) >= kRollingSpeed || pedal_ >= 0.6f);
-      if (boosted) {
+      const bool impatient =
+          profile_.release_rolling_mps > 0 && std::abs(dt.velo) >= profile_.release_rolling_mps;
+      if (boosted || impatient) {
         phase_ = Phase::release;
         Wait(now, profile_.reaction_s);
       }

@@ -34,10 +34,13 @@ struct BotSkillProfile {
   float release_boost_share = 0;   // lets the clutch out at this share of max_psi
   float release_boost_spread = 0;  // spread of that moment, share of max_psi
   float release_time_s = 0;        // s to bring the pedal all the way up
-  float lane_dead_band_m = 0;      // drift from the centre line left alone, m
-  float steer_gain = 0;            // steering per metre off the centre line
-  float steer_damping = 0;         // steering per m/s of sideways speed
-  float steer_noise = 0;           // random steering error, -1..1 units
+  // Lets the clutch out once the vehicle rolls this fast, boost or not, m/s; 0 waits for the
+  // boost. An impatient driver dumps it as soon as the vehicle moves.
+  float release_rolling_mps = 0;
+  float lane_dead_band_m = 0;  // drift from the centre line left alone, m
+  float steer_gain = 0;        // steering per metre off the centre line
+  float steer_damping = 0;     // steering per m/s of sideways speed
+  float steer_noise = 0;       // random steering error, -1..1 units
   // Lifting off when the load comes on: once the vehicle has slowed to this share of the
   // pull's top speed so far, the foot comes up to lift_throttle for lift_time_s (drawn with
   // lift_time_spread), then goes back down; at most `lifts` times a pull. 0 lifts never.
@@ -69,8 +72,9 @@ struct DriverBotOptions {
 // vehicle without a turbo once it rolls; an automatic clutch is left to itself), and
 // brake-steers against the drift to stay in the lane. The skill sets how late it reacts, how
 // well it aims the sliders, how steadily it slips the clutch, when it lets it out (a novice
-// often too early, and the boost collapses), whether it lifts off when the vehicle starts to
-// slow under the load (the expert never does) and how tightly it keeps to the centre line.
+// dumps it as soon as the vehicle rolls, before the boost is there), whether it lifts off when
+// the vehicle starts to slow under the load (the expert never does; a novice's foot comes up
+// long enough for a heavy sled to stop the vehicle) and how tightly it keeps to the centre line.
 //
 // Call Tick once before every frame; it reads what the last frame left and queues the input
 // for the next one. A new track scene (a pull-again or a pull-off) starts the drive afresh.
