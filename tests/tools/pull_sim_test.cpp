@@ -320,6 +320,9 @@ TEST(PullPhysics, EveryKindOfEngineHoldsInItsGovernorsBandWithoutSurging) {
       std::vector<GovernedStep> steps;
       o.on_scene_start = [&](Controller& c) {
         if (free_rev) SelectInputVariant(*c.vehicle, "external");
+        // Pulled in first gear, the only one left: its tyres reach the governor's speed at a
+        // walking pace, so the engine holds the governor through the pull.
+        c.dt->gearRatios.resize(static_cast<size_t>(c.dt->first) + 1);
         auto* watch = c.vehicle->AddComponent<GovernorWatch>();
         watch->controller = &c;
         watch->free_rev = free_rev;
@@ -420,7 +423,9 @@ TEST(PullPhysics, TheEnergyAccountOfAPullClosesLossByLoss) {
     const PullSimResult result = RunContest(o);
     ASSERT_TRUE(result.ok()) << result.error;
     const PullEnergy& e = result.pulls.front().energy;
-    EXPECT_GT(e.sled, 0.3 * e.engine) << vehicle << ": the sled takes the larger part";
+    // The engine's work goes into the ground: the sled's load and the tyres' spin take most of
+    // it (the expert pulls in a gear whose tyres spin, so the slip takes more than the sled).
+    EXPECT_GT(e.sled + e.tyre_slip, 0.75 * e.engine) << vehicle << ": " << EnergyJson(e);
     for (const double loss : {e.clutch_slip, e.friction, e.rolling, e.tyre_slip})
       EXPECT_GE(loss, 0) << vehicle << ": a loss that gives energy, " << EnergyJson(e);
     EXPECT_LT(std::fabs(e.unexplained), 0.02 * e.engine) << vehicle << ": " << EnergyJson(e);

@@ -87,6 +87,7 @@ BotSkillProfile ProfileFor(BotSkill skill) {
       p.steer_gain = 0.8f;
       p.steer_damping = 1.5f;
       p.steer_noise = 0;
+      p.pulls_in_top_gear = true;
       break;
     case BotSkill::average:
       p.reaction_s = 0.3f;
@@ -324,16 +325,17 @@ void DriverBot::Drive(Controller& c, Drivetrain& dt, InputScript& out, double no
       }
       if (dt.changingGear) break;
       const bool automatic_box = dt.automatic && dt.autoReverse;
-      if (dt.shifter && dt.gear != dt.first && step_ == 0 && dt.first >= 0 &&
-          dt.first < static_cast<int>(std::size(kLeverPositions))) {
+      const int gear = LaunchGear(dt);
+      if (dt.shifter && dt.gear != gear && step_ == 0 && gear >= 0 &&
+          gear < static_cast<int>(std::size(kLeverPositions))) {
         // An H-pattern lever is held in its position for the whole pull.
-        out.Down(now, kLeverPositions[dt.first]);
+        out.Down(now, kLeverPositions[gear]);
         step_ = 1;
         Wait(now, std::max(profile_.reaction_s, 0.05f));
         break;
       }
-      if (!dt.shifter && !automatic_box && dt.gear != dt.first) {
-        out.Press(now, dt.gear < dt.first ? "ShiftUp" : "ShiftDown", 0.01);
+      if (!dt.shifter && !automatic_box && dt.gear != gear) {
+        out.Press(now, dt.gear < gear ? "ShiftUp" : "ShiftDown", 0.01);
         Wait(now, std::max(profile_.reaction_s, 0.05f));
         break;
       }
@@ -387,6 +389,16 @@ void DriverBot::Drive(Controller& c, Drivetrain& dt, InputScript& out, double no
     default:
       break;
   }
+}
+
+// A vehicle is geared to pull in its top gear: there the tyres spin as fast as the engine's
+// rating asks at the sled's load. Who knows it launches there; first gear pulls on the
+// governor at a walking pace, the engine giving a fraction of its rating.
+int DriverBot::LaunchGear(const Drivetrain& dt) const {
+  const int top = static_cast<int>(dt.gearRatios.size()) - 1;
+  // An automatic clutch takes up the drive by itself and cannot be slipped in a tall gear.
+  const bool slips = !dt.autoClutch;
+  return profile_.pulls_in_top_gear && slips && dt.first > 0 && top >= dt.first ? top : dt.first;
 }
 
 // Full throttle, except for a lift when the vehicle has slowed to the skill's share of its top
