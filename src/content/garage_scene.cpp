@@ -9,6 +9,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
+#include "engine/core/time.h"
 #include "engine/platform/settings.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
@@ -20,6 +21,7 @@
 #include "game/career/garage_menu_controller.h"
 #include "game/presentation/sound_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -404,7 +406,7 @@ void BuildLightAndCamera(Scene& scene, GameObject*& camera_object) {
   camera_object->transform().SetPosition({2.6f, 2.5f, 6.4f});
   camera_object->transform().LookAt({-1.4f, 1.0f, -2.4f});
   auto* camera = camera_object->AddComponent<Camera>();
-  camera->fieldOfView = 44;
+  camera->fieldOfView = GarageCameraFraming::kBaseFieldOfView;
   camera->nearClipPlane = 0.2f;
   camera->farClipPlane = 80;
   camera->clearFlags = CameraClear::solidColor;
@@ -419,6 +421,32 @@ void BuildLightAndCamera(Scene& scene, GameObject*& camera_object) {
 }
 
 }  // namespace
+
+float GarageCameraFraming::FieldOfViewFor(Vector3 size) {
+  const float scale =
+      std::max({1.0f, std::max(size.x, size.z) / kFramedLength, size.y / kFramedHeight});
+  constexpr float kHalf = kBaseFieldOfView * 0.5f * 0.0174532925f;
+  const float fov = 2 * std::atan(std::tan(kHalf) * scale) * 57.2957795f;
+  return std::min(fov, kMostFieldOfView);
+}
+
+void GarageCameraFraming::LateUpdate() {
+  auto* camera = GetComponent<Camera>();
+  if (!camera) return;
+  const GameObject* shown = gc ? gc->vehicle_on_display.get() : nullptr;
+  if (shown != framed_) {
+    framed_ = shown;
+    Bounds box = Bounds::Empty();
+    if (shown)
+      for (const MeshRenderer* r : shown->GetComponentsInChildren<MeshRenderer>())
+        box.Encapsulate(r->worldBounds());
+    target_ = box.empty() ? kBaseFieldOfView : FieldOfViewFor(box.size());
+  }
+  // Half the way to the new view in about a tenth of a second.
+  const float k = 1 - std::exp(-Time::unscaledDeltaTime * 7);
+  camera->fieldOfView += (target_ - camera->fieldOfView) * k;
+  if (std::abs(target_ - camera->fieldOfView) < 0.01f) camera->fieldOfView = target_;
+}
 
 GameObject* BuildWorkshop(Scene& scene) {
   const ShopMaterials m = MakeShopMaterials();
@@ -463,6 +491,7 @@ void BuildGarageScene(Scene& scene) {
   GarageScreens* screens = BuildGarageScreens(*menu, *gmc);
   AddBrowserNotice(*menu);  // CHALLENGES, MORE GAMES and the store links
   screens->camera = camera;
+  camera->AddComponent<GarageCameraFraming>()->gc = gc;
   AddBestPullsScreen(*menu, *screens);
   menu->SetActive(true);
 }

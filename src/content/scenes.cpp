@@ -2,6 +2,7 @@
 
 #include "content/game_layers.h"
 #include "content/garage_scene.h"
+#include "content/showroom.h"
 #include "content/track_layouts.h"
 #include "content/track_scene.h"
 #include "content/track_textures.h"
@@ -19,6 +20,7 @@ void RegisterContent() {
   RegisterTrackLayouts();
   RegisterTrackTextures();
   RegisterVehicles();
+  RegisterShowroom();  // after the vehicles: each show vehicle borrows a chassis
   SceneManager::Register("Garage", BuildGarageScene);
   SceneManager::Register("Track2", BuildTrackScene);
 }

@@ -308,6 +308,8 @@ GameObject* BuildVehicle(Scene& scene, const VehicleDescription& v) {
   GameObject* cog = Point(scene, *car, "COG", v.center_of_mass);
 
   VehicleModelRig rig;
+  rig.id = v.id;
+  rig.vehicle_class = v.class_name;
   rig.body_center = v.collider_center;
   rig.body_size = v.collider_size;
   BuildAxles(scene, *car, v, rig);

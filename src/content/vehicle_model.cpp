@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -49,7 +50,7 @@ constexpr EngineName kEngines[] = {{ModelEngine::diesel, "diesel"},
 constexpr std::string_view kKeys[] = {
     "display_name", "style",  "paint",    "trim",    "frame",  "rims",          "suit",
     "helmet",       "engine", "engines",  "blowers", "turbos", "front_weights", "wheelie_bars",
-    "roll_cage",    "cab",    "crew_cab", "sleeper", "scoop",  "stripe"};
+    "roll_cage",    "cab",    "crew_cab", "sleeper", "scoop",  "stripe",        "number"};
 
 std::string StyleList() {
   std::string list;
@@ -390,6 +391,24 @@ void DressHitch(Build& b) {
   Put(b, "Hitch", hitch, b.m.frame, h);
 }
 
+// ----------------------------------------------------------------- livery ----
+
+// The race number and the class badge where the body builder laid them: one mesh, one draw,
+// shared by every vehicle of the same body, number and class.
+void DressDecals(Build& b) {
+  if (b.decals.empty()) return;
+  const int number = decals::VehicleNumber(b.spec.number, b.rig.id);
+  const int badge = decals::BadgeCell(b.rig.vehicle_class);
+  std::string key = "Decals" + std::to_string(number) + "/" + std::to_string(badge) + "/";
+  for (const decals::Spot& s : b.decals)
+    key += model_kit::Key({s.center.x, s.center.y, s.center.z, s.right.z, s.up.z, s.height}) +
+           (s.badge ? "b" : "n");
+  static std::map<std::string, MeshRef, std::less<>> meshes;
+  MeshRef& mesh = meshes[key];
+  if (!mesh) mesh = decals::BuildMesh(b.decals, decals::NumberCell(number), badge);
+  Put(b, "Decals", mesh, decals::Material())->GetComponent<MeshRenderer>()->castShadows = false;
+}
+
 // ----------------------------------------------------------------- stacks ----
 
 std::vector<Vector3> ExhaustPoints(const GameObject& car, const VehicleModelRig& rig) {
@@ -454,6 +473,7 @@ VehicleModelSpec ParseVehicleModel(const toml::table* model, const std::string& 
   read.Flag("sleeper", spec.sleeper);
   read.Flag("scoop", spec.scoop);
   read.Flag("stripe", spec.stripe);
+  read.Count("number", spec.number, 1, 99);
   return spec;
 }
 
@@ -479,7 +499,8 @@ void BuildVehicleModel(Scene& scene, GameObject& car, const VehicleModelSpec& sp
           rig,
           Measure(car, rig),
           MakeMaterials(spec),
-          ExhaustPoints(car, rig)};
+          ExhaustPoints(car, rig),
+          {}};
 
   // Each vehicle has a tyre material of its own: its Wheelie changes the look
   // with the tyres' spin, and a parked vehicle's tyres must not follow.
@@ -515,6 +536,8 @@ void BuildVehicleModel(Scene& scene, GameObject& car, const VehicleModelSpec& sp
       GardenBody(b);
       break;
   }
+
+  DressDecals(b);
 
   GameObject* look = scene.CreateGameObject("TyreLook", &car.transform());
   auto* values = look->AddComponent<MaterialValues>();

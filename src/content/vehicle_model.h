@@ -65,6 +65,7 @@ struct VehicleModelSpec {
   bool sleeper = true;   // semis: a sleeper box behind the cab
   bool scoop = false;    // trucks: a scoop on the hood
   bool stripe = false;   // a stripe in the trim colour along the body
+  int number = 0;        // the race number on the body, 1 to 99; 0: one made from the id
 };
 
 // What the vehicle builder has already made and the model dresses: wheel
@@ -82,6 +83,8 @@ struct VehicleModelRig {
     bool front = false;
     bool dual = false;  // twin tyres on one hub (a Dually's rear)
   };
+  std::string id;             // whose number the body carries
+  std::string vehicle_class;  // whose badge the body carries; empty: none
   std::vector<WheelModel> wheels;
   Vector3 body_center{0, 1, 0};  // the chassis collider, m, body frame
   Vector3 body_size{1.5f, 1, 4};

@@ -18,24 +18,85 @@ using model_kit::Shape;
 
 constexpr float kDeg = 57.2957795f;
 constexpr Color kLamp{1, 1, 0.92f, 1};
+constexpr Color kTailLamp{0.85f, 0.06f, 0.05f, 1};
+constexpr Color kMarker{1.0f, 0.55f, 0.08f, 1};
 
 // A thin dark pane along the line from (z0, y0) to (z1, y1), across `width`.
 void Pane(Assembly& a, float x, float width, float z0, float y0, float z1, float y1,
-          float out = 0.012f) {
+          float out = 0.012f, Color tint = kGlass) {
   const float dz = z1 - z0, dy = y1 - y0;
   const float len = std::sqrt(dz * dz + dy * dy);
   const float pitch = std::atan2(dz, dy) * kDeg;
   const Vector3 n = Vector3(0, -dz, dy) / len;  // away from the outline's inside, roughly
   Vector3 c(x, (y0 + y1) * 0.5f, (z0 + z1) * 0.5f);
   c += n * (dz > 0 ? -out : out);
-  a.Box(c, {width, len * 0.86f, 0.015f}, kGlass, {pitch, 0, 0});
+  a.Box(c, {width, len * 0.86f, 0.015f}, tint, {pitch, 0, 0});
 }
 
-// Side windows: a dark pane on both flanks between z0 and z1.
-void SideWindows(Assembly& a, float half_width, float z0, float z1, float y0, float y1) {
+// A cab's glasshouse between its belt line and its roof: a painted frame (roof, pillars, door
+// posts) and see-through panes, so the driver shows from every side. Panes and pillars reach
+// down into the body below the belt, where the body hides them.
+struct Glasshouse {
+  float half = 1;              // half the width at the glass, m
+  float back = -1, front = 0;  // z of the rear wall and of the windscreen's foot
+  float belt = 1, roof = 2;    // y of the window sills and of the roof
+  float rake = 0.2f;           // how far back the windscreen's top stands from its foot
+  float glass_back = -1;       // z where the side glass ends at the back (a solid quarter behind)
+  std::vector<float> posts;    // z of the door posts between the ends
+  bool rear_window = true;     // false: a solid back wall (a sleeper stands behind it)
+};
+
+void GlasshouseFrame(Assembly& a, const Glasshouse& g) {
+  const float top = g.front - g.rake;
+  a.Box({0, g.roof - 0.04f, (g.back + top) * 0.5f}, {2 * g.half + 0.02f, 0.08f, top - g.back});
+  for (const float s : {-1.0f, 1.0f}) {
+    const float x = s * (g.half - 0.03f);
+    a.Rod({x, g.belt - 0.1f, g.front}, {x, g.roof - 0.04f, top}, 0.09f);
+    for (const float z : g.posts)
+      a.Box({x, (g.belt + g.roof) * 0.5f, z}, {0.08f, g.roof - g.belt, 0.1f});
+    // The quarter behind the side glass, solid to the rear wall.
+    const float quarter = std::max(0.08f, g.glass_back - g.back);
+    a.Box({x, (g.belt + g.roof) * 0.5f - 0.05f, g.back + quarter * 0.5f},
+          {0.06f, g.roof - g.belt + 0.1f, quarter});
+  }
+  // Inside: a dark floor over the body's top and a dashboard under the windscreen.
+  a.Box({0, g.belt + 0.005f, (g.back + g.front) * 0.5f},
+        {2 * g.half - 0.1f, 0.01f, g.front - g.back}, kDark);
+  a.Box({0, g.belt + 0.06f, g.front - 0.15f}, {2 * g.half - 0.12f, 0.12f, 0.25f}, kDark);
+  if (g.rear_window) {
+    a.Box({0, g.belt + 0.05f, g.back + 0.03f}, {2 * g.half, 0.2f, 0.06f});
+  } else {
+    a.Box({0, (g.belt + g.roof) * 0.5f, g.back + 0.03f}, {2 * g.half, g.roof - g.belt, 0.06f});
+  }
+}
+
+void GlasshouseGlass(Assembly& a, const Glasshouse& g) {
+  const Color clear{1, 1, 1, 1};
+  const float top = g.front - g.rake;
+  Pane(a, 0, 2 * g.half - 0.1f, g.front, g.belt - 0.05f, top, g.roof - 0.02f, 0.0f, clear);
+  const float back = std::max(g.back, g.glass_back);
   for (const float s : {-1.0f, 1.0f})
-    a.Box({s * (half_width + 0.006f), (y0 + y1) * 0.5f, (z0 + z1) * 0.5f},
-          {0.012f, y1 - y0, z1 - z0}, kGlass);
+    a.Prism({{back, g.belt - 0.05f},
+             {back, g.roof - 0.06f},
+             {top, g.roof - 0.06f},
+             {g.front, g.belt - 0.05f}},
+            0.012f, s * (g.half - 0.02f), clear);
+  if (g.rear_window)
+    a.Box({0, (g.belt + g.roof) * 0.5f + 0.05f, g.back + 0.035f},
+          {2 * g.half - 0.12f, g.roof - g.belt - 0.2f, 0.012f}, clear);
+}
+
+// Puts the glasshouse on the body: its frame in the body's paint, its panes in cab glass.
+void PutGlasshouse(Build& b, const std::string& key, const Glasshouse& g) {
+  std::string measures = Key(
+      {g.half, g.back, g.front, g.belt, g.roof, g.rake, g.glass_back, g.rear_window ? 1.0f : 0.0f});
+  for (const float z : g.posts) measures += Key({z});
+  const MeshRef frame =
+      Shape(key + "Frame" + measures, [&](Assembly& a) { GlasshouseFrame(a, g); });
+  Put(b, "CabFrame", frame, b.m.paint);
+  const MeshRef glass =
+      Shape(key + "Glass" + measures, [&](Assembly& a) { GlasshouseGlass(a, g); });
+  Put(b, "CabGlass", glass, b.m.glass)->GetComponent<MeshRenderer>()->castShadows = false;
 }
 
 // Fender flares over every wheel of the layout's two axles.
@@ -106,19 +167,6 @@ void PickupBody(Build& b) {
                  {front, belt - (classic ? 0.05f : 0.18f)},
                  {front, sill}},
                 width);
-        a.Prism({{cab_back, belt},
-                 {cab_back, roof},
-                 {cab_front - slope - 0.05f, roof},
-                 {cab_front, belt + hood_rise}},
-                width - 0.12f);
-        Pane(a, 0, width - 0.3f, cab_front, belt + hood_rise, cab_front - slope - 0.05f, roof);
-        a.Box({0, (belt + roof) * 0.5f + 0.03f, cab_back - 0.008f}, {width - 0.5f, 0.34f, 0.015f},
-              kGlass);
-        const float door = b.spec.crew_cab ? cab_back + 0.95f : cab_front - slope - 0.1f;
-        SideWindows(a, half - 0.06f, cab_back + 0.12f, door - 0.03f, belt + 0.08f, roof - 0.08f);
-        if (b.spec.crew_cab)
-          SideWindows(a, half - 0.06f, door + 0.03f, cab_front - slope - 0.12f, belt + 0.08f,
-                      roof - 0.08f);
         // The open bed, seen from above.
         a.Box({0, belt + 0.004f, (back + cab_back) * 0.5f - 0.02f},
               {width - 0.16f, 0.01f, cab_back - back - 0.16f}, kDark);
@@ -131,6 +179,33 @@ void PickupBody(Build& b) {
                     {0.7f, 0.18f, (front - cab_front) * 0.6f});
       });
   Put(b, "BodyShell", shell, b.m.paint);
+  Glasshouse cab;
+  cab.half = half - 0.06f;
+  cab.back = cab_back;
+  cab.front = cab_front;
+  cab.belt = belt;
+  cab.roof = roof;
+  cab.rake = slope + 0.05f;
+  cab.glass_back = cab_back + 0.12f;
+  if (b.spec.crew_cab) cab.posts = {cab_back + 0.95f};
+  PutGlasshouse(b, classic ? "ClassicPickupCab" : "PickupCab", cab);
+  decals::Flanks(b.decals, half, (sill + belt) * 0.5f + 0.04f, (cab_back + cab_front) * 0.5f,
+                 std::min(0.34f, (belt - sill) * 0.5f));
+  // The hood number, on a hood nothing stands on, lying along its slight fall to the nose and
+  // read from before the truck: from behind, the cab hides the hood.
+  if (!classic && !b.spec.scoop && b.spec.turbos == 0) {
+    const float z0 = cab_front, z1 = front - 0.3f;
+    const float y0 = belt + hood_rise, y1 = belt + hood_rise * 0.5f;
+    const Vector3 up = -glm::normalize(Vector3(0, y1 - y0, z1 - z0));
+    const Vector3 right(-1, 0, 0);
+    const float height = std::min(0.4f, (z1 - z0) * 0.35f);
+    b.decals.push_back(
+        {Vector3(0, (y0 + y1) * 0.5f, (z0 + z1) * 0.5f) + glm::cross(up, right) * 0.008f, right, up,
+         2 * height, height, false});
+  }
+  // The class badge on the tailgate, where the chase camera sees it all pull long.
+  b.decals.push_back(
+      {{0, (sill + belt) * 0.5f + 0.05f, back - 0.008f}, {1, 0, 0}, {0, 1, 0}, 0.5f, 0.25f, true});
 
   const MeshRef chrome = Shape(
       "PickupChrome" + Key({half, sill, belt, front, back, cab_front - slope}), [&](Assembly& a) {
@@ -144,6 +219,8 @@ void PickupBody(Build& b) {
                 {width * 0.14f, 0.14f, 0.03f}, kLamp);
         a.Rounded({0, sill + 0.02f, front + 0.06f}, {width + 0.04f, 0.2f, 0.14f});
         a.Rounded({0, sill + 0.05f, back - 0.05f}, {width, 0.16f, 0.12f});
+        for (const float s : {-1.0f, 1.0f})
+          a.Box({s * (half - 0.08f), belt - 0.18f, back - 0.012f}, {0.12f, 0.3f, 0.03f}, kTailLamp);
         for (const float s : {-1.0f, 1.0f})
           a.Box({s * (half + 0.12f), belt + 0.25f, cab_front - slope - 0.15f},
                 {0.06f, 0.22f, 0.14f}, kDark);
@@ -199,6 +276,8 @@ void TBucketBody(Build& b) {
     Pane(a, 0, 1.0f, z1, top, z1 - 0.05f, y);
   });
   Put(b, "Top", top_mesh, b.m.trim);
+  decals::Flanks(b.decals, 0.575f, base + 0.38f, (tub_front + tub_back) * 0.5f + 0.1f, 0.28f);
+  decals::Top(b.decals, {0, top - 0.1f, at.zr - 0.35f}, 0.22f, true);
   Engine(b, b.spec.engine, {0, rail_y + 0.35f, at.zf - 0.25f}, 0.95f);
   Stacks(b, 0.09f, rail_y + 0.2f);
   Seat(b, at.driver, 0.6f);
@@ -220,6 +299,8 @@ void SemiBody(Build& b) {
   const float cab_front = cabover ? front - 0.05f : std::min(at.driver.z + 0.75f, at.zf - 0.75f);
   const float cab_back = cab_front - (cabover ? 1.55f : 1.5f);
   const float roof = floor + (cabover ? 2.35f : 1.75f);
+  // The cab is solid to the window sills; above them stands its glasshouse.
+  const float belt = cabover ? floor + 1.0f : floor + 1.1f;
   // A driver seated further back than the cab reaches rides in a longer sleeper.
   float sleeper_back = cab_back - (b.spec.sleeper ? 1.3f : 0.0f);
   if (b.spec.sleeper) sleeper_back = std::min(sleeper_back, at.driver.z - 0.55f);
@@ -229,14 +310,8 @@ void SemiBody(Build& b) {
                at.zr, at.rr, at.yr, at.xr, at.wr}),
       [&](Assembly& a) {
         if (cabover) {
-          a.Prism({{cab_back, floor},
-                   {cab_back, roof},
-                   {cab_front - 0.15f, roof},
-                   {cab_front, roof - 0.2f},
-                   {cab_front, floor}},
+          a.Prism({{cab_back, floor}, {cab_back, belt}, {cab_front, belt}, {cab_front, floor}},
                   2 * half);
-          Pane(a, 0, 2 * half - 0.3f, cab_front, floor + 1.0f, cab_front - 0.04f, roof - 0.12f);
-          SideWindows(a, half, cab_front - 0.75f, cab_front - 0.1f, floor + 1.0f, roof - 0.15f);
         } else {
           // The long hood with its fenders.
           const float hood_top = floor + 1.05f;
@@ -246,15 +321,8 @@ void SemiBody(Build& b) {
                    {front, hood_top - 0.2f},
                    {front, floor - 0.1f}},
                   1.35f);
-          a.Prism({{cab_back, floor},
-                   {cab_back, roof},
-                   {cab_front - 0.2f, roof},
-                   {cab_front, hood_top + 0.05f},
-                   {cab_front, floor}},
+          a.Prism({{cab_back, floor}, {cab_back, belt}, {cab_front, belt}, {cab_front, floor}},
                   2 * half - 0.1f);
-          Pane(a, 0, 2 * half - 0.4f, cab_front, hood_top + 0.05f, cab_front - 0.2f, roof);
-          SideWindows(a, half - 0.05f, cab_back + 0.2f, cab_front - 0.3f, hood_top + 0.1f,
-                      roof - 0.1f);
           for (const float s : {-1.0f, 1.0f})
             a.Arch({s * at.xf, at.yf, at.zf}, at.rf + 0.04f, at.rf + 0.16f, at.wf + 0.25f, -10,
                    185);
@@ -274,6 +342,27 @@ void SemiBody(Build& b) {
                  kDark);
       });
   Put(b, "Cab", shell, b.m.paint);
+  Glasshouse cab;
+  cab.half = cabover ? half : half - 0.05f;
+  cab.back = cab_back;
+  cab.front = cab_front;
+  cab.belt = belt;
+  cab.roof = roof;
+  cab.rake = cabover ? 0.05f : 0.2f;
+  cab.glass_back = cabover ? cab_front - 0.8f : cab_back + 0.2f;
+  cab.rear_window = !b.spec.sleeper;
+  PutGlasshouse(b, cabover ? "CaboverCab" : "SemiCab", cab);
+  if (cabover) {
+    decals::Flanks(b.decals, half, floor + 0.55f, cab_front - 0.55f, 0.4f);
+    if (b.spec.sleeper)
+      decals::Flanks(b.decals, half, floor + 0.6f, (sleeper_back + cab_back) * 0.5f, 0.26f, true);
+  } else {
+    decals::Flanks(b.decals, half - 0.05f, (floor + belt) * 0.5f, (cab_back + cab_front) * 0.5f,
+                   0.4f);
+    decals::Flanks(b.decals, 0.675f, floor + 0.75f, (cab_front + front) * 0.5f - 0.1f, 0.26f, true);
+    decals::Top(b.decals, {0, floor + 1.05f, (cab_front + front - 0.35f) * 0.5f}, 0.42f, false,
+                true);
+  }
 
   const MeshRef chrome = Shape(
       std::string(cabover ? "CaboverChrome" : "SemiChrome") +
@@ -285,6 +374,12 @@ void SemiBody(Build& b) {
           a.Box({0, gy - 0.35f + 0.14f * static_cast<float>(i), front + 0.035f},
                 {cabover ? 1.6f : 1.05f, 0.03f, 0.02f}, kDark);
         a.Rounded({0, rail_y - 0.05f, front + 0.15f}, {2.45f, 0.35f, 0.22f});
+        // Amber marker lamps along the roof's front edge, red tail lamps at the frame's end.
+        for (int i = 0; i < 5; ++i)
+          a.Box({-0.6f + 0.3f * static_cast<float>(i), roof + 0.03f, cab_front - 0.25f},
+                {0.1f, 0.06f, 0.08f}, kMarker);
+        for (const float s : {-1.0f, 1.0f})
+          a.Box({s * 0.6f, rail_y, back - 0.02f}, {0.22f, 0.1f, 0.04f}, kTailLamp);
         for (const float s : {-1.0f, 1.0f}) {
           a.Box({s * 0.95f, rail_y + 0.2f, front + 0.12f}, {0.26f, 0.14f, 0.05f}, kLamp);
           // Fuel tanks under the cab, mirrors on their arms.
@@ -346,7 +441,30 @@ void TractorBody(Build& b) {
       });
   Put(b, "Hood", hood, b.m.paint);
   Rails(b, at.zr, front - 0.2f, bottom + 0.05f, 0.3f);
+  const bool cab_lamps = farm && b.spec.cab;
+  const MeshRef lamps = Shape(
+      "TractorLamps" +
+          Key({front, bottom, front_top, hood_w, at.zr, platform, cab_lamps ? 1.0f : 0.0f}),
+      [&](Assembly& a) {
+        // Headlamps on the hood's flanks above the weights and, on a cab, work lamps at the
+        // roof's corners.
+        for (const float s : {-1.0f, 1.0f}) {
+          a.Rounded({s * (hood_w * 0.5f + 0.04f), front_top - 0.16f, front - 0.3f},
+                    {0.09f, 0.13f, 0.16f}, kLamp);
+          if (cab_lamps)
+            a.Rounded({s * 0.55f, platform + 1.72f, at.zr + 0.62f}, {0.12f, 0.1f, 0.06f}, kLamp);
+        }
+      });
+  Put(b, "Lamps", lamps, b.m.engine);
   Stripe(b, hood_w * 0.5f, hood_back + 0.05f, front - 0.1f, top - 0.2f);
+  {
+    const float length = front - hood_back;
+    const float side = std::min(top, front_top) - bottom;
+    decals::Flanks(b.decals, hood_w * 0.5f, bottom + side * 0.45f, hood_back + length * 0.4f,
+                   std::min(0.34f, side * 0.42f));
+    decals::Flanks(b.decals, hood_w * 0.5f, bottom + side * 0.45f, hood_back + length * 0.8f,
+                   std::min(0.2f, side * 0.3f), true);
+  }
 
   const float seat_y = std::max(platform + 0.5f, at.driver.y - 0.05f);
   if (farm && b.spec.cab) {
@@ -443,6 +561,14 @@ void ModifiedBody(Build& b) {
                 1.0f);
       });
   Put(b, "Tins", tin, b.m.paint);
+  // The number at the back of the tins, clear of the front tyres; the badge on the nose and
+  // on the tail behind the seat, where the chase camera sees it.
+  decals::Flanks(b.decals, 0.495f, rail_y + 0.02f,
+                 std::min(bay_back + 0.5f, (bay_front + bay_back) * 0.5f), 0.3f);
+  decals::Top(b.decals, {0, at.yr + 0.45f, (at.zr - at.rr * 0.3f + at.driver.z - 0.35f) * 0.5f},
+              0.14f, true);
+  decals::Flanks(b.decals, 0.475f, rail_y + 0.1f, (bay_front - 0.1f + nose) * 0.5f - 0.05f, 0.18f,
+                 true);
   Stripe(b, 0.48f, bay_back, bay_front, rail_y + 0.1f);
   const float seat_y = std::max(at.yr + 0.35f, at.driver.y - 0.05f);
   Seat(b, {0, seat_y, at.driver.z}, 0.55f);
@@ -479,6 +605,9 @@ void GardenBody(Build& b) {
           a.Arch({s * at.xr, at.yr, at.zr}, at.rr + 0.04f, at.rr + 0.08f, at.wr + 0.1f, 30, 150);
       });
   Put(b, "Body", body, b.m.paint);
+  decals::Flanks(b.decals, 0.3f, (bottom + top) * 0.5f, (hood_back + front) * 0.5f - 0.05f,
+                 std::min(0.2f, (top - bottom) * 0.5f));
+  decals::Top(b.decals, {0, top, (hood_back + front - 0.25f) * 0.5f}, 0.14f, true);
   Rails(b, at.zr - 0.2f, front - 0.1f, bottom + 0.04f, 0.22f);
   Stripe(b, 0.3f, hood_back + 0.05f, front - 0.1f, top - 0.12f);
   Seat(b, {0, std::max(deck + 0.4f, at.driver.y - 0.05f), at.driver.z}, 0.45f);

@@ -2,6 +2,7 @@
 
 // What the body builders of each silhouette share: the vehicle's measures
 // taken from its wheels and collider, and the materials of this vehicle.
+#include "content/vehicle_decals.h"
 #include "content/vehicle_model.h"
 #include "content/vehicle_model_kit.h"
 
@@ -42,7 +43,8 @@ struct Build {
   const VehicleModelRig& rig;
   Layout at;
   Materials m;
-  std::vector<Vector3> stacks;  // exhaust points in the body's frame
+  std::vector<Vector3> stacks;       // exhaust points in the body's frame
+  std::vector<decals::Spot> decals;  // where the body builder lays numbers and badges
 };
 
 GameObject* Put(Build& b, const char* name, const MeshRef& mesh, const MaterialRef& material,

@@ -167,6 +167,13 @@ void Seat(Build& b, Vector3 at, float width) {
     a.Box({0, -0.2f, 0}, {0.2f, 0.3f, 0.25f}, model_kit::kDark);
   });
   Put(b, "Seat", seat, b.m.frame, at + Vector3(0, -0.36f, 0));
+  // The race number on the seat's back, leaning with it, for whoever follows the vehicle.
+  const Vector3 up(0, std::cos(12 / 57.2957795f), -std::sin(12 / 57.2957795f));
+  const Vector3 right(1, 0, 0);
+  const Vector3 out = glm::cross(up, right);
+  const float height = std::min(0.26f, width * 0.45f);
+  b.decals.push_back(
+      {at + Vector3(0, -0.02f, -0.27f) + out * 0.068f, right, up, 2 * height, height, false});
 }
 
 void Engine(Build& b, ModelEngine kind, Vector3 center, float scale) {

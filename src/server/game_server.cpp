@@ -477,7 +477,8 @@ GameServer::GameServer(ServerStore& store, const ServerSecrets& secrets, GameSer
     }
     return protocol_.Handle(method, path, query, body);
   };
-  http_ = std::make_unique<HttpTransport>(handler, limits, options_.worker_threads);
+  http_ = std::make_unique<HttpTransport>(handler, limits, options_.worker_threads,
+                                          options_.store_threads);
 }
 
 GameServer::~GameServer() {

@@ -105,9 +105,13 @@ class GameProtocol {
 
 struct GameServerOptions {
   std::string bind_address = "127.0.0.1";
-  int port = 8765;                      // 0: any free port
-  size_t max_body_bytes = 16 * 1024;    // larger bodies get 413
-  int worker_threads = 4;               // run the loop and the store calls; clients hold none
+  int port = 8765;                    // 0: any free port
+  size_t max_body_bytes = 16 * 1024;  // larger bodies get 413
+  int worker_threads = 4;             // run the loop; clients hold none
+  // Threads that run the protocol and wait for the store; 0 runs it on the loop (a store that
+  // answers from memory and a local file, SQLite). A store behind the network (Redis) wants
+  // one per call it should have in flight at once.
+  int store_threads = 0;
   size_t max_header_bytes = 16 * 1024;  // larger headers get 431
   int header_timeout_ms = 3000;         // from a request's first byte to the end of its header
   int request_timeout_ms = 5000;        // from its first byte to the end of its body

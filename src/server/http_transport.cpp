@@ -6,6 +6,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -81,12 +82,14 @@ std::string DecodePath(std::string_view path) {
 struct HttpTransport::Impl {
   struct Session;
 
-  Impl(Handler h, HttpLimits l, int workers)
+  Impl(Handler h, HttpLimits l, int loop_threads, int handler_threads)
       : handler(std::move(h)),
         limits(l),
-        threads(std::max(1, workers)),
+        threads(std::max(1, loop_threads)),
         ioc(threads),
-        acceptor(ioc) {}
+        acceptor(ioc) {
+    if (handler_threads > 0) handlers.emplace(static_cast<size_t>(handler_threads));
+  }
 
   void Accept();
   void Admit(tcp::socket socket);
@@ -102,6 +105,8 @@ struct HttpTransport::Impl {
   int threads;
   net::io_context ioc;
   tcp::acceptor acceptor;
+  // Declared after the loop so it goes first: its queued calls hold sessions of the loop.
+  std::optional<net::thread_pool> handlers;
 };
 
 struct HttpTransport::Impl::Session : std::enable_shared_from_this<Session> {
@@ -174,11 +179,21 @@ struct HttpTransport::Impl::Session : std::enable_shared_from_this<Session> {
     Write(std::move(reply), 11);
   }
 
-  // The handler runs here, on this connection's strand: a store call that blocks holds one of
-  // the loop's threads, while reads and writes of every connection go on on the others.
+  // The request is complete and nothing more is read until it is answered, so the parser's
+  // request may be read from the handler's thread. With a handler pool the loop thread is free
+  // again at once; the answer comes back to this connection's strand.
   void Dispatch() {
     SetState(State::working);
     stream.expires_never();
+    if (!impl.handlers) return Answer(RunHandler());
+    net::post(*impl.handlers, [self = shared_from_this()] {
+      Reply reply = self->RunHandler();
+      net::post(self->stream.get_executor(),
+                [self, reply = std::move(reply)]() mutable { self->Answer(std::move(reply)); });
+    });
+  }
+
+  Reply RunHandler() {
     const auto& request = parser->get();
     const std::string_view target(request.target().data(), request.target().size());
     const size_t question = target.find('?');
@@ -186,13 +201,16 @@ struct HttpTransport::Impl::Session : std::enable_shared_from_this<Session> {
     const std::string_view query =
         question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
     const std::string_view method(request.method_string().data(), request.method_string().size());
-    Reply reply;
     try {
-      reply = impl.handler(method, path, query, request.body());
+      return impl.handler(method, path, query, request.body());
     } catch (const std::exception& error) {
       LogLine(std::string("request failed: ") + error.what());
-      reply = Reply{.status = 500, .body = "internal error"};
+      return Reply{.status = 500, .body = "internal error"};
     }
+  }
+
+  void Answer(Reply reply) {
+    const auto& request = parser->get();
     reply.last_of_exchange = reply.last_of_exchange || !request.keep_alive();
     Write(std::move(reply), request.version());
   }
@@ -316,8 +334,8 @@ void HttpTransport::Impl::MakeRoom() {
   if (victim) net::post(victim->stream.get_executor(), [victim] { victim->Close(); });
 }
 
-HttpTransport::HttpTransport(Handler handler, HttpLimits limits, int worker_threads)
-    : impl_(std::make_unique<Impl>(std::move(handler), limits, worker_threads)) {}
+HttpTransport::HttpTransport(Handler handler, HttpLimits limits, int threads, int handler_threads)
+    : impl_(std::make_unique<Impl>(std::move(handler), limits, threads, handler_threads)) {}
 
 HttpTransport::~HttpTransport() {
   Stop();
@@ -362,6 +380,12 @@ bool HttpTransport::Serve() {
     impl_->ioc.run();
   }
   for (std::thread& helper : helpers) helper.join();
+  // A handler still running finishes (within the store's own time-outs); its answer is posted
+  // to the stopped loop and dropped.
+  if (impl_->handlers) {
+    impl_->handlers->stop();
+    impl_->handlers->join();
+  }
   impl_->is_running = false;
   // The loop has stopped: no handler runs, so the sockets can be closed from here.
   beast::error_code ec;

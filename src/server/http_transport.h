@@ -25,9 +25,12 @@ struct HttpLimits {
 };
 
 // The HTTP/1.1 transport of the game server: an event-driven loop (Boost.Asio and Beast) run by
-// `threads` threads, the one that calls Serve among them. The handler runs on the loop, one
-// request of a connection at a time; no thread ever waits for a client. Requests on a connection
-// are answered in order, pipelined ones too. Malformed requests (conflicting Content-Length, a bad
+// `threads` threads, the one that calls Serve among them. No thread ever waits for a client.
+// The handler runs one request of a connection at a time: on the loop when `handler_threads` is
+// 0 (a handler that answers from memory or a local file), else on a pool of that many threads
+// of its own, with the answer handed back to the loop, so a handler that waits for another
+// server (Redis) holds a pool thread and never a loop thread. Requests on a connection are
+// answered in order, pipelined ones too. Malformed requests (conflicting Content-Length, a bad
 // request line) get 400 and the connection is closed.
 class HttpTransport {
  public:
@@ -35,7 +38,7 @@ class HttpTransport {
   using Handler = std::function<Reply(std::string_view method, std::string_view path,
                                       std::string_view query, std::string_view body)>;
 
-  HttpTransport(Handler handler, HttpLimits limits, int threads);
+  HttpTransport(Handler handler, HttpLimits limits, int threads, int handler_threads = 0);
   ~HttpTransport();
   HttpTransport(const HttpTransport&) = delete;
   HttpTransport& operator=(const HttpTransport&) = delete;

@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -81,6 +82,11 @@ std::optional<fp::server::StoreAddress> ChosenAddress(const StoreChoice& choice)
 std::unique_ptr<fp::server::ServerStore> OpenStore(const fp::server::StoreAddress& address,
                                                    int* status,
                                                    fp::server::StoreOptions options = {}) {
+  // Redis's credentials come from the environment only: the address is logged, and a command
+  // line can be read by every user of the machine.
+  if (const char* user = std::getenv("FULLPULL_REDIS_USER")) options.redis_user = user;
+  if (const char* password = std::getenv("FULLPULL_REDIS_PASSWORD"))
+    options.redis_password = password;
   std::string error;
   auto store = fp::server::ServerStore::Open(address, options, &error);
   if (!store) {
@@ -186,8 +192,13 @@ struct ServeOptions {
   StoreChoice store;
   std::string settings;
   std::string ranks = "memory";
-  int redis_connections = 0;  // 0: one per worker thread
+  int store_threads = -1;     // -1: none for SQLite, kRedisStoreThreads for Redis
+  int redis_connections = 0;  // 0: one per store thread
 };
+
+// Calls a Redis front end keeps in flight at once. Each waits on its own connection for Redis
+// (with `appendfsync always`, for its fsync) in a thread that is only asleep meanwhile.
+constexpr int kRedisStoreThreads = 32;
 
 int Serve(const ServeOptions& options) {
   // SIGINT and SIGTERM are taken by one thread with sigwait, so the server stops cleanly.
@@ -210,9 +221,16 @@ int Serve(const ServeOptions& options) {
   fp::server::StoreOptions store_options;
   store_options.rank_source =
       options.ranks == "sql" ? fp::server::RankSource::sql : fp::server::RankSource::memory;
-  // Each worker may wait on Redis at once; fewer connections would queue them in the pool.
-  store_options.redis_connections =
-      options.redis_connections > 0 ? options.redis_connections : options.server.worker_threads;
+  const bool redis = address->kind == fp::server::StoreAddress::Kind::redis;
+  fp::server::GameServerOptions server_options = options.server;
+  server_options.store_threads = options.store_threads >= 0 ? options.store_threads
+                                 : redis                    ? kRedisStoreThreads
+                                                            : 0;
+  // Each call in flight needs a connection of its own; fewer would queue them in the pool.
+  store_options.redis_connections = options.redis_connections > 0 ? options.redis_connections
+                                    : server_options.store_threads > 0
+                                        ? server_options.store_threads
+                                        : server_options.worker_threads;
   int status = 0;
   auto store = OpenStore(*address, &status, store_options);
   if (!store) return status;
@@ -220,7 +238,6 @@ int Serve(const ServeOptions& options) {
   const bool sqlite = address->kind == fp::server::StoreAddress::Kind::sqlite;
 
   // Each connection is a descriptor; the cap stays below what the process may open.
-  fp::server::GameServerOptions server_options = options.server;
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
     files.rlim_cur = files.rlim_max;
@@ -278,10 +295,13 @@ int main(int argc, char** argv) {
   cli.add_option("--settings", serve.settings,
                  "the game's settings file with request_cipher_key, request_cipher_iv, tag_suffix")
       ->check(CLI::ExistingFile);
-  cli.add_option("--threads", serve.server.worker_threads,
-                 "threads that run the connections and the store calls")
+  cli.add_option("--threads", serve.server.worker_threads, "threads that run the connections")
       ->check(CLI::Range(1, 1024))
       ->capture_default_str();
+  cli.add_option("--store-threads", serve.store_threads,
+                 "threads that run requests and wait for the store; 0 runs them on the "
+                 "connections' threads (default: 0 for SQLite, 32 for Redis)")
+      ->check(CLI::Range(0, 1024));
   cli.add_option("--max-body", serve.server.max_body_bytes, "largest request body, bytes")
       ->check(CLI::Range(1024, 1 << 20))
       ->capture_default_str();
@@ -293,7 +313,7 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"memory", "sql"}))
       ->capture_default_str();
   cli.add_option("--redis-connections", serve.redis_connections,
-                 "Redis store: connections open at most (default: one per worker thread)")
+                 "Redis store: connections open at most (default: one per store thread)")
       ->check(CLI::Range(1, 1024));
 
   CLI::App* challenge = cli.add_subcommand("challenge", "manage challenges");

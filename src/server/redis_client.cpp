@@ -119,18 +119,33 @@ std::unique_ptr<RedisConnection> RedisConnection::Connect(const RedisEndpoint& e
   std::unique_ptr<RedisConnection> connection(new RedisConnection(context));
   redisSetTimeout(context, ToTimeval(endpoint.command_timeout));
   redisEnableKeepAlive(context);
-  std::vector<RedisCommand> setup = {{"CLIENT", "SETNAME", "fullpull-server"}};
+  std::vector<RedisCommand> setup;
+  if (!endpoint.password.empty()) {
+    setup.push_back({"AUTH"});
+    if (!endpoint.user.empty()) setup.back().push_back(endpoint.user);
+    setup.back().push_back(endpoint.password);
+  }
+  setup.push_back({"CLIENT", "SETNAME", "fullpull-server"});
   if (endpoint.database != 0) setup.push_back({"SELECT", std::to_string(endpoint.database)});
   auto answers = connection->Pipeline(setup);
   if (!answers) {
     *error = connection->error();
     return nullptr;
   }
-  for (const RedisReply& answer : *answers) {
-    if (answer.value().IsError()) {
-      *error = std::string(answer.value().Text());
-      return nullptr;
+  for (size_t i = 0; i < answers->size(); ++i) {
+    const RedisValue answer = (*answers)[i].value();
+    if (!answer.IsError()) continue;
+    // Only the code of a refused AUTH: what follows it is Redis's to word, and a log line
+    // must never risk carrying the password.
+    if (i == 0 && !endpoint.password.empty()) {
+      const std::string_view text = answer.Text();
+      *error = "the password was refused (" + std::string(text.substr(0, text.find(' '))) + ")";
+    } else if (answer.Text().starts_with("NOAUTH")) {
+      *error = "Redis wants a password; set FULLPULL_REDIS_PASSWORD";
+    } else {
+      *error = std::string(answer.Text());
     }
+    return nullptr;
   }
   return connection;
 }

@@ -66,6 +66,8 @@ struct RedisEndpoint {
   int database = 0;
   std::chrono::milliseconds connect_timeout{1000};
   std::chrono::milliseconds command_timeout{5000};
+  std::string user{};      // empty: the default user
+  std::string password{};  // empty: no AUTH
 };
 
 // One blocking connection. Not thread-safe: the pool hands it to one thread at a time.

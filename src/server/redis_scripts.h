@@ -32,14 +32,15 @@ local function whole(key, text)
   end
   return text
 end
-local nines = {['0'] = '9', ['1'] = '8', ['2'] = '7', ['3'] = '6', ['4'] = '5',
-               ['5'] = '4', ['6'] = '3', ['7'] = '2', ['8'] = '1', ['9'] = '0'}
+-- The nines' complement of the 19 digits, in two parts that a Lua number (a double) holds
+-- exactly. Every string function costs a few thousand instructions here, so it uses few.
 local function rank_key(value)
-  if string.sub(value, 1, 1) == '-' then
+  if string.byte(value, 1) == 45 then
     local digits = string.sub(value, 2)
     return '1' .. string.rep('0', 19 - #digits) .. digits
   end
-  return '0' .. (string.gsub(string.rep('0', 19 - #value) .. value, '%d', nines))
+  return string.format('0%010d%09d', 9999999999 - (tonumber(string.sub(value, 1, -10)) or 0),
+                       999999999 - tonumber(string.sub(value, -9)))
 end
 local function better_than(key) return '(' .. key .. ':' end
 local function padded(id) return string.rep('0', 19 - #id) .. id end
@@ -61,16 +62,30 @@ end
 )lua";
 
 // KEYS: player keys. ARGV: device id, device type ('' keeps the stored one), games opened,
-// seconds played, the three totals ('' keeps the stored one), now, '1' to skip a stored player.
+// seconds played, the three totals ('' keeps the stored one), now, '1' to skip a stored player,
+// then the three totals' rank set members ('' for a total left out), made by the caller.
 // Answers 1 for a new player, 0 otherwise.
+//
+// The hot path of the server, so it makes as few calls as it safely can: the checked read of
+// the player's hash stands for that key's type check, and only the rank sets that move and
+// (for a new player) the counter are checked before the first write.
 inline constexpr const char* kSubmit = R"lua(
-expect_player_keys()
 local device = ARGV[1]
 local is_new = redis.call('EXISTS', KEYS[1]) == 0
 if not is_new and ARGV[9] == '1' then return 0 end
-local old = redis.call('HMGET', KEYS[1], totals[1], totals[2], totals[3])
-for i = 1, 3 do whole(KEYS[1], old[i]) end
-local fields = {'total_games_opened', ARGV[3], 'total_sec_played', ARGV[4], 'last_seen', ARGV[8]}
+local old = checked(KEYS[1], 'HMGET', KEYS[1], totals[1], totals[2], totals[3], 'submissions')
+for i = 1, 4 do whole(KEYS[1], old[i]) end
+local moves = {}
+for i = 1, 3 do
+  local value = ARGV[4 + i]
+  if value ~= '' and old[i] ~= value then
+    expect(KEYS[i + 1], 'zset')
+    moves[#moves + 1] = i
+  end
+end
+if is_new then expect(KEYS[5], 'string') end
+local fields = {'total_games_opened', ARGV[3], 'total_sec_played', ARGV[4], 'last_seen', ARGV[8],
+                'submissions', string.format('%d', (tonumber(old[4]) or 0) + 1)}
 if ARGV[2] ~= '' or is_new then
   fields[#fields + 1] = 'device_type'
   fields[#fields + 1] = ARGV[2]
@@ -80,18 +95,16 @@ if is_new then
   fields[#fields + 1] = ARGV[8]
 end
 for i = 1, 3 do
-  local value = ARGV[4 + i]
-  if value ~= '' then
+  if ARGV[4 + i] ~= '' then
     fields[#fields + 1] = totals[i]
-    fields[#fields + 1] = value
-    if old[i] ~= value then
-      if old[i] then redis.call('ZREM', KEYS[i + 1], rank_key(old[i]) .. ':' .. device) end
-      redis.call('ZADD', KEYS[i + 1], 0, rank_key(value) .. ':' .. device)
-    end
+    fields[#fields + 1] = ARGV[4 + i]
   end
 end
+for _, i in ipairs(moves) do
+  if old[i] then redis.call('ZREM', KEYS[i + 1], rank_key(old[i]) .. ':' .. device) end
+  redis.call('ZADD', KEYS[i + 1], 0, ARGV[9 + i])
+end
 redis.call('HSET', KEYS[1], unpack(fields))
-redis.call('HINCRBY', KEYS[1], 'submissions', 1)
 if is_new then redis.call('INCR', KEYS[5]) end
 return is_new and 1 or 0
 )lua";
@@ -124,16 +137,20 @@ return is_new and 1 or 0
 )lua";
 
 // KEYS: player keys. Answers nil for an unknown player, else {players, three places}.
+// Nothing is written, so the reads stand for the type checks: a read of a key of the wrong
+// type fails with the key's name. A rank set the player is not in is checked all the same, so
+// a broken set fails every rank query, not only those of the players it holds.
 inline constexpr const char* kRanks = R"lua(
-expect_player_keys()
 if redis.call('EXISTS', KEYS[1]) == 0 then return false end
-local values = redis.call('HMGET', KEYS[1], totals[1], totals[2], totals[3])
-local answer = {whole(KEYS[5], redis.call('GET', KEYS[5])) or '0'}
+local values = checked(KEYS[1], 'HMGET', KEYS[1], totals[1], totals[2], totals[3])
+local answer = {whole(KEYS[5], checked(KEYS[5], 'GET', KEYS[5])) or '0'}
 for i = 1, 3 do
   if values[i] then
     whole(KEYS[1], values[i])
-    answer[i + 1] = redis.call('ZLEXCOUNT', KEYS[i + 1], '-', better_than(rank_key(values[i]))) + 1
+    local better = better_than(rank_key(values[i]))
+    answer[i + 1] = checked(KEYS[i + 1], 'ZLEXCOUNT', KEYS[i + 1], '-', better) + 1
   else
+    expect(KEYS[i + 1], 'zset')
     answer[i + 1] = 0
   end
 end

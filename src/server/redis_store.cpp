@@ -215,7 +215,9 @@ RedisStore::RedisStore(const StoreAddress& address, StoreOptions options)
               .port = address.port,
               .database = address.database,
               .connect_timeout = std::chrono::milliseconds(options.redis_connect_timeout_ms),
-              .command_timeout = std::chrono::milliseconds(options.redis_command_timeout_ms)},
+              .command_timeout = std::chrono::milliseconds(options.redis_command_timeout_ms),
+              .user = options.redis_user,
+              .password = options.redis_password},
           options.redis_connections, std::chrono::milliseconds(options.redis_retry_interval_ms))) {}
 
 RedisStore::~RedisStore() = default;
@@ -320,15 +322,29 @@ std::vector<std::string> RedisStore::PlayerKeys(std::string_view device_id) cons
 
 // --- players ------------------------------------------------------------------------------
 
+std::vector<std::string> RedisStore::SubmitArgs(const PlayerSubmission& submission, std::string now,
+                                                bool skip_stored) {
+  std::vector<std::string> args = {submission.device_id,
+                                   submission.device_type,
+                                   std::to_string(submission.total_games_opened),
+                                   std::to_string(submission.total_sec_played),
+                                   OptionalText(submission.total_points),
+                                   OptionalText(submission.feet_pulled),
+                                   OptionalText(submission.avg_pull),
+                                   std::move(now),
+                                   skip_stored ? "1" : "0"};
+  // The members the new values go in as: cheaper made here than in Lua.
+  for (const std::optional<int64_t>& total :
+       {submission.total_points, submission.feet_pulled, submission.avg_pull})
+    args.push_back(total ? RankKey(*total) + ":" + submission.device_id : std::string());
+  return args;
+}
+
 StoreStatus RedisStore::SubmitPlayer(const PlayerSubmission& submission) {
-  return RunScript(
-      kSubmitScript, PlayerKeys(submission.device_id),
-      {submission.device_id, submission.device_type, std::to_string(submission.total_games_opened),
-       std::to_string(submission.total_sec_played), OptionalText(submission.total_points),
-       OptionalText(submission.feet_pulled), OptionalText(submission.avg_pull),
-       std::to_string(Now()), "0"},
-      "cannot store player " + submission.device_id,
-      [](const RedisValue& value) { return value.IsInteger(); });
+  return RunScript(kSubmitScript, PlayerKeys(submission.device_id),
+                   SubmitArgs(submission, std::to_string(Now()), false),
+                   "cannot store player " + submission.device_id,
+                   [](const RedisValue& value) { return value.IsInteger(); });
 }
 
 StoreResult<PlayerRecord> RedisStore::FindPlayer(std::string_view device_id) {
@@ -432,11 +448,7 @@ StoreResult<int64_t> RedisStore::SeedPlayers(int64_t count, uint64_t seed) {
   MadeUpPlayers(count, seed, [&](const PlayerSubmission& player) {
     if (fault != StoreFault::none) return;
     std::vector<std::string> call = PlayerKeys(player.device_id);
-    for (std::string arg :
-         {player.device_id, player.device_type, std::to_string(player.total_games_opened),
-          std::to_string(player.total_sec_played), OptionalText(player.total_points),
-          OptionalText(player.feet_pulled), OptionalText(player.avg_pull), now, std::string("1")})
-      call.push_back(std::move(arg));
+    for (std::string& arg : SubmitArgs(player, now, true)) call.push_back(std::move(arg));
     batch.push_back(std::move(call));
     if (batch.size() == kPipelineBatch) flush();
   });

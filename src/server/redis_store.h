@@ -85,6 +85,8 @@ class RedisStore final : public ServerStore {
                                                     const std::vector<std::string>& args,
                                                     std::string_view what, bool oldest_first);
   std::vector<std::string> PlayerKeys(std::string_view device_id) const;
+  static std::vector<std::string> SubmitArgs(const PlayerSubmission& submission, std::string now,
+                                             bool skip_stored);
 
   StoreOptions options_;
   std::unique_ptr<RedisPool> pool_;

@@ -84,8 +84,11 @@ std::optional<int> ParseSmallNumber(std::string_view text, int low, int high) {
 }  // namespace
 
 std::optional<StoreAddress> ParseStoreAddress(std::string_view text, std::string* problem) {
+  // An address with an '@' may carry a password: it is not shown back, not even in part.
+  const std::string shown =
+      text.find('@') == std::string_view::npos ? std::string(text) : "(an address with '@')";
   auto fail = [&](std::string why) -> std::optional<StoreAddress> {
-    *problem = "--store " + std::string(text) + ": " + std::move(why);
+    *problem = "--store " + shown + ": " + std::move(why);
     return std::nullopt;
   };
   StoreAddress address;
@@ -107,7 +110,9 @@ std::optional<StoreAddress> ParseStoreAddress(std::string_view text, std::string
     address.database = *database;
   }
   if (authority.find('@') != std::string_view::npos)
-    return fail("user names and passwords are not supported in the address");
+    return fail(
+        "a user name or password never goes in the address (it is logged); set "
+        "FULLPULL_REDIS_USER and FULLPULL_REDIS_PASSWORD instead");
   if (authority.starts_with('[')) {  // [::1]:6379
     const size_t close = authority.find(']');
     if (close == std::string_view::npos) return fail("an IPv6 host needs its closing ']'");

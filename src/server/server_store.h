@@ -158,6 +158,11 @@ struct StoreOptions {
   // After a failed connect, requests are answered "unavailable" at once for this long
   // before the next attempt, so a Redis that is down is not asked once per request.
   int redis_retry_interval_ms = 250;
+  // Sent with AUTH on every new connection when not empty (`redis_user` for an ACL user, else
+  // the default user). Never logged; the server takes them from its environment, never from
+  // the address, which is logged.
+  std::string redis_user{};
+  std::string redis_password{};
 };
 
 // Where the store lives, parsed from `sqlite:PATH` or `redis://HOST[:PORT][/DB]`.

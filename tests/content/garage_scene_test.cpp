@@ -6,6 +6,10 @@
 #include "content/browser_notice.h"
 #include "content/garage_screens.h"
 #include "content/scenes.h"
+#include "content/showroom.h"
+#include "content/vehicle_builder.h"
+#include "content/vehicle_description.h"
+#include "content/vehicle_model_kit.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
@@ -13,9 +17,11 @@
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/platform/browser.h"
+#include "engine/platform/clipboard.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/settings.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/widgets.h"
 #include "game/career/garage_controller.h"
@@ -39,6 +45,14 @@ constexpr float kFrame = 1.0f / 30;
 
 GameObject* Active(std::string_view name) {
   return GameObject::Find(name);
+}
+
+GameObject* FindBelow(GameObject& root, std::string_view name) {
+  for (Transform* child : root.transform().children()) {
+    if (child->gameObject().name() == name) return &child->gameObject();
+    if (GameObject* found = FindBelow(child->gameObject(), name)) return found;
+  }
+  return nullptr;
 }
 
 class GarageScene : public ::testing::Test {
@@ -376,6 +390,26 @@ TEST_F(GarageScene, ALinkThatCannotOpenSaysSoAndShowsTheAddress) {
   std::erase(address, ' ');
   EXPECT_EQ(address.rfind("http", 0), 0u) << address;
   EXPECT_NE(address.find("action=ViewChallenges&device_id="), std::string::npos) << address;
+
+  // COPY puts the whole address on the clipboard and says so; where there is no clipboard
+  // (as headless) it says it could not, and the address stays on screen to be read off.
+  ASSERT_NE(Active("BrowserNoticeCopyStatus"), nullptr) << "no COPY beside the address";
+  const UILabel* status = Active("BrowserNoticeCopyStatus")->GetComponent<UILabel>();
+  EXPECT_EQ(status->text, "") << "nothing said before COPY is pressed";
+  Clipboard::SetWriter(nullptr);
+  Click("BrowserNoticeCopy", 2);
+  EXPECT_EQ(status->text, kCopyFailedText);
+  EXPECT_EQ(Clipboard::LastCopied(), "");
+  std::string pasted;
+  Clipboard::SetWriter([&pasted](const std::string& copied) {
+    pasted = copied;
+    return true;
+  });
+  Click("BrowserNoticeCopy", 2);
+  Clipboard::SetWriter(nullptr);
+  EXPECT_EQ(status->text, kCopiedText);
+  EXPECT_EQ(pasted, address) << "the address in one piece, without the notice's line breaks";
+  EXPECT_NE(Active("BrowserNotice"), nullptr) << "the notice stays up to be read";
 }
 
 TEST_F(GarageScene, RankingsSayWhenTheServerIsNotReachable) {
@@ -399,10 +433,94 @@ TEST_F(GarageScene, PowerplantIsListedButCannotBeBought) {
   EXPECT_EQ(gmc_->purchase_price->text, "$120,000");
   EXPECT_TRUE(Seen(kVehicleUnavailableText));
   EXPECT_EQ(Active("BuyButton"), nullptr) << "nothing to buy";
-  EXPECT_EQ(gc_->vehicle_on_display.get(), before) << "the last model stays on display";
+  ASSERT_NE(gc_->vehicle_on_display.get(), nullptr);
+  EXPECT_NE(gc_->vehicle_on_display.get(), before) << "its own model, not the last one";
+  EXPECT_EQ(gc_->vehicle_on_display->name(), "Peterbilt379");
+  EXPECT_EQ(gc_->GetVehicleStats("Peterbilt379"), nullptr) << "shown, still without a record";
   const int32_t money = gc_->player_money;
   gmc_->PurchaseVehicle();
   EXPECT_EQ(gc_->player_money, money);
+}
+
+// Picked one after another, every vehicle of the catalogue stands on the turntable in a model
+// built from its own description (its paint, its driver's seat), alone on the spot.
+TEST_F(GarageScene, EveryVehicleOfTheCataloguePutsItsOwnModelOnTheTurntable) {
+  std::string previous;
+  for (const CatalogueVehicle& vehicle : kVehicleCatalogue) {
+    const std::string id(vehicle.id);
+    SCOPED_TRACE(id + " after " + previous);
+    gmc_->SelectVehicle(id);
+    app_->RunFrames(1);
+    GameObject* shown = gc_->vehicle_on_display.get();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->name(), id);
+    const std::shared_ptr<const VehicleDescription> d =
+        vehicle.folder.empty() ? ShowroomDescription(id) : RegisteredDescription(id);
+    ASSERT_NE(d, nullptr) << "no description to build the model from";
+
+    const MaterialRef paint = model_kit::Paint(d->model.paint);
+    bool painted = false;
+    for (const MeshRenderer* r : shown->GetComponentsInChildren<MeshRenderer>())
+      painted = painted || r->material == paint;
+    EXPECT_TRUE(painted) << "the model wears the description's paint";
+    GameObject* driver = FindBelow(*shown, "Driver");
+    ASSERT_NE(driver, nullptr);
+    EXPECT_LT(
+        glm::distance(shown->transform().InverseTransformPoint(driver->transform().position()),
+                      d->effects.driver),
+        1e-3f)
+        << "the driver sits where the description seats him";
+
+    int on_spot = 0;
+    for (GameObject* car : GameObject::FindGameObjectsWithTag("Car"))
+      on_spot += glm::distance(car->transform().position(), kDisplaySpot) < 1.0f;
+    EXPECT_EQ(on_spot, 1) << "the previous model is gone";
+
+    // The garage camera frames it whole, a semi as a garden tractor: every corner of its box
+    // lies in the picture once the view has eased to it.
+    app_->RunFrames(20);
+    const Camera* camera = GameObject::FindWithTag(kGarageCameraTag)->GetComponent<Camera>();
+    Bounds box = Bounds::Empty();
+    for (const MeshRenderer* r : shown->GetComponentsInChildren<MeshRenderer>())
+      box.Encapsulate(r->worldBounds());
+    for (int corner = 0; corner < 8; ++corner) {
+      const Vector3 p(corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
+                      corner & 4 ? box.max.z : box.min.z);
+      const Vector3 on_screen = camera->WorldToScreenPoint(p);
+      EXPECT_GT(on_screen.x, 0) << "corner " << corner << " off the left edge";
+      EXPECT_LT(on_screen.x, static_cast<float>(Screen::width)) << "corner " << corner;
+      EXPECT_GT(on_screen.y, 0) << "corner " << corner << " below the picture";
+      EXPECT_LT(on_screen.y, static_cast<float>(Screen::height)) << "corner " << corner;
+    }
+    previous = id;
+  }
+}
+
+// The garage view widens with the vehicle: a farm tractor keeps the framed view, a semi gets a
+// wider one in proportion to its length or height, and nothing widens it past the limit.
+TEST(GarageCameraFramingView, WidensWithTheVehiclesSize) {
+  struct Case {
+    const char* what;
+    Vector3 size;     // m
+    float low, high;  // degrees
+  };
+  constexpr float kBase = GarageCameraFraming::kBaseFieldOfView;
+  const Case cases[] = {
+      {"garden tractor", {1.3f, 1.4f, 2.2f}, kBase, kBase},
+      {"farm tractor", {3.4f, 3.0f, 5.1f}, kBase, kBase},
+      {"semi, long", {4.6f, 3.3f, 7.9f}, kBase + 17, kBase + 21},
+      {"semi, tall", {2.5f, 4.4f, 4.0f}, kBase + 9, kBase + 13},
+      {"nothing of that size",
+       {30, 12, 40},
+       GarageCameraFraming::kMostFieldOfView,
+       GarageCameraFraming::kMostFieldOfView},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float fov = GarageCameraFraming::FieldOfViewFor(c.size);
+    EXPECT_GE(fov, c.low - 0.01f);
+    EXPECT_LE(fov, c.high + 0.01f);
+  }
 }
 
 TEST_F(GarageScene, ALimitedModifiedPullComesBackToItsListWithoutATab) {

@@ -7,6 +7,7 @@
 
 #include "content/game_layers.h"
 #include "content/vehicle_builder.h"
+#include "content/vehicle_decals.h"
 #include "content/vehicle_description.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
@@ -14,6 +15,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/career/scene_controller.h"
+#include "game/common/classes.h"
 #include "game/pull/wheelie.h"
 
 #include "fixtures/vehicle_model_gallery.h"
@@ -25,6 +27,8 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,6 +86,10 @@ TEST(VehicleModelParse, EachBrokenValueIsReportedWithWhatWasExpected) {
       {"[model]\nstyle = \"pickup\"\ndisplay_name = 7",
        "v.toml: model.display_name: expected a text"},
       {"[model]\nstyle = \"pickup\"\ncolour = \"#ff0000\"", "v.toml: model.colour: unknown key"},
+      {"[model]\nstyle = \"pickup\"\nnumber = 0",
+       "v.toml: model.number: expected a whole number from 1 to 99"},
+      {"[model]\nstyle = \"pickup\"\nnumber = 100",
+       "v.toml: model.number: expected a whole number from 1 to 99"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.table);
@@ -220,6 +228,93 @@ TEST(VehicleModelBuild, LoadedVehiclesCarryOnlyTheChassisCollider) {
     RecordProperty("most_parts", most_parts);
     if (loaded == 0) GTEST_SKIP() << "no vehicle descriptions to load";
   });
+}
+
+// The atlas cells each quad of a livery mesh shows, found from the middle of its corners' UVs.
+std::set<int> CellsShown(const Mesh& mesh) {
+  std::set<int> cells;
+  for (size_t i = 0; i + 3 < mesh.vertices.size(); i += 4) {
+    Vector2 uv(0, 0);
+    for (size_t k = 0; k < 4; ++k) uv += mesh.vertices[i + k].uv * 0.25f;
+    cells.insert(static_cast<int>(uv.x * decals::kColumns) +
+                 static_cast<int>(uv.y * decals::kRows) * decals::kColumns);
+  }
+  return cells;
+}
+
+// Every pulling vehicle wears its race number and its class's badge, and no two vehicles of one
+// class carry the same number, so a rival in the pits never wears the player's.
+TEST(VehicleModelBuild, EveryVehicleWearsItsOwnNumberAndItsClassBadge) {
+  InScene([](Scene&) {
+    DefineGameLayers();
+    RegisterVehicles();
+    std::map<std::string, std::map<int, std::string>> numbers;  // class -> number -> id
+    for (const CatalogueVehicle& v : kVehicleCatalogue) {
+      const std::string path = std::string(v.folder) + std::string(v.id);
+      if (v.folder.empty() || !Resources::Exists(path)) continue;
+      SCOPED_TRACE(path);
+      const std::shared_ptr<const VehicleDescription> d = RegisteredDescription(v.id);
+      ASSERT_NE(d, nullptr);
+      const int number = decals::VehicleNumber(d->model.number, v.id);
+      const auto [seen, fresh] = numbers[std::string(v.class_name)].emplace(number, v.id);
+      EXPECT_TRUE(fresh) << v.id << " and " << seen->second << " both carry " << number;
+
+      GameObject* car = Instantiate(Resources::Load(path));
+      ASSERT_NE(car, nullptr);
+      GameObject* livery = FindNamed(*car, "Decals");
+      ASSERT_NE(livery, nullptr);
+      const MeshRenderer* r = livery->GetComponent<MeshRenderer>();
+      EXPECT_EQ(r->material, decals::Material()) << "one material for every livery";
+      EXPECT_EQ(CellsShown(*r->mesh),
+                (std::set<int>{decals::NumberCell(number), decals::BadgeCell(v.class_name)}));
+    }
+  });
+}
+
+// The figures are told apart at a glance: each single-digit plate has its ink, no two share
+// their picture, and each class's badge carries its letters.
+TEST(VehicleDecals, EveryFigureAndBadgeIsPaintedDistinctly) {
+  const TextureRef atlas = decals::Atlas();
+  ASSERT_EQ(atlas->width(), decals::kColumns * decals::kCellWidth);
+  ASSERT_EQ(atlas->height(), decals::kRows * decals::kCellHeight);
+  const auto dark = [&](int cell, int x, int y) {
+    const int px = (cell % decals::kColumns) * decals::kCellWidth + x;
+    const int py = (cell / decals::kColumns) * decals::kCellHeight + y;
+    return atlas->GetPixel(px, py).r < 0.5f;
+  };
+  // The plate's white field, away from its black rim.
+  const auto field = [](int x, int y) { return x > 12 && x < 116 && y > 10 && y < 54; };
+  for (int a = 0; a < 10; ++a) {
+    SCOPED_TRACE(a);
+    int ink = 0;
+    for (int y = 0; y < decals::kCellHeight; ++y)
+      for (int x = 0; x < decals::kCellWidth; ++x) ink += field(x, y) && dark(a, x, y);
+    EXPECT_GT(ink, 200) << "a figure stands on the plate";
+    for (int b = a + 1; b < 10; ++b) {
+      int differ = 0;
+      for (int y = 0; y < decals::kCellHeight; ++y)
+        for (int x = 0; x < decals::kCellWidth; ++x) differ += dark(a, x, y) != dark(b, x, y);
+      EXPECT_GT(differ, 150) << a << " and " << b << " look alike";
+    }
+  }
+  for (const VehicleClass& c : kVehicleClasses) {
+    SCOPED_TRACE(std::string(c.name));
+    const int cell = decals::BadgeCell(c.name);
+    ASSERT_GE(cell, decals::kFirstBadge);
+    EXPECT_FALSE(decals::BadgeText(c.name).empty());
+    int letters = 0;
+    for (int y = 16; y < 48; ++y)
+      for (int x = 16; x < 112; ++x) {
+        const int px = (cell % decals::kColumns) * decals::kCellWidth + x;
+        const int py = (cell / decals::kColumns) * decals::kCellHeight + y;
+        const Color p = atlas->GetPixel(px, py);
+        letters += p.r > 0.85f && p.g > 0.85f && p.b > 0.85f;
+      }
+    EXPECT_GT(letters, 150) << "the class's letters in white";
+  }
+  EXPECT_EQ(decals::BadgeCell("Monster Truck"), -1);
+  EXPECT_EQ(decals::VehicleNumber(0, "MackSemi"), decals::VehicleNumber(0, "MackSemi"));
+  EXPECT_EQ(decals::VehicleNumber(40, "MackSemi"), 40) << "the model's own number wins";
 }
 
 TEST(VehicleModelBuild, ADuallyHasTwinRearTyresAndSingleFronts) {

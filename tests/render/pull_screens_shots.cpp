@@ -179,7 +179,8 @@ TEST_P(PullScreenShots, ResultsScreen) {
         if (!c) return;
         if (frame == 8) {
           c->pulling_status = Pull_Statuses::finished;
-          c->finish_timer = -100000;  // the pull's own delay must not build them again
+          c->finish_timer = -100000;    // the pull's own delay must not build them again
+          c->finish_distance = 231.7f;  // ft: a pull that places, as the README shows it
           c->PullingResults();
           if (c->BeatChallengeLabel) c->BeatChallengeLabel->SetActive(true);
         }

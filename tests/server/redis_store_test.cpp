@@ -145,8 +145,8 @@ class RedisServerTest : public ::testing::Test {
     ASSERT_TRUE(redis_.Start());
     store_ = OpenRedis(redis_, 0, {.redis_retry_interval_ms = 50});
     ASSERT_TRUE(store_);
-    server_ = std::make_unique<GameServer>(*store_, kSecrets,
-                                           GameServerOptions{.port = 0, .worker_threads = 16});
+    server_ = std::make_unique<GameServer>(
+        *store_, kSecrets, GameServerOptions{.port = 0, .worker_threads = 2, .store_threads = 16});
     ASSERT_TRUE(server_->Bind());
     thread_ = std::thread([this] { server_->Serve(); });
     while (!server_->running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -406,6 +406,49 @@ TEST(RedisStartTest, ABadAddressOrAnUnreachableRedisIsOneLineAndExitStatus2) {
   }
   EXPECT_EQ(
       RunServerCommand({"seed", "--players", "5", "--store", "redis://[::1"}, dir / "out.txt"), 2);
+  std::filesystem::remove_all(dir);
+}
+
+// A Redis with a password: the server AUTHs with the one in its environment. Without it, or
+// with a wrong one, start-up is one line and exit status 2; the password is never printed,
+// and an address that carries one is refused before anything is sent.
+TEST(RedisStartTest, APasswordComesFromTheEnvironmentAndIsNeverPrinted) {
+  const std::filesystem::path dir = MakeTempDir();
+  const std::string password = "Pa55-w0rd-never-shown";
+  test::RedisProcess redis(password);
+  ASSERT_TRUE(redis.Start());
+  const std::string address = redis.Address();
+  struct Case {
+    const char* what;
+    const char* env_password;  // nullptr: not set
+    std::string store;
+    int status;
+  };
+  const Case cases[] = {
+      {"no password", nullptr, address, 2},
+      {"a wrong password", "Pa55-w0rd-wrong", address, 2},
+      {"a password in the address", nullptr,
+       "redis://:" + password + "@127.0.0.1:" + std::to_string(redis.port()), 2},
+      {"the right password", password.c_str(), address, 0},
+  };
+  for (const Case& c : cases) {
+    if (c.env_password)
+      setenv("FULLPULL_REDIS_PASSWORD", c.env_password, 1);
+    else
+      unsetenv("FULLPULL_REDIS_PASSWORD");
+    EXPECT_EQ(RunServerCommand({"seed", "--players", "5", "--store", c.store}, dir / "out.txt"),
+              c.status)
+        << c.what;
+    const std::string output = ReadFile(dir / "out.txt");
+    EXPECT_EQ(output.find("Pa55-w0rd"), std::string::npos) << c.what << ":\n" << output;
+    if (c.status != 0) {
+      EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << c.what << ":\n" << output;
+    }
+  }
+  unsetenv("FULLPULL_REDIS_PASSWORD");
+  const auto players = redis.Command({"GET", "fullpull:players"});
+  ASSERT_TRUE(players);
+  EXPECT_EQ(players->value().Number(), 5);
   std::filesystem::remove_all(dir);
 }
 

@@ -35,9 +35,13 @@ class ServerTest : public ::testing::TestWithParam<const char*> {
     std::string error;
     store_ = FreshStore(GetParam(), dir_, {.open_challenge_limit = 5}, &error);
     ASSERT_TRUE(store_) << error;
-    server_ = std::make_unique<GameServer>(
-        *store_, kSecrets,
-        GameServerOptions{.port = 0, .max_body_bytes = 4096, .worker_threads = 8});
+    // Redis calls run on handler threads, as the server runs them; SQLite's on the loop.
+    const bool redis = std::string_view(GetParam()) == "redis";
+    server_ = std::make_unique<GameServer>(*store_, kSecrets,
+                                           GameServerOptions{.port = 0,
+                                                             .max_body_bytes = 4096,
+                                                             .worker_threads = redis ? 2 : 8,
+                                                             .store_threads = redis ? 8 : 0});
     ASSERT_TRUE(server_->Bind());
     thread_ = std::thread([this] { server_->Serve(); });
     while (!server_->running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

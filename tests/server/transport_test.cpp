@@ -1,6 +1,7 @@
 // The server's HTTP transport against clients that are slow, idle, oversized or malformed,
 // spoken to over raw sockets so that each byte and each pause is the test's own.
 #include "server/game_server.h"
+#include "server/http_transport.h"
 #include "server/server_store.h"
 
 #include <arpa/inet.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -215,6 +217,50 @@ TEST_F(TransportTest, AtTheConnectionCapTheLongestIdleConnectionIsClosedFirst) {
   EXPECT_EQ(Probe(), "HTTP/1.1 200 OK");
   EXPECT_TRUE(idle.front()->ClosedWithin(1000)) << "the oldest idle connection stays open";
   EXPECT_FALSE(idle.back()->ClosedWithin(100)) << "a younger one was closed";
+}
+
+// A handler that waits (for a store across the network) holds a handler thread, not the loop:
+// with one loop thread, a quick request on another connection is answered while a slow one
+// waits, and requests pipelined on one connection still come back in order.
+TEST(HandlerPoolTest, ASlowHandlerHoldsNoLoopThreadAndPipelinedAnswersKeepTheirOrder) {
+  using namespace std::chrono_literals;
+  // "/slow" waits until the test lets it go (a store that has not answered yet); with its
+  // request on a loop thread the quick request could not be answered before that.
+  std::promise<void> let_go;
+  const std::shared_future<void> released = let_go.get_future().share();
+  auto handler = [released](std::string_view, std::string_view path, std::string_view,
+                            std::string_view) {
+    if (path == "/slow") {
+      released.wait_for(5s);
+      std::this_thread::sleep_for(20ms);  // and still slower than "/fast" once let go
+    }
+    return Reply{.body = std::string(path)};
+  };
+  HttpTransport transport(handler, HttpLimits{}, 1, 4);
+  std::string error;
+  ASSERT_TRUE(transport.Bind("127.0.0.1", 0, &error)) << error;
+  std::thread loop([&] { transport.Serve(); });
+  while (!transport.running()) std::this_thread::sleep_for(1ms);
+
+  Socket slow(transport.port()), fast(transport.port()), pipelined(transport.port());
+  ASSERT_TRUE(slow.Send("GET /slow HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n"));
+  std::this_thread::sleep_for(50ms);  // the slow request is in its handler
+  ASSERT_TRUE(fast.Send("GET /fast HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n"));
+  const std::string quick = fast.ReadAll(3000);
+  let_go.set_value();
+  EXPECT_NE(quick.find("\r\n\r\n/fast"), std::string::npos) << "waited for the slow handler";
+  EXPECT_NE(slow.ReadAll().find("/slow"), std::string::npos) << "the slow answer is lost";
+
+  ASSERT_TRUE(
+      pipelined.Send("GET /slow HTTP/1.1\r\nHost: a\r\n\r\nGET /fast HTTP/1.1\r\nHost: a\r\n"
+                     "Connection: close\r\n\r\n"));
+  const std::string both = pipelined.ReadAll();
+  const size_t first = both.find("/slow"), second = both.find("/fast");
+  EXPECT_NE(second, std::string::npos) << both;
+  EXPECT_LT(first, second) << both;
+
+  transport.Stop();
+  loop.join();
 }
 
 }  // namespace

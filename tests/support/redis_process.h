@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -28,7 +29,8 @@ namespace fp::test {
 
 class RedisProcess {
  public:
-  RedisProcess() {
+  // With a password, Redis refuses every client that does not AUTH with it.
+  explicit RedisProcess(std::string password = {}) : password_(std::move(password)) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "fullpull-redis-XXXXXX").string();
     if (mkdtemp(pattern.data())) dir_ = pattern;
@@ -91,7 +93,7 @@ class RedisProcess {
                                             int database = 0) const {
     std::string error;
     auto connection = server::RedisConnection::Connect(
-        {.host = "127.0.0.1", .port = port_, .database = database}, &error);
+        {.host = "127.0.0.1", .port = port_, .database = database, .password = password_}, &error);
     if (!connection) return std::nullopt;
     return connection->Command(command);
   }
@@ -121,7 +123,11 @@ class RedisProcess {
                                        << "daemonize no\n"
                                        << "databases 16\n"
                                        << "loglevel warning\n";
+    if (!password_.empty())
+      std::ofstream(dir_ / "redis.conf", std::ios::app) << "requirepass " << password_ << "\n";
   }
+
+  std::string password_;
 
   bool WaitUntilAnswering() {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
 #include "engine/input/sdl_input.h"
+#include "engine/platform/clipboard.h"
 #include "engine/ui/gui.h"
 
 #include <SDL.h>
@@ -68,6 +69,7 @@ bool Window::Open(const WindowOptions& options, std::string& error) {
     return false;
   }
   impl_->sdl_ready = true;
+  Clipboard::UseSystemClipboard();
   SDL_DisableScreenSaver();  // the screen stays awake while the game runs
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -133,7 +135,10 @@ void Window::Close() {
   impl_->context = nullptr;
   if (impl_->window) SDL_DestroyWindow(impl_->window);
   impl_->window = nullptr;
-  if (impl_->sdl_ready) SDL_Quit();
+  if (impl_->sdl_ready) {
+    Clipboard::SetWriter(nullptr);  // SDL's clipboard goes with its video
+    SDL_Quit();
+  }
   impl_->sdl_ready = false;
 }
 

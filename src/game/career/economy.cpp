@@ -1,7 +1,7 @@
 // The garage's economy: class prices, buying and selling vehicles, paying for upgrades, the
 // vehicle on display and the hand-over of the choice to the pull.
 //
-// A vehicle without a save-game record ("Peterbilt379", offered in the menu but without a model)
+// A vehicle without a save-game record ("Peterbilt379", offered in the menu for show only)
 // can be neither bought, sold, upgraded nor pulled: each of those is refused with nothing
 // changed, a log line and the message kVehicleNotAvailableMessage.
 
@@ -17,6 +17,7 @@
 #include "engine/render/particle_system.h"
 #include "game/career/garage_controller.h"
 #include "game/career/scene_controller.h"
+#include "game/career/showroom.h"
 #include "game/pull/vehicle_controller.h"
 
 #include <algorithm>
@@ -207,11 +208,14 @@ bool GarageController::StartPull() {
 
 void GarageController::SwitchDisplayVehicle(std::string_view vehicle_name) {
   if (!sc) return;
+  // A vehicle offered for show only has no model folder; its model stands in the showroom.
   const std::string* folder = sc->vehicle_resources.Find(vehicle_name);
-  if (!folder) return;
+  const std::string path =
+      (folder ? *folder : std::string(kShowroomFolder)) + std::string(vehicle_name);
+  if (!folder && !Resources::Exists(path)) return;
   if (vehicle_on_display && vehicle_on_display->name() == vehicle_name) return;
   // Looked up first, so that a vehicle without a model leaves the previous one on display.
-  const Template* model = Resources::Load(*folder + std::string(vehicle_name));
+  const Template* model = Resources::Load(path);
   if (!model) return;
   if (GameObject* previous = vehicle_on_display.get()) {
     // Destruction waits for the end of the frame; deactivated, the model is gone at once for
