@@ -18,6 +18,7 @@
 #include "game/common/classes.h"
 #include "game/common/controls.h"
 #include "game/common/format.h"
+#include "game/common/vehicle_catalogue.h"
 
 #include <algorithm>
 #include <array>
@@ -302,42 +303,6 @@ void BuildMainMenu(GameObject& menu, GarageMenuController& m, GarageScreens& nav
 
 // ---- Vehicle type and class tabs ----
 
-struct ClassTabInfo {
-  const char* class_name;
-  const char* label;
-  const char* object;  // the toggle's object name, which a return from a pull clicks
-  Ref<UIToggle> GarageMenuController::*field;
-  void (GarageMenuController::*select)();
-  bool trucks;
-};
-
-const ClassTabInfo kClassTabs[] = {
-    {"Work Stock Truck", "WORK STOCK", "WorkStockToggle", &GarageMenuController::WorkStockToggle,
-     &GarageMenuController::SelectClassWorkStockTruck, true},
-    {"Super Stock Truck", "SUPER STOCK", "SuperStockTruckToggle",
-     &GarageMenuController::SuperStockTruckToggle,
-     &GarageMenuController::SelectClassSuperStockTruck, true},
-    {"TWD Truck", "TWO WHEEL DRIVE", "TWDToggle", &GarageMenuController::TWDToggle,
-     &GarageMenuController::SelectClassTWD, true},
-    {"Super Modified FWD Truck", "SUPER MOD FWD", "SuperFWDToggle",
-     &GarageMenuController::SuperFWDToggle, &GarageMenuController::SelectClassSuperModifiedFWDTruck,
-     true},
-    {"Super Semi", "SUPER SEMI", "SuperSemiToggle", &GarageMenuController::SuperSemiToggle,
-     &GarageMenuController::SelectClassSuperSemi, true},
-    {"Super Farm", "SUPER FARM", "SuperFarmToggle", &GarageMenuController::SuperFarmToggle,
-     &GarageMenuController::SelectClassSuperFarm, false},
-    {"Pro Stock", "PRO STOCK", "ProStockToggle", &GarageMenuController::ProStockToggle,
-     &GarageMenuController::SelectClassProStock, false},
-    {"Super Stock", "SUPER STOCK", "SuperStockToggle", &GarageMenuController::SuperStockToggle,
-     &GarageMenuController::SelectClassSuperStock, false},
-    {"Mini Modified", "MINI MODIFIED", "MiniToggle", &GarageMenuController::MiniToggle,
-     &GarageMenuController::SelectClassMiniModified, false},
-    {"Unlimited Modified", "UNLIMITED", "UnlimitedToggle", &GarageMenuController::UnlimitedToggle,
-     &GarageMenuController::SelectClassUnlimitedModified, false},
-    {"Garden", "GARDEN", "GardenToggle", &GarageMenuController::GardenToggle,
-     &GarageMenuController::SelectClassGardenTractor, false},
-};
-
 constexpr int kTypeGroup = 1;
 constexpr int kClassGroup = 2;
 constexpr int kQualityGroup = 3;
@@ -364,20 +329,21 @@ void BuildClassTabs(GameObject& menu, GarageMenuController& m, GarageScreens& na
        look::kTextDim);
   GameObject* trucks = Child(c, "TruckClasses");
   GameObject* tractors = Child(c, "TractorClasses");
+  // The catalogue's classes with a tab, in its order, each type in its own row.
   int truck_i = 0, tractor_i = 0;
-  for (const ClassTabInfo& info : kClassTabs) {
-    const int i = info.trucks ? truck_i++ : tractor_i++;
-    const float width = info.trucks ? 340.0f : 282.0f;
+  for (const CatalogueClass& info : VehicleCatalogue::Current().classes) {
+    if (!info.has_tab()) continue;
+    const bool trucks_row = info.vehicle_type == VehicleType::trucks;
+    const int i = trucks_row ? truck_i++ : tractor_i++;
+    const float width = trucks_row ? 340.0f : 282.0f;
     const Rect r{60 + (width + 8) * static_cast<float>(i), 190, width, 82};
-    GarageMenuController* menu_controller = &m;
-    auto select = info.select;
-    GarageTab* tab = Tab(info.trucks ? *trucks : *tractors, info.object, r, info.label, kClassGroup,
-                         [menu_controller, select](bool on) {
-                           if (on) (menu_controller->*select)();
+    GarageTab* tab = Tab(trucks_row ? *trucks : *tractors, info.toggle.c_str(), r, info.tab_label,
+                         kClassGroup, [select = m.Operation(info.select)](bool on) {
+                           if (on && select) select();
                          });
     // The type toggles clear the chosen class while its tab stays lit; pressing it chooses again.
     tab->pressRefires = true;
-    m.*info.field = tab;
+    m.class_toggles[info.name] = tab;
   }
   tractors->SetActive(false);
   nav.truck_tabs = trucks;
@@ -390,75 +356,9 @@ void BuildClassTabs(GameObject& menu, GarageMenuController& m, GarageScreens& na
 
 // ---- Vehicle list with purchase markers ----
 
-struct MarkerField {
-  std::string_view id;
-  Ref<GameObject> GarageMenuController::*field;
-};
-
-#define FP_MARKER(id) \
-  { #id, &GarageMenuController::id##_purchase_label }
-const MarkerField kMarkers[] = {
-    FP_MARKER(DodgeRam),
-    FP_MARKER(Duramax_Dually),
-    FP_MARKER(FordF350),
-    FP_MARKER(DodgeRam_SS),
-    FP_MARKER(Duramax_Dually_SS),
-    FP_MARKER(FordF350_SS),
-    FP_MARKER(MidnightGambler),
-    FP_MARKER(HogWild),
-    FP_MARKER(twd_tbucket),
-    FP_MARKER(twd_tbucket_pw),
-    FP_MARKER(Chevy1979FWD),
-    FP_MARKER(Dodge1974FWD),
-    FP_MARKER(Ford1972FWD),
-    FP_MARKER(Peterbilt379),
-    FP_MARKER(KenworthK100),
-    FP_MARKER(MackSemi),
-    FP_MARKER(IH1066),
-    FP_MARKER(JD3650),
-    FP_MARKER(Ford8000),
-    FP_MARKER(PS_Xtreme),
-    FP_MARKER(PS_Remedy),
-    FP_MARKER(PS_Rocky),
-    FP_MARKER(JD7280),
-    FP_MARKER(Case275),
-    FP_MARKER(NH120),
-    FP_MARKER(LM_allison),
-    FP_MARKER(LM_v8),
-    FP_MARKER(LM_turbine),
-    FP_MARKER(LM_r3350),
-    FP_MARKER(UM_allison),
-    FP_MARKER(UM_v8),
-    FP_MARKER(UM_turbine),
-    FP_MARKER(UM_radial),
-    FP_MARKER(MM_allison),
-    FP_MARKER(MM_v8),
-    FP_MARKER(MM_turbine),
-    FP_MARKER(garden_blue),
-    FP_MARKER(garden_red),
-    FP_MARKER(garden_green),
-};
-#undef FP_MARKER
-static_assert(std::size(kMarkers) == kMenuVehicles.size());
-
-Ref<GameObject> GarageMenuController::*MarkerOf(std::string_view id) {
-  for (const MarkerField& marker : kMarkers)
-    if (marker.id == id) return marker.field;
-  return nullptr;
-}
-
-// Every class has its list, Limited Modified too: it has no tab, but a pull's return brings
-// its vehicles back.
-const char* const kListClasses[] = {
-    "Work Stock Truck", "Super Stock Truck", "TWD Truck",          "Super Modified FWD Truck",
-    "Super Semi",       "Super Farm",        "Pro Stock",          "Super Stock",
-    "Limited Modified", "Mini Modified",     "Unlimited Modified", "Garden",
-};
-
 bool IsTruckClass(std::string_view class_name) {
-  for (const ClassTabInfo& info : kClassTabs)
-    if (info.class_name == class_name) return info.trucks;
-  return false;
+  const CatalogueClass* c = VehicleCatalogue::Current().FindClass(class_name);
+  return c && c->vehicle_type == VehicleType::trucks;
 }
 
 void BuildVehicleList(GameObject& menu, GarageMenuController& m, GarageScreens& nav) {
@@ -470,31 +370,34 @@ void BuildVehicleList(GameObject& menu, GarageMenuController& m, GarageScreens& 
   nav.list_hint =
       Text(c, "ListHint", {66, 420, 490, 200}, "Pick a class above\nto see its vehicles.", 28,
            TextAlign::center, look::kTextDim);
-  for (const char* class_name : kListClasses) {
+  // Every class has its list, one without a tab too: a pull's return brings its vehicles back.
+  const VehicleCatalogue& catalogue = VehicleCatalogue::Current();
+  for (const CatalogueClass& listed : catalogue.classes) {
+    const std::string& class_name = listed.name;
     GameObject* group = Child(c, "ClassVehicles");
-    group->SetName(std::string(class_name) + " Vehicles");
+    group->SetName(class_name + " Vehicles");
     int i = 0;
-    for (const MenuVehicle& v : kMenuVehicles) {
-      if (v.class_name != class_name) continue;
+    for (const CatalogueVehicle* vehicle : catalogue.Of(class_name)) {
+      const CatalogueVehicle& v = *vehicle;
       const Rect r{64, 384 + 112 * static_cast<float>(i++), 492, 98};
-      const std::string id(v.id);
+      const std::string& id = v.id;
       auto* button = Button(*group, ("VehicleButton_" + id).c_str(), r, "", [&m, &nav, id] {
         m.SelectVehicle(id);
         if (nav.selected && nav.selected->tween) nav.selected->tween->PlayForward();
       });
-      Text(button->gameObject(), "Name", {r.x + 24, r.y, 300, r.height},
-           std::string(v.display_name), 32, TextAlign::left, look::kText, true);
+      Text(button->gameObject(), "Name", {r.x + 24, r.y, 300, r.height}, v.display_name, 32,
+           TextAlign::left, look::kText, true);
       const Rect badge{r.x + r.width - 176, r.y + (r.height - 40) / 2, 160, 40};
       UILabel* owned = Text(button->gameObject(), "Owned", badge, "OWNED", 26, TextAlign::center,
                             look::kGood, true);
-      const bool for_sale = id != "Peterbilt379";
+      const bool for_sale = !v.on_show_only();
       UIPanel* marker = Panel(button->gameObject(), (id + "_purchase_label").c_str(), badge,
                               for_sale ? look::kAccent : look::kButton, 20);
       const int32_t price = m.gc ? m.gc->GetVehiclePrice(v.class_name) : 0;
       Text(marker->gameObject(), "Price", badge, for_sale ? FormatMoney(price) : "ON SHOW", 26,
            TextAlign::center, for_sale ? look::kTextDark : look::kTextDim, true)
           ->style.shadow = false;
-      m.*MarkerOf(id) = &marker->gameObject();
+      m.purchase_labels[id] = &marker->gameObject();
       nav.vehicle_entries.push_back({id, button, &marker->gameObject(), &owned->gameObject()});
     }
     group->SetActive(false);
@@ -1161,8 +1064,8 @@ void GarageScreens::FollowLoading() {
   if (!m || !m->gc || !loading_caption) return;
   const GarageController& gc = *m->gc;
   std::string caption = gc.chosen_competition_level;
-  if (const MenuVehicle* v = FindMenuVehicle(gc.chosen_vehicle))
-    caption += "  |  " + std::string(v->display_name) + ", " + std::string(v->class_name);
+  if (const CatalogueVehicle* v = VehicleCatalogue::Current().Find(gc.chosen_vehicle))
+    caption += "  |  " + v->display_name + ", " + v->class_name;
   loading_caption->text = caption;
 }
 
@@ -1205,17 +1108,16 @@ void GarageScreens::FollowChoice() {
                              !(entry.marker && entry.marker->activeSelf()));
   }
 
-  const MenuVehicle* vehicle = FindMenuVehicle(gc->chosen_vehicle);
+  const CatalogueVehicle* vehicle = VehicleCatalogue::Current().Find(gc->chosen_vehicle);
   // A pull's return chooses the vehicle again without filling in its screen: select it as its
   // button would, so the name and the owned or not-owned controls show.
   if (vehicle && m->vehicle_name && m->vehicle_name->text.empty()) m->SelectVehicle(vehicle->id);
-  if (vehicle_class) vehicle_class->text = vehicle ? std::string(vehicle->class_name) : "";
+  if (vehicle_class) vehicle_class->text = vehicle ? vehicle->class_name : "";
   const VehicleStats* record = gc->GetVehicleStats(gc->chosen_vehicle);
   if (buy_button) buy_button->SetActive(record != nullptr);
   if (unavailable_note) unavailable_note->SetActive(vehicle && !record);
   if (level_vehicle && vehicle)
-    level_vehicle->text =
-        std::string(vehicle->display_name) + "  |  " + std::string(vehicle->class_name);
+    level_vehicle->text = vehicle->display_name + "  |  " + vehicle->class_name;
   if (class_points_line && vehicle) {
     const int32_t* points = gc->ClassPoints(vehicle->class_name);
     class_points_line->text = "Class points: " + std::to_string(points ? *points : 0);
@@ -1234,7 +1136,7 @@ void GarageScreens::FollowFacts() {
   GarageMenuController* m = gmc.get();
   GarageController* gc = m ? m->gc.get() : nullptr;
   if (!gc) return;
-  const MenuVehicle* vehicle = FindMenuVehicle(gc->chosen_vehicle);
+  const CatalogueVehicle* vehicle = VehicleCatalogue::Current().Find(gc->chosen_vehicle);
   if (vehicle_facts) {
     const auto description = vehicle ? RegisteredDescription(vehicle->id) : nullptr;
     vehicle_facts->text = description ? VehicleFactsText(*description) : std::string();
@@ -1274,13 +1176,13 @@ void GarageScreens::FollowUpgrades() {
 }
 
 // A garage is never empty: until the player picks a vehicle, one of theirs stands on the
-// turntable, or a Super Farm tractor for a new player.
+// turntable, or the catalogue's display vehicle for a new player.
 void GarageScreens::ShowSomethingOnDisplay() {
   if (frames_ != 3) return;
   GarageMenuController* m = gmc.get();
   GarageController* gc = m ? m->gc.get() : nullptr;
   if (!gc || gc->vehicle_on_display || !gc->chosen_vehicle.empty()) return;
-  std::string shown = "IH1066";
+  std::string shown = VehicleCatalogue::Current().display;
   for (const VehicleStats& vs : gc->vehicle_stats)
     if (vs.is_owned) {
       shown = vs.name;

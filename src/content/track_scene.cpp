@@ -74,7 +74,7 @@ std::optional<DirectPull>& PendingDirectPull() {
 }
 
 const CatalogueVehicle* FindCatalogueVehicle(std::string_view id) {
-  for (const CatalogueVehicle& vehicle : kVehicleCatalogue)
+  for (const CatalogueVehicle& vehicle : VehicleCatalogue::Current().vehicles)
     if (vehicle.id == id) return &vehicle;
   return nullptr;
 }

@@ -2,8 +2,7 @@
 
 #include "content/vehicle_sounds.h"
 #include "engine/platform/paths.h"
-#include "game/career/garage_controller.h"
-#include "game/career/scene_controller.h"
+#include "game/common/vehicle_catalogue.h"
 #include "game/vehicle/wheel.h"
 
 #include <toml++/toml.h>
@@ -17,29 +16,9 @@
 namespace fp {
 namespace {
 
-// Fuel by the garage's lists: two turbines, the alcohol burners, and diesels for the rest.
-constexpr std::string_view kTurbineVehicles[] = {"LM_turbine", "UM_turbine"};
-constexpr std::string_view kAlcoholVehicles[] = {
-    "Case275",      "LM_allison",   "UM_allison",      "MM_allison", "LM_v8",
-    "UM_v8",        "MM_v8",        "MidnightGambler", "HogWild",    "twd_tbucket",
-    "Chevy1979FWD", "Dodge1974FWD", "Ford1972FWD",     "LM_r3350",   "twd_tbucket_pw",
-    "MM_turbine",   "UM_radial"};
-
 template <typename List>
 bool Contains(const List& list, std::string_view id) {
   return std::find(std::begin(list), std::end(list), id) != std::end(list);
-}
-
-std::string FuelOf(std::string_view id) {
-  if (Contains(kTurbineVehicles, id)) return "turbine";
-  if (Contains(kAlcoholVehicles, id)) return "alcohol";
-  return "diesel";
-}
-
-const CatalogueVehicle* FindCatalogueVehicle(std::string_view id) {
-  for (const CatalogueVehicle& v : kVehicleCatalogue)
-    if (v.id == id) return &v;
-  return nullptr;
 }
 
 std::string Describe(const toml::node& node) {
@@ -546,10 +525,10 @@ void ReadEffects(const Reader& root, VehicleDescription& d) {
   e.chain = r.Point("chain");
 }
 
-// What ties the parts together and to the garage's lists: the id and class by
-// the catalogue, the kinds of engine by the lists, tyres that exist.
+// What ties the parts together and to the garage: the id, class, forced induction and fuel as
+// the catalogue has them (the garage shows its upgrade rows by those), tyres that exist.
 void CrossCheck(const Reader& root, VehicleDescription& d, std::string_view expected_id) {
-  const CatalogueVehicle* entry = FindCatalogueVehicle(d.id);
+  const CatalogueVehicle* entry = VehicleCatalogue::Current().Find(d.id);
   if (!expected_id.empty() && d.id != expected_id)
     root.Fail("id",
               "\"" + std::string(expected_id) + "\" (the file's name), found \"" + d.id + "\"");
@@ -558,18 +537,19 @@ void CrossCheck(const Reader& root, VehicleDescription& d, std::string_view expe
       root.Fail("id", "a vehicle of the catalogue with a model folder, found \"" + d.id + "\"");
     return;
   }
-  if (d.class_name != entry->class_name)
+  if (d.class_name.empty())
+    d.class_name = entry->class_name;
+  else if (d.class_name != entry->class_name)
     root.Fail("class",
               "\"" + std::string(entry->class_name) + "\", found \"" + d.class_name + "\"");
   const bool truck = entry->folder.starts_with("Trucks/");
-  const std::string fuel = FuelOf(d.id);
+  const std::string& fuel = entry->fuel;
   auto expect = [&](std::string_view key, bool actual, bool wanted, std::string_view why) {
     if (actual != wanted)
       root.Fail(key, std::string(wanted ? "true" : "false") + " (" + std::string(why) + ")");
   };
-  expect("boost.has_turbo", d.boost.has_turbo, Contains(kTurboVehicles, d.id),
-         "the garage's turbo list");
-  expect("boost.has_supercharger", d.boost.has_supercharger, Contains(kScVehicles, d.id),
+  expect("boost.has_turbo", d.boost.has_turbo, entry->has_turbo, "the garage's turbo list");
+  expect("boost.has_supercharger", d.boost.has_supercharger, entry->has_supercharger,
          "the garage's supercharger list");
   if (!d.engine.fuel.empty() && d.engine.fuel != fuel)
     root.Fail("engine.fuel",
@@ -653,7 +633,8 @@ std::optional<VehicleDescription> ParseVehicleDescription(std::string_view text,
   Reader root(&table, "", d.file, problems);
   d.id = root.Text("id");
   d.name = root.Text("name");
-  d.class_name = root.Text("class");
+  // The class is the one the order file lists the vehicle under; a file may still say it.
+  d.class_name = root.Text("class", std::string{});
   ReadBody(root, d);
   ReadTyres(root, d);
   ReadAxles(root, d);

@@ -60,13 +60,6 @@ double Seconds(WallClock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-template <typename T>
-bool Contains(const T& list, std::string_view id) {
-  for (std::string_view item : list)
-    if (item == id) return true;
-  return false;
-}
-
 constexpr float kRadToDeg = 57.29578f;
 
 // Samples every physics step of the pulled vehicle: the trace rows and the peaks.
@@ -299,14 +292,14 @@ std::optional<Replay> TakeRecording(App& app, float frame_time) {
 }  // namespace
 
 std::string_view PullableVehicleClass(std::string_view vehicle) {
-  for (const CatalogueVehicle& v : kVehicleCatalogue)
+  for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles)
     if (v.id == vehicle && !v.folder.empty()) return v.class_name;
   return {};
 }
 
 std::vector<std::string_view> PullableVehicles() {
   std::vector<std::string_view> ids;
-  for (const CatalogueVehicle& v : kVehicleCatalogue)
+  for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles)
     if (!v.folder.empty()) ids.push_back(v.id);
   return ids;
 }
@@ -396,7 +389,8 @@ PullSimResult RunContest(const PullSimOptions& o) {
     sc->competition_class = std::string(vehicle_class);
     sc->competition_level = o.level;
     sc->upgrade_count = o.upgrades;
-    sc->no_fi = !Contains(kTurboVehicles, o.vehicle) && !Contains(kScVehicles, o.vehicle);
+    const CatalogueVehicle* entry = VehicleCatalogue::Current().Find(o.vehicle);
+    sc->no_fi = !entry || !entry->forced_induction();
     sc->StartRoutine(sc->SwitchScenePull());
     result.setup_wall_s = Seconds(WallClock::now() - wall_start);
 

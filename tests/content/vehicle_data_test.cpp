@@ -56,7 +56,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 TEST(VehicleData, EveryCatalogueVehicleWithAFolderLoadsAndValidates) {
   int loaded = 0;
-  for (const CatalogueVehicle& v : kVehicleCatalogue) {
+  for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) {
     if (v.folder.empty()) continue;
     SCOPED_TRACE(std::string(v.id));
     std::vector<std::string> problems;
@@ -65,8 +65,8 @@ TEST(VehicleData, EveryCatalogueVehicleWithAFolderLoadsAndValidates) {
     ++loaded;
     EXPECT_EQ(d->class_name, v.class_name);
     // Forced induction and fuel as the garage lists them.
-    EXPECT_EQ(d->boost.has_turbo, Listed(kTurboVehicles, v.id));
-    EXPECT_EQ(d->boost.has_supercharger, Listed(kScVehicles, v.id));
+    EXPECT_EQ(d->boost.has_turbo, v.has_turbo);
+    EXPECT_EQ(d->boost.has_supercharger, v.has_supercharger);
     if (d->boost.has_turbo || d->boost.has_supercharger) {
       EXPECT_GT(d->boost.max_psi, 0);
     }
@@ -81,7 +81,7 @@ TEST(VehicleData, EveryCatalogueVehicleWithAFolderLoadsAndValidates) {
 
 TEST(VehicleData, NoForcedInductionExactlyForTheSixVehiclesOutsideBothLists) {
   std::vector<std::string> without;
-  for (const CatalogueVehicle& v : kVehicleCatalogue) {
+  for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) {
     if (v.folder.empty()) continue;
     std::vector<std::string> problems;
     const auto d = LoadVehicleDescription(VehicleDescriptionPath(v.folder, v.id), problems, v.id);
@@ -96,7 +96,7 @@ TEST(VehicleData, NoForcedInductionExactlyForTheSixVehiclesOutsideBothLists) {
 // Drive layouts that the classes are known by.
 TEST(VehicleData, ClassesDriveTheAxlesTheSportGivesThem) {
   auto load = [](std::string_view id) {
-    for (const CatalogueVehicle& v : kVehicleCatalogue)
+    for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles)
       if (v.id == id) {
         std::vector<std::string> problems;
         auto d = LoadVehicleDescription(VehicleDescriptionPath(v.folder, v.id), problems, v.id);
@@ -133,7 +133,7 @@ TEST(VehicleData, ClassesDriveTheAxlesTheSportGivesThem) {
 TEST(VehicleData, EveryTyreSetStaysInsideTheMagicFormulasDomain) {
   constexpr float kMostFriction = 1.5f;
   int sets = 0;
-  for (const CatalogueVehicle& v : kVehicleCatalogue) {
+  for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) {
     if (v.folder.empty()) continue;
     std::vector<std::string> problems;
     const auto d = LoadVehicleDescription(VehicleDescriptionPath(v.folder, v.id), problems, v.id);
@@ -294,7 +294,7 @@ TEST(VehicleData, TheGameRegistersAndBuildsEveryVehicle) {
   EXPECT_TRUE(RegisteredVehicles().problems.empty()) << Joined(RegisteredVehicles().problems);
   EXPECT_EQ(RegisteredVehicles().registered.size(), 38u);
   test::HeadlessApp app([](Scene&) {});
-  for (const CatalogueVehicle& v : kVehicleCatalogue) {
+  for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) {
     if (v.folder.empty()) {
       EXPECT_FALSE(Resources::Exists(std::string(v.id)));
       continue;
@@ -314,8 +314,8 @@ TEST(VehicleData, TheGameRegistersAndBuildsEveryVehicle) {
     for (Wheel* corner : {axles->frontAxle.leftWheel, axles->frontAxle.rightWheel,
                           axles->rearAxle.leftWheel, axles->rearAxle.rightWheel})
       EXPECT_NE(corner, nullptr);
-    EXPECT_EQ(dt->has_turbo, Listed(kTurboVehicles, v.id));
-    EXPECT_EQ(dt->has_supercharger, Listed(kScVehicles, v.id));
+    EXPECT_EQ(dt->has_turbo, v.has_turbo);
+    EXPECT_EQ(dt->has_supercharger, v.has_supercharger);
     Destroy(car);
   }
   Resources::Reset();
@@ -333,7 +333,7 @@ TEST(VehicleData, AWheelieTractorsFrameCarriesTheBodyDriverStacksAndFakeFrontWhe
   for (const char* id : {"PS_Xtreme", "JD7280"}) {
     SCOPED_TRACE(id);
     const CatalogueVehicle* entry = nullptr;
-    for (const CatalogueVehicle& v : kVehicleCatalogue)
+    for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles)
       if (v.id == id) entry = &v;
     ASSERT_NE(entry, nullptr);
     GameObject* car = Instantiate(Resources::Load(std::string(entry->folder) + id));
