@@ -14,6 +14,7 @@
 #include "engine/platform/paths.h"
 #include "game/career/garage_controller.h"
 #include "game/career/scene_controller.h"
+#include "game/pull/controller.h"
 #include "game/pull/vehicle_controller.h"
 #include "game/pull/wheelie.h"
 #include "game/vehicle/axles.h"
@@ -125,10 +126,12 @@ TEST(VehicleData, ClassesDriveTheAxlesTheSportGivesThem) {
 }
 
 // Every tyre set a vehicle rolls on, at every load the curves see (they stop growing at
-// 20 kN) and every slip: the curvature stays within the formula's domain, the set has no
-// horizontal shift (the formula here has none), and the force never turns against the
-// slip, so a spinning tyre keeps pushing.
+// 20 kN; beyond, the force grows with the load) and every slip: the curvature stays within the
+// formula's domain, the set has no horizontal shift (the formula here has none), the force
+// never turns against the slip, so a spinning tyre keeps pushing, and no tyre grips more than
+// 1.5 times its load, forwards or sideways, even on the best lane the pull can give it.
 TEST(VehicleData, EveryTyreSetStaysInsideTheMagicFormulasDomain) {
+  constexpr float kMostFriction = 1.5f;
   int sets = 0;
   for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) {
     if (v.folder.empty()) continue;
@@ -136,8 +139,11 @@ TEST(VehicleData, EveryTyreSetStaysInsideTheMagicFormulasDomain) {
     const auto d = LoadVehicleDescription(VehicleDescriptionPath(v.folder, v.id), problems, v.id);
     ASSERT_TRUE(d.has_value()) << Joined(problems);
     for (const AxleDescription& axle : d->axles) {
-      if (axle.wheel.tyre.empty()) continue;  // the wheel's own default set
-      const TyreCoefficients* tyre = d->Tyre(axle.wheel.tyre);
+      // A wheel without a named set rolls on the formula's standard one.
+      TyreCoefficients standard;
+      standard.b = kDefaultTireB;
+      standard.a = kDefaultTireA;
+      const TyreCoefficients* tyre = axle.wheel.tyre.empty() ? &standard : d->Tyre(axle.wheel.tyre);
       ASSERT_NE(tyre, nullptr) << v.id << " " << axle.name;
       ++sets;
       const auto& b = tyre->b;
@@ -154,6 +160,14 @@ TEST(VehicleData, EveryTyreSetStaysInsideTheMagicFormulasDomain) {
         }
         EXPECT_GE(LongitudinalTireForce(b, Fz, 100, 1), 0.5f * peak)
             << "a spinning tyre keeps most of its force, " << Fz << " kN";
+        EXPECT_LE(peak * kBestLaneGrip, kMostFriction * 1000 * Fz)
+            << "forward friction " << peak * kBestLaneGrip / (1000 * Fz) << " at " << Fz << " kN";
+        float sideways = 0;
+        for (float angle = 0.5f; angle <= 45; angle += 0.5f)
+          sideways = std::max(sideways, std::abs(LateralTireForce(tyre->a, Fz, angle, 0, 1)));
+        EXPECT_LE(sideways * kBestLaneGrip, kMostFriction * 1000 * Fz)
+            << "sideways friction " << sideways * kBestLaneGrip / (1000 * Fz) << " at " << Fz
+            << " kN";
       }
     }
   }

@@ -49,7 +49,7 @@ PullSimOptions Expert(uint64_t seed) {
 // When the physics, the bot or the vehicle's description is changed on purpose, check that
 // the pull still behaves and store the new value this test prints.
 TEST(PullSimDeterminism, ASeededPullEndsInTheStoredStateAgainAndAfterAReload) {
-  constexpr uint64_t kStored = 0x2f5ff333c8c6323cull;
+  constexpr uint64_t kStored = 0x22f948b59d5425c0ull;
   const PullSimOptions o = Expert(4);
   const PullSimResult first = RunContest(o);
   ASSERT_TRUE(first.ok()) << first.error;
@@ -150,7 +150,8 @@ TEST(PullSim, TracesEveryPhysicsStep) {
   ASSERT_TRUE(std::getline(in, line));
   EXPECT_EQ(line,
             "t,vehicle_z,sled_z,speed_mps,rpm,engine_temp,turbo_psi,clutch_input,throttle,"
-            "sled_load_n,engine_power_cv");
+            "sled_load_n,engine_power_cv,gear,pitch_deg,yaw_deg,drive_load_n,drive_fx_n,drive_slip,"
+            "drive_tread_mps,undriven_load_n");
   // One run of rows per track scene (a pull-off adds a second), its time from 0.
   int64_t rows = 0;
   double last_t = -1;
@@ -163,7 +164,7 @@ TEST(PullSim, TracesEveryPhysicsStep) {
     for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
       v.push_back(std::stod(line.substr(start, comma - start)));
     v.push_back(std::stod(line.substr(start)));
-    ASSERT_EQ(v.size(), 11u) << line;
+    ASSERT_EQ(v.size(), 19u) << line;
     if (last_t < 0 || v[0] < last_t) {
       last_sled.push_back(0);
       finish_speed.push_back(-1);
@@ -177,6 +178,8 @@ TEST(PullSim, TracesEveryPhysicsStep) {
         v[2] * 3.2808 >= result.pulls[pull].distance_ft - 0.05)
       finish_speed.back() = static_cast<float>(v[3]);
     EXPECT_GE(v[9], 0) << "sled load";
+    EXPECT_GE(v[14], 0) << "driven tyres' load";
+    EXPECT_GE(v[18], 0) << "the other tyres' load";
   }
   int64_t steps = 0;
   for (const PullReport& r : result.pulls) steps += r.physics_steps;
@@ -199,37 +202,48 @@ TEST(PullSim, TracesEveryPhysicsStep) {
   }
 }
 
-// Share of the loaded steps (moving, before the end) whose change of speed flips sign
-// against the step before: a body that chatters from step to step comes near 1.
-double Chatter(const std::filesystem::path& trace, float finish_ft) {
+// What a trace shows of the loaded steps (moving, before the end): the share of them whose
+// change of speed flips sign against the step before (a body that chatters from step to step
+// comes near 1), and the largest yaw away from the lane, degrees.
+struct LoadedSteps {
+  double chatter = 0;
+  double max_yaw_deg = 0;
+};
+
+LoadedSteps ReadLoadedSteps(const std::filesystem::path& trace, float finish_ft) {
   std::ifstream in(trace);
   std::string line;
   std::getline(in, line);
-  std::vector<double> speed, sled;
+  std::vector<double> speed, sled, yaw;
   double last_t = -1;
   while (std::getline(in, line)) {
     std::vector<double> v;
     size_t start = 0;
     for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
       v.push_back(std::stod(line.substr(start, comma - start)));
+    v.push_back(std::stod(line.substr(start)));
     if (v[0] < last_t) break;  // a pull-off's rows
     last_t = v[0];
     speed.push_back(v[3]);
     sled.push_back(v[2]);
+    yaw.push_back(v[13]);
   }
+  LoadedSteps out;
   int loaded = 0, flips = 0;
   for (size_t i = 2; i < speed.size(); ++i) {
     if (speed[i] < 0.1 || sled[i] * 3.2808 > finish_ft - 0.1) continue;
     ++loaded;
     if ((speed[i] - speed[i - 1]) * (speed[i - 1] - speed[i - 2]) < 0) ++flips;
+    out.max_yaw_deg = std::max(out.max_yaw_deg, std::abs(yaw[i]));
   }
-  return loaded > 0 ? static_cast<double>(flips) / loaded : 0;
+  out.chatter = loaded > 0 ? static_cast<double>(flips) / loaded : 0;
+  return out;
 }
 
-// One vehicle a class, at the game's step and at half of it: the body does not chatter, the
-// engine turns most of its rating into the pull, and the distance does not depend on the step (the
-// Modifieds and the garden tractor, whose pulls move much load to the driven axle, lost or gained
-// 10 to 16 % while the body's pitch was damped as hard as its yaw).
+// One vehicle a class, at the game's step and at half of it: the body does not chatter nor
+// turn away from the lane, the engine turns most of its rating into the pull, and the distance does
+// not depend on the step (the Modifieds and the garden tractor, whose pulls move much load to the
+// driven axle, lost or gained 10 to 16 % while the body's pitch was damped as hard as its yaw).
 TEST(PullPhysics, EveryClassPullsSmoothlyAndHalfTheStepLandsWithinFivePercent) {
   const char* const vehicles[] = {"IH1066",      "PS_Rocky",     "JD7280",          "LM_allison",
                                   "UM_allison",  "MM_v8",        "garden_red",      "FordF350",
@@ -243,7 +257,11 @@ TEST(PullPhysics, EveryClassPullsSmoothlyAndHalfTheStepLandsWithinFivePercent) {
     const PullSimResult game_step = RunContest(o);
     ASSERT_TRUE(game_step.ok()) << game_step.error;
     const PullReport& a = game_step.pulls.front();
-    EXPECT_LT(Chatter(o.trace, a.finish_ft), 0.06) << vehicle;
+    const LoadedSteps steps = ReadLoadedSteps(o.trace, a.finish_ft);
+    EXPECT_LT(steps.chatter, 0.06) << vehicle;
+    // The chain holds the vehicle straight; the garden tractors used to turn 45 to 60 degrees
+    // away from the lane and stop wherever that happened.
+    EXPECT_LT(steps.max_yaw_deg, 3) << vehicle << ": pulls straight down the lane";
     EXPECT_GT(a.distance_ft, 150) << vehicle;
     EXPECT_GE(a.peak_power_cv, 0.6 * a.rated_power_cv)
         << vehicle << ": the rating reaches the wheels";
@@ -305,6 +323,9 @@ TEST(PullPhysics, EveryKindOfEngineHoldsInItsGovernorsBandWithoutSurging) {
       std::vector<GovernedStep> steps;
       o.on_scene_start = [&](Controller& c) {
         if (free_rev) SelectInputVariant(*c.vehicle, "external");
+        // Pulled in first gear, the only one left: its tyres reach the governor's speed at a
+        // walking pace, so the engine holds the governor through the pull.
+        c.dt->gearRatios.resize(static_cast<size_t>(c.dt->first) + 1);
         auto* watch = c.vehicle->AddComponent<GovernorWatch>();
         watch->controller = &c;
         watch->free_rev = free_rev;
@@ -405,7 +426,9 @@ TEST(PullPhysics, TheEnergyAccountOfAPullClosesLossByLoss) {
     const PullSimResult result = RunContest(o);
     ASSERT_TRUE(result.ok()) << result.error;
     const PullEnergy& e = result.pulls.front().energy;
-    EXPECT_GT(e.sled, 0.3 * e.engine) << vehicle << ": the sled takes the larger part";
+    // The engine's work goes into the ground: the sled's load and the tyres' spin take most of
+    // it (the expert pulls in a gear whose tyres spin, so the slip takes more than the sled).
+    EXPECT_GT(e.sled + e.tyre_slip, 0.75 * e.engine) << vehicle << ": " << EnergyJson(e);
     for (const double loss : {e.clutch_slip, e.friction, e.rolling, e.tyre_slip})
       EXPECT_GE(loss, 0) << vehicle << ": a loss that gives energy, " << EnergyJson(e);
     EXPECT_LT(std::fabs(e.unexplained), 0.02 * e.engine) << vehicle << ": " << EnergyJson(e);
