@@ -38,20 +38,20 @@ void EaseRotation(GameObject& part, Quaternion target, float t) {
 
 }  // namespace
 
-// A class's sled ends heavier than its vehicles can pull, as in the sport: the load at the
-// top of the ramp is what the driven tyres put down at "County" (their peak friction, at most
-// 1.5 times their load on the best lane, with the load the pull moves onto them), and the
-// growth past 290 ft stops them. The trucks, the Mini Modifieds and the garden tractors pull
-// lighter sleds than the tractors' table would give them: their tyres hold no more than any
-// other class's.
+// A class's sled ends heavier than its vehicles can pull, as in the sport: it holds level a
+// little below what the driven tyres put down at "County" (their peak friction, at most 1.5
+// times their load on the best lane, with the load the pull moves onto them) and stops them in
+// its growth past 290 ft. Most of the load comes in the ramp, not at the line: a vehicle that
+// launches in its tall pulling gear is not bogged by the load at the line, and one with 30
+// upgrades gets past 150 ft at "Grand National".
 SledLoad SledLoadFor(Pull_Classes c) {
   switch (c) {
     case Pull_Classes::super_farm:
-      return {12000, 18520, 3, 1};
+      return {12000, 25650, 3, 1};
     case Pull_Classes::pro_stock:
-      return {12000, 18450, 4, 1};
+      return {12000, 24800, 4, 1};
     case Pull_Classes::super_stock:
-      return {12000, 18450, 4, 1};
+      return {12000, 23800, 4, 1};
     case Pull_Classes::limited_modified:
       return {12000, 24000, 3, 1};
     case Pull_Classes::unlimited_modified:
@@ -59,17 +59,17 @@ SledLoad SledLoadFor(Pull_Classes c) {
     case Pull_Classes::mini_modified:
       return {3100, 7150, 3, 0.8f};
     case Pull_Classes::garden:
-      return {1500, 4000, 1, 0.6f};
+      return {1530, 4080, 1, 0.6f};
     case Pull_Classes::work_stock_truck:
-      return {20900, 22550, 2, 1};
+      return {22350, 24800, 2, 1};
     case Pull_Classes::super_stock_truck:
-      return {18850, 23400, 4, 1};
+      return {21400, 26600, 4, 1};
     case Pull_Classes::super_semi:
-      return {40000, 46850, 5, 1};
+      return {44800, 52450, 5, 1};
     case Pull_Classes::twd_truck:
-      return {5000, 22000, 3, 1};
+      return {6100, 26750, 3, 1};
     case Pull_Classes::super_modified_fwd_truck:
-      return {12600, 11000, 3, 1};
+      return {13550, 12400, 3, 1};
   }
   return {12000, 10000, 5, 1};
 }

@@ -26,15 +26,15 @@ TEST(SledLoad, GrowsOverSixtyMetresHoldsThenGrowsPast290Feet) {
   };
   const Case cases[] = {
       {"start line", Pull_Classes::super_farm, 0, -1, 12000},
-      {"half the ramp", Pull_Classes::super_farm, 30, -1, 21260},
-      {"top of the ramp", Pull_Classes::super_farm, 60, -1, 30520},
-      {"100 ft", Pull_Classes::super_farm, 0, 100, 21408.6f},
-      {"level to 290 ft", Pull_Classes::super_farm, 0, 290, 30520},
-      {"300 ft", Pull_Classes::super_farm, 0, 300, 32372},
-      {"315 ft", Pull_Classes::super_farm, 0, 315, 35150},
-      {"super semi at 300 ft", Pull_Classes::super_semi, 0, 300, 91535},
-      {"garden half way up", Pull_Classes::garden, 30, -1, 3500},
-      {"behind the line", Pull_Classes::work_stock_truck, -5, -1, 20900 - 22550.0f * 5 / 60},
+      {"half the ramp", Pull_Classes::super_farm, 30, -1, 24825},
+      {"top of the ramp", Pull_Classes::super_farm, 60, -1, 37650},
+      {"100 ft", Pull_Classes::super_farm, 0, 100, 25030.36f},
+      {"level to 290 ft", Pull_Classes::super_farm, 0, 290, 37650},
+      {"300 ft", Pull_Classes::super_farm, 0, 300, 40215},
+      {"315 ft", Pull_Classes::super_farm, 0, 315, 44062.5f},
+      {"super semi at 300 ft", Pull_Classes::super_semi, 0, 300, 102495},
+      {"garden half way up", Pull_Classes::garden, 30, -1, 3570},
+      {"behind the line", Pull_Classes::work_stock_truck, -5, -1, 22350 - 24800.0f * 5 / 60},
       {"far behind never pulls forward", Pull_Classes::garden, -100, -1, 0},
   };
   for (const Case& c : cases) {
@@ -44,8 +44,8 @@ TEST(SledLoad, GrowsOverSixtyMetresHoldsThenGrowsPast290Feet) {
 }
 
 TEST(SledLoad, PulloffAddsTwoAndAHalfPercentToBothRamps) {
-  // 40000 + 46850 * 1.025 * (1 + 0.1)
-  EXPECT_NEAR(AtFeet(300, Pull_Classes::super_semi, true), 92823.4f, 1.0f);
+  // 44800 + 52450 * 1.025 * (1 + 0.1)
+  EXPECT_NEAR(AtFeet(300, Pull_Classes::super_semi, true), 103937.4f, 1.0f);
   EXPECT_NEAR(AtFeet(100, Pull_Classes::super_farm, true) - 12000,
               (AtFeet(100, Pull_Classes::super_farm) - 12000) * 1.025f, 0.5f);
 }
