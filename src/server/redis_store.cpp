@@ -218,7 +218,8 @@ RedisStore::RedisStore(const StoreAddress& address, StoreOptions options)
               .command_timeout = std::chrono::milliseconds(options.redis_command_timeout_ms),
               .user = options.redis_user,
               .password = options.redis_password},
-          options.redis_connections, std::chrono::milliseconds(options.redis_retry_interval_ms))) {}
+          options.redis_connections, std::chrono::milliseconds(options.redis_retry_interval_ms),
+          options.redis_pipelines)) {}
 
 RedisStore::~RedisStore() = default;
 
@@ -268,20 +269,20 @@ std::unique_ptr<RedisStore> RedisStore::Open(const StoreAddress& address, StoreO
 StoreFault RedisStore::RunScript(const RedisScript& script, const std::vector<std::string>& keys,
                                  const std::vector<std::string>& args, std::string_view what,
                                  const std::function<bool(const RedisValue&)>& read) {
-  return pool_->Run([&](RedisConnection& connection) {
-    auto answer = connection.Command(ScriptCommand(script, true, keys, args));
-    // A restarted or flushed Redis has forgotten its scripts; EVAL teaches it again.
-    if (answer && answer->value().IsError() && answer->value().Text().starts_with("NOSCRIPT"))
-      answer = connection.Command(ScriptCommand(script, false, keys, args));
-    if (!answer) return StoreFault::unavailable;
-    const RedisValue value = answer->value();
-    if (value.IsError()) return ErrorFault(what, value);
-    if (!read(value)) {
-      LogLine("redis: " + std::string(what) + ": unexpected answer, " + value.Describe());
-      return StoreFault::failed;
-    }
-    return StoreFault::none;
-  });
+  std::optional<RedisReply> answer;
+  StoreFault fault = pool_->Send(ScriptCommand(script, true, keys, args), &answer);
+  // A restarted or flushed Redis has forgotten its scripts; EVAL teaches it again.
+  if (fault == StoreFault::none && answer->value().IsError() &&
+      answer->value().Text().starts_with("NOSCRIPT"))
+    fault = pool_->Send(ScriptCommand(script, false, keys, args), &answer);
+  if (fault != StoreFault::none) return fault;
+  const RedisValue value = answer->value();
+  if (value.IsError()) return ErrorFault(what, value);
+  if (!read(value)) {
+    LogLine("redis: " + std::string(what) + ": unexpected answer, " + value.Describe());
+    return StoreFault::failed;
+  }
+  return StoreFault::none;
 }
 
 StoreFault RedisStore::RunScripts(const RedisScript& script,
