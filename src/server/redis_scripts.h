@@ -9,9 +9,10 @@
 // first and ties are ordered by device id. The rank key is 20 characters: "0" and the nines'
 // complement of the value's 19 digits for a value >= 0, "1" and the 19 digits of -value for a
 // negative one. The number of better players is the number of members before "<rank key>:".
-// The player's hash keeps that bound, "(<rank key>:", beside each total ("<total>_bound"), so
-// the rank query, every player's most frequent call, builds no text in Lua; a hash written
-// before the bounds existed has its bounds made from the totals instead.
+// The player's hash keeps that bound, "(<rank key>:", beside each total ("<total>_bound"), and
+// in "bounds_of" the totals they were made for, so the rank query, every player's most frequent
+// call, builds no text in Lua. Bounds that were not made for the stored totals (a hash written
+// before the bounds existed, or by an older server beside a newer one) are made from the totals.
 
 namespace fp::server::scripts {
 
@@ -57,12 +58,14 @@ local function challenge_row(id)
 end
 local totals = {'total_points', 'feet_pulled', 'avg_pull'}
 local bounds = {'total_points_bound', 'feet_pulled_bound', 'avg_pull_bound'}
--- The stored bound of total i, or one made from the stored total; nil without a total.
+-- The stored bound when it holds, else one made from the stored total; nil without a total.
 local function bound_of(stored_bound, stored_total)
   if stored_bound then return stored_bound end
   if stored_total then return better_than(rank_key(stored_total)) end
   return nil
 end
+-- The "bounds_of" text of three totals (nil for one left out).
+local function bounds_text(a, b, c) return (a or '') .. ':' .. (b or '') .. ':' .. (c or '') end
 -- KEYS of the player scripts: the player's hash, the three rank sets, the player counter.
 local function expect_player_keys()
   expect(KEYS[1], 'hash')
@@ -83,10 +86,12 @@ end
 inline constexpr const char* kSubmit = R"lua(
 local device = ARGV[1]
 local old = checked(KEYS[1], 'HMGET', KEYS[1], totals[1], totals[2], totals[3], 'submissions',
-                    'first_seen', bounds[1], bounds[2], bounds[3])
+                    'first_seen', bounds[1], bounds[2], bounds[3], 'bounds_of')
 local is_new = not old[5]
 if not is_new and ARGV[9] == '1' then return 0 end
 for i = 1, 4 do whole(KEYS[1], old[i]) end
+local fresh = old[9] == bounds_text(old[1], old[2], old[3])
+local function old_bound(i) return bound_of(fresh and old[5 + i] or nil, old[i]) end
 local moves = {}
 for i = 1, 3 do
   local value = ARGV[4 + i]
@@ -106,18 +111,26 @@ if is_new then
   fields[#fields + 1] = 'first_seen'
   fields[#fields + 1] = ARGV[8]
 end
+local now_stored = {}
 for i = 1, 3 do
   if ARGV[4 + i] ~= '' then
+    now_stored[i] = ARGV[4 + i]
     fields[#fields + 1] = totals[i]
     fields[#fields + 1] = ARGV[4 + i]
     fields[#fields + 1] = bounds[i]
     fields[#fields + 1] = ARGV[12 + i]
+  elseif old[i] then
+    now_stored[i] = old[i]
+    if not fresh then
+      fields[#fields + 1] = bounds[i]
+      fields[#fields + 1] = old_bound(i)
+    end
   end
 end
+fields[#fields + 1] = 'bounds_of'
+fields[#fields + 1] = bounds_text(now_stored[1], now_stored[2], now_stored[3])
 for _, i in ipairs(moves) do
-  if old[i] then
-    redis.call('ZREM', KEYS[i + 1], string.sub(bound_of(old[5 + i], old[i]), 2) .. device)
-  end
+  if old[i] then redis.call('ZREM', KEYS[i + 1], string.sub(old_bound(i), 2) .. device) end
   redis.call('ZADD', KEYS[i + 1], 0, ARGV[9 + i])
 end
 redis.call('HSET', KEYS[1], unpack(fields))
@@ -150,6 +163,9 @@ for i = 1, 3 do
     redis.call('ZADD', KEYS[i + 1], 0, key .. ':' .. device)
   end
 end
+fields[#fields + 1] = 'bounds_of'
+fields[#fields + 1] = bounds_text(ARGV[5] ~= '' and ARGV[5] or nil, ARGV[6] ~= '' and ARGV[6] or nil,
+                                  ARGV[7] ~= '' and ARGV[7] or nil)
 redis.call('HSET', KEYS[1], unpack(fields))
 if is_new then redis.call('INCR', KEYS[5]) end
 return is_new and 1 or 0
@@ -161,14 +177,16 @@ return is_new and 1 or 0
 // a broken set fails every rank query, not only those of the players it holds.
 inline constexpr const char* kRanks = R"lua(
 local stored = checked(KEYS[1], 'HMGET', KEYS[1], 'first_seen', bounds[1], bounds[2], bounds[3],
-                       totals[1], totals[2], totals[3])
+                       totals[1], totals[2], totals[3], 'bounds_of')
 -- A hash without first_seen is no player of ours unless it holds totals, which are then checked.
 if not (stored[1] or stored[5] or stored[6] or stored[7]) then return false end
 local answer = {whole(KEYS[5], checked(KEYS[5], 'GET', KEYS[5])) or '0'}
+local fresh = stored[8] == bounds_text(stored[5], stored[6], stored[7])
 for i = 1, 3 do
   local total = stored[4 + i]
-  if total and not stored[1 + i] then whole(KEYS[1], total) end
-  local bound = bound_of(stored[1 + i], total)
+  local kept = fresh and stored[1 + i] or nil
+  if total and not kept then whole(KEYS[1], total) end
+  local bound = bound_of(kept, total)
   if bound then
     answer[i + 1] = checked(KEYS[i + 1], 'ZLEXCOUNT', KEYS[i + 1], '-', bound) + 1
   else

@@ -314,7 +314,8 @@ TEST_F(RedisServerTest, SomeoneElsesKeyFailsTheCallWithItsNameInTheLog) {
 }
 
 // A hash written before the bounds were kept beside the totals (an older server's data) is
-// ranked from its totals, and a new value moves its old member out of the rank set.
+// ranked from its totals, and a new value moves its old member out of the rank set; so is one
+// whose totals an older server running beside this one changed without its bounds.
 TEST_F(RedisServerTest, APlayerStoredWithoutBoundsIsRankedAndMovedAlike) {
   ASSERT_TRUE(redis_.Command({"HSET", "fullpull:player:0000000d", "device_type", "Google",
                               "total_games_opened", "1", "total_sec_played", "1", "submissions",
@@ -334,6 +335,23 @@ TEST_F(RedisServerTest, APlayerStoredWithoutBoundsIsRankedAndMovedAlike) {
   const auto members = redis_.Command({"ZCARD", "fullpull:rank:total_points"});
   ASSERT_TRUE(members);
   EXPECT_EQ(members->value().Integer(), 2) << "the old member must leave the set";
+
+  // An older server stores 60 for 0000000d: the total and the member, not the bounds.
+  ASSERT_TRUE(redis_.Command({"HSET", "fullpull:player:0000000d", "total_points", "60"}));
+  ASSERT_TRUE(redis_.Command(
+      {"ZREM", "fullpull:rank:total_points", RedisStore::RankKey(90) + ":0000000d"}));
+  ASSERT_TRUE(redis_.Command(
+      {"ZADD", "fullpull:rank:total_points", "0", RedisStore::RankKey(60) + ":0000000d"}));
+  EXPECT_EQ(Ranks(client, "0000000d").second,
+            "total_players:2:total_points_rank:2:feet_pulled_rank:0:avg_pull_rank:0");
+  EXPECT_EQ(Ranks(client, "0000000e").second,
+            "total_players:2:total_points_rank:1:feet_pulled_rank:0:avg_pull_rank:0");
+  ASSERT_EQ(Submit(client, "0000000d", {.points = 100}).second, "OK");
+  EXPECT_EQ(Ranks(client, "0000000d").second,
+            "total_players:2:total_points_rank:1:feet_pulled_rank:0:avg_pull_rank:0");
+  const auto after = redis_.Command({"ZCARD", "fullpull:rank:total_points"});
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->value().Integer(), 2) << "the member of 60 must leave the set";
 }
 
 // Calls of many threads share round trips on the pipelines: each thread must get the answer
