@@ -9,10 +9,6 @@
 // first and ties are ordered by device id. The rank key is 20 characters: "0" and the nines'
 // complement of the value's 19 digits for a value >= 0, "1" and the 19 digits of -value for a
 // negative one. The number of better players is the number of members before "<rank key>:".
-// The player's hash keeps that bound, "(<rank key>:", beside each total ("<total>_bound"), and
-// in "bounds_of" the totals they were made for, so the rank query, every player's most frequent
-// call, builds no text in Lua. Bounds that were not made for the stored totals (a hash written
-// before the bounds existed, or by an older server beside a newer one) are made from the totals.
 
 namespace fp::server::scripts {
 
@@ -57,15 +53,6 @@ local function challenge_row(id)
   return {id, c[1], c[2] or '', c[3] or '0', c[4] or '', c[5] or '0'}
 end
 local totals = {'total_points', 'feet_pulled', 'avg_pull'}
-local bounds = {'total_points_bound', 'feet_pulled_bound', 'avg_pull_bound'}
--- The stored bound when it holds, else one made from the stored total; nil without a total.
-local function bound_of(stored_bound, stored_total)
-  if stored_bound then return stored_bound end
-  if stored_total then return better_than(rank_key(stored_total)) end
-  return nil
-end
--- The "bounds_of" text of three totals (nil for one left out).
-local function bounds_text(a, b, c) return (a or '') .. ':' .. (b or '') .. ':' .. (c or '') end
 -- KEYS of the player scripts: the player's hash, the three rank sets, the player counter.
 local function expect_player_keys()
   expect(KEYS[1], 'hash')
@@ -76,22 +63,18 @@ end
 
 // KEYS: player keys. ARGV: device id, device type ('' keeps the stored one), games opened,
 // seconds played, the three totals ('' keeps the stored one), now, '1' to skip a stored player,
-// then the three totals' rank set members and their bounds ('' for a total left out), made by
-// the caller. Answers 1 for a new player, 0 otherwise.
+// then the three totals' rank set members ('' for a total left out), made by the caller.
+// Answers 1 for a new player, 0 otherwise.
 //
-// The hot path of the server, so it makes as few calls as it safely can: one read of the
-// player's hash (every stored player has first_seen) stands for that key's type check and for
-// EXISTS, and only the rank sets that move and (for a new player) the counter are checked
-// before the first write.
+// The hot path of the server, so it makes as few calls as it safely can: the checked read of
+// the player's hash stands for that key's type check, and only the rank sets that move and
+// (for a new player) the counter are checked before the first write.
 inline constexpr const char* kSubmit = R"lua(
 local device = ARGV[1]
-local old = checked(KEYS[1], 'HMGET', KEYS[1], totals[1], totals[2], totals[3], 'submissions',
-                    'first_seen', bounds[1], bounds[2], bounds[3], 'bounds_of')
-local is_new = not old[5]
+local is_new = redis.call('EXISTS', KEYS[1]) == 0
 if not is_new and ARGV[9] == '1' then return 0 end
+local old = checked(KEYS[1], 'HMGET', KEYS[1], totals[1], totals[2], totals[3], 'submissions')
 for i = 1, 4 do whole(KEYS[1], old[i]) end
-local fresh = old[9] == bounds_text(old[1], old[2], old[3])
-local function old_bound(i) return bound_of(fresh and old[5 + i] or nil, old[i]) end
 local moves = {}
 for i = 1, 3 do
   local value = ARGV[4 + i]
@@ -111,26 +94,14 @@ if is_new then
   fields[#fields + 1] = 'first_seen'
   fields[#fields + 1] = ARGV[8]
 end
-local now_stored = {}
 for i = 1, 3 do
   if ARGV[4 + i] ~= '' then
-    now_stored[i] = ARGV[4 + i]
     fields[#fields + 1] = totals[i]
     fields[#fields + 1] = ARGV[4 + i]
-    fields[#fields + 1] = bounds[i]
-    fields[#fields + 1] = ARGV[12 + i]
-  elseif old[i] then
-    now_stored[i] = old[i]
-    if not fresh then
-      fields[#fields + 1] = bounds[i]
-      fields[#fields + 1] = old_bound(i)
-    end
   end
 end
-fields[#fields + 1] = 'bounds_of'
-fields[#fields + 1] = bounds_text(now_stored[1], now_stored[2], now_stored[3])
 for _, i in ipairs(moves) do
-  if old[i] then redis.call('ZREM', KEYS[i + 1], string.sub(old_bound(i), 2) .. device) end
+  if old[i] then redis.call('ZREM', KEYS[i + 1], rank_key(old[i]) .. ':' .. device) end
   redis.call('ZADD', KEYS[i + 1], 0, ARGV[9 + i])
 end
 redis.call('HSET', KEYS[1], unpack(fields))
@@ -155,17 +126,11 @@ local fields = {'device_type', ARGV[2], 'total_games_opened', ARGV[3], 'total_se
 for i = 1, 3 do
   local value = ARGV[4 + i]
   if value ~= '' then
-    local key = rank_key(value)
     fields[#fields + 1] = totals[i]
     fields[#fields + 1] = value
-    fields[#fields + 1] = bounds[i]
-    fields[#fields + 1] = better_than(key)
-    redis.call('ZADD', KEYS[i + 1], 0, key .. ':' .. device)
+    redis.call('ZADD', KEYS[i + 1], 0, rank_key(value) .. ':' .. device)
   end
 end
-fields[#fields + 1] = 'bounds_of'
-fields[#fields + 1] = bounds_text(ARGV[5] ~= '' and ARGV[5] or nil, ARGV[6] ~= '' and ARGV[6] or nil,
-                                  ARGV[7] ~= '' and ARGV[7] or nil)
 redis.call('HSET', KEYS[1], unpack(fields))
 if is_new then redis.call('INCR', KEYS[5]) end
 return is_new and 1 or 0
@@ -176,19 +141,14 @@ return is_new and 1 or 0
 // type fails with the key's name. A rank set the player is not in is checked all the same, so
 // a broken set fails every rank query, not only those of the players it holds.
 inline constexpr const char* kRanks = R"lua(
-local stored = checked(KEYS[1], 'HMGET', KEYS[1], 'first_seen', bounds[1], bounds[2], bounds[3],
-                       totals[1], totals[2], totals[3], 'bounds_of')
--- A hash without first_seen is no player of ours unless it holds totals, which are then checked.
-if not (stored[1] or stored[5] or stored[6] or stored[7]) then return false end
+if redis.call('EXISTS', KEYS[1]) == 0 then return false end
+local values = checked(KEYS[1], 'HMGET', KEYS[1], totals[1], totals[2], totals[3])
 local answer = {whole(KEYS[5], checked(KEYS[5], 'GET', KEYS[5])) or '0'}
-local fresh = stored[8] == bounds_text(stored[5], stored[6], stored[7])
 for i = 1, 3 do
-  local total = stored[4 + i]
-  local kept = fresh and stored[1 + i] or nil
-  if total and not kept then whole(KEYS[1], total) end
-  local bound = bound_of(kept, total)
-  if bound then
-    answer[i + 1] = checked(KEYS[i + 1], 'ZLEXCOUNT', KEYS[i + 1], '-', bound) + 1
+  if values[i] then
+    whole(KEYS[1], values[i])
+    local better = better_than(rank_key(values[i]))
+    answer[i + 1] = checked(KEYS[i + 1], 'ZLEXCOUNT', KEYS[i + 1], '-', better) + 1
   else
     expect(KEYS[i + 1], 'zset')
     answer[i + 1] = 0

@@ -334,13 +334,10 @@ std::vector<std::string> RedisStore::SubmitArgs(const PlayerSubmission& submissi
                                    OptionalText(submission.avg_pull),
                                    std::move(now),
                                    skip_stored ? "1" : "0"};
-  // The members the new values go in as, and their bounds: cheaper made here than in Lua.
-  const std::optional<int64_t> totals[] = {submission.total_points, submission.feet_pulled,
-                                           submission.avg_pull};
-  for (const std::optional<int64_t>& total : totals)
+  // The members the new values go in as: cheaper made here than in Lua.
+  for (const std::optional<int64_t>& total :
+       {submission.total_points, submission.feet_pulled, submission.avg_pull})
     args.push_back(total ? RankKey(*total) + ":" + submission.device_id : std::string());
-  for (const std::optional<int64_t>& total : totals)
-    args.push_back(total ? "(" + RankKey(*total) + ":" : std::string());
   return args;
 }
 

@@ -2,8 +2,6 @@
 // leaderboards as SQLite, Redis gone and back, a kill without warning during a load, someone
 // else's keys, two front ends on one Redis, the start-up errors, and migration from SQLite.
 // Every test runs a real redis-server of its own.
-#include "server/redis_store.h"
-
 #include "server/game_server.h"
 #include "server/protocol_forms.h"
 #include "server/redis_client.h"
@@ -311,47 +309,6 @@ TEST_F(RedisServerTest, SomeoneElsesKeyFailsTheCallWithItsNameInTheLog) {
   EXPECT_EQ(untouched.fault(), StoreFault::none);
   EXPECT_EQ(store_->PlayerCount(), 1);
   EXPECT_EQ(Ranks(client, "0000000a").first, 500);
-}
-
-// A hash written before the bounds were kept beside the totals (an older server's data) is
-// ranked from its totals, and a new value moves its old member out of the rank set; so is one
-// whose totals an older server running beside this one changed without its bounds.
-TEST_F(RedisServerTest, APlayerStoredWithoutBoundsIsRankedAndMovedAlike) {
-  ASSERT_TRUE(redis_.Command({"HSET", "fullpull:player:0000000d", "device_type", "Google",
-                              "total_games_opened", "1", "total_sec_played", "1", "submissions",
-                              "1", "first_seen", "1", "last_seen", "1", "total_points", "70"}));
-  ASSERT_TRUE(redis_.Command(
-      {"ZADD", "fullpull:rank:total_points", "0", RedisStore::RankKey(70) + ":0000000d"}));
-  ASSERT_TRUE(redis_.Command({"INCR", "fullpull:players"}));
-  httplib::Client client = Client();
-  ASSERT_EQ(Submit(client, "0000000e", {.points = 80}).second, "OK");
-  EXPECT_EQ(Ranks(client, "0000000d").second,
-            "total_players:2:total_points_rank:2:feet_pulled_rank:0:avg_pull_rank:0");
-  ASSERT_EQ(Submit(client, "0000000d", {.points = 90}).second, "OK");
-  EXPECT_EQ(Ranks(client, "0000000d").second,
-            "total_players:2:total_points_rank:1:feet_pulled_rank:0:avg_pull_rank:0");
-  EXPECT_EQ(Ranks(client, "0000000e").second,
-            "total_players:2:total_points_rank:2:feet_pulled_rank:0:avg_pull_rank:0");
-  const auto members = redis_.Command({"ZCARD", "fullpull:rank:total_points"});
-  ASSERT_TRUE(members);
-  EXPECT_EQ(members->value().Integer(), 2) << "the old member must leave the set";
-
-  // An older server stores 60 for 0000000d: the total and the member, not the bounds.
-  ASSERT_TRUE(redis_.Command({"HSET", "fullpull:player:0000000d", "total_points", "60"}));
-  ASSERT_TRUE(redis_.Command(
-      {"ZREM", "fullpull:rank:total_points", RedisStore::RankKey(90) + ":0000000d"}));
-  ASSERT_TRUE(redis_.Command(
-      {"ZADD", "fullpull:rank:total_points", "0", RedisStore::RankKey(60) + ":0000000d"}));
-  EXPECT_EQ(Ranks(client, "0000000d").second,
-            "total_players:2:total_points_rank:2:feet_pulled_rank:0:avg_pull_rank:0");
-  EXPECT_EQ(Ranks(client, "0000000e").second,
-            "total_players:2:total_points_rank:1:feet_pulled_rank:0:avg_pull_rank:0");
-  ASSERT_EQ(Submit(client, "0000000d", {.points = 100}).second, "OK");
-  EXPECT_EQ(Ranks(client, "0000000d").second,
-            "total_players:2:total_points_rank:1:feet_pulled_rank:0:avg_pull_rank:0");
-  const auto after = redis_.Command({"ZCARD", "fullpull:rank:total_points"});
-  ASSERT_TRUE(after);
-  EXPECT_EQ(after->value().Integer(), 2) << "the member of 60 must leave the set";
 }
 
 // Calls of many threads share round trips on the pipelines: each thread must get the answer
