@@ -213,8 +213,8 @@ bool RedisConnection::ClosedWhileIdle() const {
 
 // A call waiting in a pipeline's queue, or in the round trip that carries it.
 struct RedisPool::Waiting {
-  const RedisCommand* command;
-  std::optional<RedisReply>* answer;
+  const std::vector<RedisCommand>* commands;
+  std::vector<RedisReply>* answers;
   StoreFault fault = StoreFault::none;
   bool finished = false;
   std::condition_variable wake{};  // finished, or the pipeline is idle and this call is first
@@ -300,13 +300,23 @@ StoreFault RedisPool::Run(const std::function<StoreFault(RedisConnection&)>& wor
 }
 
 StoreFault RedisPool::Send(const RedisCommand& command, std::optional<RedisReply>* answer) {
+  std::vector<RedisReply> answers;
+  const StoreFault fault = SendAll({command}, &answers);
+  if (fault == StoreFault::none) *answer = std::move(answers.front());
+  return fault;
+}
+
+StoreFault RedisPool::SendAll(const std::vector<RedisCommand>& commands,
+                              std::vector<RedisReply>* answers) {
   if (lanes_.empty())
     return Run([&](RedisConnection& connection) {
-      *answer = connection.Command(command);
-      return *answer ? StoreFault::none : StoreFault::unavailable;
+      auto all = connection.Pipeline(commands);
+      if (!all) return StoreFault::unavailable;
+      *answers = std::move(*all);
+      return StoreFault::none;
     });
   Lane& lane = *lanes_[next_lane_.fetch_add(1, std::memory_order_relaxed) % lanes_.size()];
-  Waiting me{.command = &command, .answer = answer};
+  Waiting me{.commands = &commands, .answers = answers};
   std::unique_lock lock(lane.mutex);
   lane.queue.push_back(&me);
   while (!me.finished) {
@@ -334,12 +344,17 @@ StoreFault RedisPool::Send(const RedisCommand& command, std::optional<RedisReply
 
 void RedisPool::SendQueued(std::vector<Waiting*>& batch) {
   std::vector<const RedisCommand*> commands;
-  commands.reserve(batch.size());
-  for (const Waiting* call : batch) commands.push_back(call->command);
+  for (const Waiting* call : batch)
+    for (const RedisCommand& command : *call->commands) commands.push_back(&command);
   const StoreFault fault = Run([&](RedisConnection& connection) {
     auto answers = connection.Pipeline(commands);
     if (!answers) return StoreFault::unavailable;
-    for (size_t i = 0; i < batch.size(); ++i) *batch[i]->answer = std::move((*answers)[i]);
+    size_t next = 0;
+    for (Waiting* call : batch) {
+      call->answers->clear();
+      for (size_t i = 0; i < call->commands->size(); ++i)
+        call->answers->push_back(std::move((*answers)[next++]));
+    }
     return StoreFault::none;
   });
   for (Waiting* call : batch) call->fault = fault;

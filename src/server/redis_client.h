@@ -130,6 +130,9 @@ class RedisPool {
   // may be an error answer) when none is returned. A broken connection fails every call of its
   // round trip with unavailable.
   StoreFault Send(const RedisCommand& command, std::optional<RedisReply>* answer);
+  // Sends several commands that stay together on the connection, in order, with nothing of
+  // another thread between them (so a MULTI ... EXEC block stays whole); one answer each.
+  StoreFault SendAll(const std::vector<RedisCommand>& commands, std::vector<RedisReply>* answers);
 
   const RedisEndpoint& endpoint() const { return endpoint_; }
   // Why the last connect failed; empty once one has succeeded.

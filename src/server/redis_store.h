@@ -85,6 +85,8 @@ class RedisStore final : public ServerStore {
                                                     const std::vector<std::string>& args,
                                                     std::string_view what, bool oldest_first);
   std::vector<std::string> PlayerKeys(std::string_view device_id) const;
+  // The places counted in one script: the atomic answer when plain commands met a submission.
+  StoreResult<PlayerRanks> RanksByScript(std::string_view device_id);
   static std::vector<std::string> SubmitArgs(const PlayerSubmission& submission, std::string now,
                                              bool skip_stored);
 

@@ -311,6 +311,43 @@ TEST_F(RedisServerTest, SomeoneElsesKeyFailsTheCallWithItsNameInTheLog) {
   EXPECT_EQ(Ranks(client, "0000000a").first, 500);
 }
 
+// Places are counted with plain commands after a read of the totals; a submission that lands
+// between the two must not give a place no moment ever had. Two players: 0000000f moves
+// between 10 and 30 while 00000010 stays at 20, so every place read is 1 or 2, never 3.
+TEST_F(RedisServerTest, PlacesReadDuringSubmissionsAreThoseOfOneMoment) {
+  auto submit = [&](const std::string& id, int64_t points) {
+    return store_->SubmitPlayer({.device_id = id, .total_points = points});
+  };
+  ASSERT_TRUE(submit("00000010", 20));
+  ASSERT_TRUE(submit("0000000f", 10));
+  std::atomic<bool> done{false};
+  std::thread mover([&] {
+    for (int i = 0; i < 600; ++i) ASSERT_TRUE(submit("0000000f", i % 2 ? 30 : 10));
+    done = true;
+  });
+  std::atomic<int> impossible{0}, failed{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 4; ++r)
+    readers.emplace_back([&] {
+      while (!done)
+        for (const char* id : {"0000000f", "00000010"}) {
+          const auto ranks = store_->Ranks(id);
+          if (!ranks) {
+            ++failed;
+            continue;
+          }
+          const PlayerRanks& places = *ranks;
+          if (places.total_players != 2 || places.total_points_rank < 1 ||
+              places.total_points_rank > 2)
+            ++impossible;
+        }
+    });
+  mover.join();
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(impossible, 0);
+  EXPECT_EQ(failed, 0);
+}
+
 // Calls of many threads share round trips on the pipelines: each thread must get the answer
 // to its own command, error answers included, and a Redis that is gone must fail every call
 // at once rather than leave a thread waiting for a round trip that never comes.
