@@ -3,9 +3,11 @@
 #include "content/game_settings.h"
 #include "content/replay_scene.h"
 #include "content/scenes.h"
+#include "content/screen_layout_check.h"
 #include "content/track_scene.h"
 #include "engine/platform/app.h"
 #include "engine/platform/paths.h"
+#include "game/common/vehicle_catalogue.h"
 #include "game/replay/replay.h"
 #include "game/replay/replay_store.h"
 #include "game/replay/replay_viewer.h"
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fp {
 
@@ -181,6 +184,17 @@ int RunGame(int argc, char** argv, const GameMainOptions& game) {
 
   RegisterContent();
   if (game.register_more) game.register_more();
+  // Without its catalogue the garage would open empty. The catalogue has logged one line per
+  // fault, each naming the file to mend.
+  if (!VehicleCatalogue::CurrentProblems().empty()) {
+    std::fprintf(stderr, "the vehicle catalogue in %s cannot be used; see the lines above\n",
+                 (ContentDir() / "vehicles").string().c_str());
+    return 2;
+  }
+  if (const std::vector<std::string> problems = ScreenLayoutProblems(); !problems.empty()) {
+    for (const std::string& line : problems) std::fprintf(stderr, "%s\n", line.c_str());
+    return 2;
+  }
   if (*pull_option) SetDirectPull(pull);
   if (replay) {
     const float duration = replay->duration();

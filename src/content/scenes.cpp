@@ -3,6 +3,7 @@
 #include "content/game_layers.h"
 #include "content/garage_scene.h"
 #include "content/showroom.h"
+#include "content/sky_presets.h"
 #include "content/track_layouts.h"
 #include "content/track_scene.h"
 #include "content/track_textures.h"
@@ -17,6 +18,7 @@ void RegisterContent() {
   DefineGameLayers();
   RegisterSceneControllerTemplate();
   RegisterGameSounds();
+  UseGameSkies();
   RegisterTrackLayouts();
   RegisterTrackTextures();
   RegisterVehicles();

@@ -5,8 +5,8 @@
 #include "content/vehicle_model.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
-#include "engine/platform/paths.h"
 #include "game/career/showroom.h"
+#include "game/common/vehicle_catalogue.h"
 
 #include <toml++/toml.h>
 
@@ -17,7 +17,10 @@
 namespace fp {
 namespace {
 
-constexpr std::string_view kKeys[] = {"id", "based_on", "model"};
+// A show vehicle's file is also its catalogue entry, which adds the name, class, forced
+// induction and fuel the garage lists it with.
+constexpr std::string_view kKeys[] = {"id",           "based_on", "model",  "name",
+                                      "on_show_only", "class",    "engine", "boost"};
 
 struct Showroom {
   bool read = false;
@@ -62,19 +65,16 @@ std::optional<VehicleDescription> ReadShowVehicle(const std::filesystem::path& p
   VehicleDescription d = *base;
   d.file = file;
   d.id = id;
-  if (!model.display_name.empty()) d.name = model.display_name;
+  if (const std::optional<std::string> name = table["name"].value<std::string>())
+    d.name = *name;
+  else if (!model.display_name.empty())
+    d.name = model.display_name;
   d.model = std::move(model);
   return d;
 }
 
-void ReadShowroom(Showroom& s, const std::filesystem::path& dir) {
+void ReadShowroom(Showroom& s, const std::vector<std::filesystem::path>& files) {
   s.read = true;
-  std::error_code error;
-  if (!std::filesystem::is_directory(dir, error)) return;  // no show vehicles: nothing to add
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error))
-    if (entry.path().extension() == ".toml") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
   for (const std::filesystem::path& path : files) {
     std::vector<std::string> problems;
     std::optional<VehicleDescription> d = ReadShowVehicle(path, problems);
@@ -101,14 +101,26 @@ void Register(const Showroom& s) {
 
 ShowroomRegistration RegisterShowroomFrom(const std::filesystem::path& showroom_dir) {
   Showroom s;
-  ReadShowroom(s, showroom_dir);
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  if (std::filesystem::is_directory(showroom_dir, error))
+    for (const auto& entry : std::filesystem::directory_iterator(showroom_dir, error))
+      if (entry.path().extension() == ".toml") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ReadShowroom(s, files);
   Register(s);
   return s.result;
 }
 
 void RegisterShowroom() {
   Showroom& s = State();
-  if (!s.read) ReadShowroom(s, ContentDir() / "showroom");
+  if (!s.read) {
+    // The game's show vehicles are the catalogue's vehicles on show only, each in its own file.
+    std::vector<std::filesystem::path> files;
+    for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles)
+      if (v.on_show_only()) files.push_back(v.file);
+    ReadShowroom(s, files);
+  }
   Register(s);
 }
 

@@ -11,9 +11,10 @@ namespace fp {
 struct VehicleDescription;
 
 // Vehicles the garage offers for show only ("Powerplant"): no save-game record, no pull, but
-// a model of their own on the turntable. Each is a file data/showroom/<id>.toml naming the
-// registered vehicle whose chassis it stands on (`based_on`) and its own [model] table; it is
-// registered as the resource kShowroomFolder + id (see game/career/showroom.h).
+// a model of their own on the turntable. Each is the catalogue file of a vehicle marked
+// on_show_only (data/vehicles/<class folder>/<id>.toml), naming the registered vehicle whose
+// chassis it stands on (`based_on`) and its own [model] table; it is registered as the resource
+// kShowroomFolder + id (see game/career/showroom.h).
 struct ShowroomRegistration {
   std::vector<std::string> registered;  // resource paths
   std::vector<std::string> problems;    // one line per problem, "<file>: <key>: expected ..."
@@ -23,7 +24,7 @@ struct ShowroomRegistration {
 // vehicles registered first (RegisterVehicles), since each show vehicle borrows a chassis.
 ShowroomRegistration RegisterShowroomFrom(const std::filesystem::path& showroom_dir);
 
-// The same with the game's own data/showroom folder; read once per run.
+// The same with the catalogue's vehicles on show only; read once per run.
 void RegisterShowroom();
 
 // The description a show vehicle's model is built from, by id; null when there is none.

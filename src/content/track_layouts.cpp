@@ -1,5 +1,7 @@
 #include "content/track_layouts.h"
 
+#include "content/venue_data.h"
+#include "content/venue_pieces.h"
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
 #include "engine/core/math.h"
@@ -12,6 +14,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/texture.h"
+#include "engine/render/texture_painting.h"
 #include "game/presentation/scenery.h"
 #include "game/pull/controller.h"
 
@@ -31,71 +34,14 @@
 namespace fp {
 namespace {
 
+using namespace venue;
+
 const PhysicMaterial kLaneDirt{"LaneDirt", 0.8f, 0.9f, 0};
 const PhysicMaterial kConcrete{"Concrete", 0.7f, 0.8f, 0};
 
 constexpr float kLaneLine = 4.8f;  // m, the lane-edge lines the out-of-bounds check watches
 
-enum class Venue { county, state, national, grand_national, indoor };
-
-struct LayoutSpec {
-  std::string_view path;
-  Venue venue;
-  float lane_length;            // m of dirt beyond the start line
-  float barrier_x;              // m from the centre line; the barriers are 0.6 m thick and 1 m high
-  std::array<Vector3, 3> pits;  // pit spawn points on the ground, m
-  float pit_yaw;                // degrees; parked vehicles face the lane
-};
-
-// Indoors: the shell's inner faces, m.
-constexpr float kArenaHalfWidth = 30;
-constexpr float kArenaBackZ = -40;
-constexpr float kArenaHeight = 18;
-float ArenaFrontZ(const LayoutSpec& spec) {
-  return spec.lane_length + 22;
-}
-
-// Every lane runs at least 130 m past the start line; every barrier face stays at least
-// 1.4 m outside the lane-edge lines, and the pits lie beyond the barriers.
-const std::array<LayoutSpec, 5>& Layouts() {
-  static const std::array<LayoutSpec, 5> layouts = {{
-      {kCountyTrack, Venue::county, 130, 6.5f, {{{-14, 0, 2}, {-14, 0, 10}, {-14, 0, 18}}}, 90},
-      {kStateTrack, Venue::state, 135, 6.5f, {{{14, 0, 4}, {14, 0, 12}, {14, 0, 20}}}, -90},
-      {kNationalTrack, Venue::national, 140, 7, {{{-15, 0, 4}, {-15, 0, 12}, {-15, 0, 20}}}, 90},
-      {kGrandNationalTrack,
-       Venue::grand_national,
-       150,
-       7.5f,
-       {{{-16, 0, -4}, {-16, 0, 4}, {-16, 0, 12}}},
-       90},
-      {kIndoorArenaTrack,
-       Venue::indoor,
-       130,
-       6.5f,
-       {{{-13, 0, -6}, {-13, 0, 2}, {-13, 0, 10}}},
-       90},
-  }};
-  return layouts;
-}
-
 // ---------------------------------------------------------------- helpers --
-
-float Hash(int x, int z) {
-  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(z) * 668265263u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  return static_cast<float>((h ^ (h >> 16)) & 0xffffff) / 16777215.0f;
-}
-
-float SmoothNoise(float x, float z) {
-  const int x0 = static_cast<int>(std::floor(x));
-  const int z0 = static_cast<int>(std::floor(z));
-  float fx = x - static_cast<float>(x0), fz = z - static_cast<float>(z0);
-  fx = fx * fx * (3 - 2 * fx);
-  fz = fz * fz * (3 - 2 * fz);
-  const float a = Hash(x0, z0), b = Hash(x0 + 1, z0);
-  const float c = Hash(x0, z0 + 1), d = Hash(x0 + 1, z0 + 1);
-  return a + (b - a) * fx + (c - a) * fz + (a - b - c + d) * fx * fz;
-}
 
 // The ground's and the lane's meshes follow from the layout alone and are a good part of
 // building a track scene: every later load of a layout (a pull-again, a pull-off, the next
@@ -114,28 +60,6 @@ float Smooth01(float e0, float e1, float x) {
   return t * t * (3 - 2 * t);
 }
 
-Matrix4 Place(Vector3 position, Vector3 size, float yaw = 0, float pitch = 0, float roll = 0) {
-  Matrix4 m = glm::translate(Matrix4(1), position);
-  m = m * glm::mat4_cast(EulerToQuaternion({pitch, yaw, roll}));
-  return glm::scale(m, size);
-}
-
-// Appends `part` moved by `m`, every new corner in `color`.
-void AddPart(Mesh& into, const Mesh& part, const Matrix4& m, Color color) {
-  const size_t first = into.vertices.size();
-  into.Append(part, m);
-  const uint32_t packed = PackColor(color);
-  for (size_t i = first; i < into.vertices.size(); ++i) into.vertices[i].color = packed;
-}
-
-GameObject* Child(Scene& scene, std::string name, GameObject& parent, Vector3 local_position,
-                  float yaw = 0) {
-  GameObject* child = scene.CreateGameObject(std::move(name), &parent.transform());
-  child->transform().SetLocalPosition(local_position);
-  if (yaw != 0) child->transform().SetLocalEulerAngles({0, yaw, 0});
-  return child;
-}
-
 void AddCollider(Scene& scene, const char* name, GameObject& root, Vector3 center, Vector3 size) {
   GameObject* object = Child(scene, name, root, center);
   object->SetLayer(Layers::NameToLayer("Scenery"));
@@ -144,72 +68,7 @@ void AddCollider(Scene& scene, const char* name, GameObject& root, Vector3 cente
   box->sharedMaterial = &kConcrete;
 }
 
-// ---------------------------------------------------------------- spectators --
-
-// A seated spectator facing +z, the seat at the origin: one mesh with its colours in the
-// corners, so every spectator of a variant draws in the same instanced call.
-std::shared_ptr<Mesh> BuildSpectator(int variant) {
-  static const Color kShirts[] = {
-      {0.80f, 0.12f, 0.10f, 1}, {0.12f, 0.30f, 0.70f, 1}, {0.95f, 0.95f, 0.92f, 1},
-      {0.15f, 0.45f, 0.18f, 1}, {0.95f, 0.75f, 0.12f, 1}, {0.20f, 0.20f, 0.22f, 1},
-      {0.90f, 0.45f, 0.10f, 1}, {0.55f, 0.15f, 0.45f, 1}, {0.45f, 0.60f, 0.80f, 1},
-      {0.60f, 0.55f, 0.40f, 1}, {0.85f, 0.30f, 0.40f, 1}, {0.30f, 0.55f, 0.55f, 1},
-  };
-  static const Color kSkins[] = {{0.93f, 0.76f, 0.62f, 1},
-                                 {0.78f, 0.58f, 0.42f, 1},
-                                 {0.55f, 0.38f, 0.26f, 1},
-                                 {0.36f, 0.24f, 0.16f, 1}};
-  static const Color kTrousers[] = {
-      {0.18f, 0.24f, 0.40f, 1}, {0.55f, 0.48f, 0.34f, 1}, {0.12f, 0.12f, 0.14f, 1}};
-  static const Color kCaps[] = {{0.85f, 0.10f, 0.10f, 1},
-                                {0.10f, 0.35f, 0.15f, 1},
-                                {0.95f, 0.85f, 0.20f, 1},
-                                {0.15f, 0.20f, 0.50f, 1}};
-  const Color shirt = kShirts[variant % 12];
-  const Color skin = kSkins[(variant * 7 + 1) % 4];
-  const Color trousers = kTrousers[(variant * 5) % 3];
-  auto mesh = std::make_shared<Mesh>();
-  mesh->name = "Spectator" + std::to_string(variant);
-  // Low in corners: a full stand holds a thousand of them.
-  static const MeshRef low_ball = Meshes::BuildSphere(8, 5);
-  const Mesh& box = *Meshes::Box();
-  const Mesh& ball = *low_ball;
-  const float lean = (variant % 3 == 0) ? 8.0f : 0.0f;  // some lean forward to watch
-  AddPart(*mesh, box, Place({0, 0.42f, -0.02f}, {0.40f, 0.52f, 0.24f}, 0, lean), shirt);
-  // Arms as one bar across the shoulders, thighs and shins as one block each.
-  AddPart(*mesh, box, Place({0, 0.40f, 0.02f}, {0.56f, 0.40f, 0.11f}, 0, -10), shirt);
-  AddPart(*mesh, box, Place({0, 0.10f, 0.20f}, {0.34f, 0.15f, 0.42f}), trousers);
-  AddPart(*mesh, box, Place({0, -0.14f, 0.40f}, {0.30f, 0.42f, 0.14f}), trousers);
-  AddPart(*mesh, ball, Place({0, 0.84f, 0.01f}, {0.22f, 0.26f, 0.23f}), skin);
-  if (variant % 2 == 0) {
-    const Color cap = kCaps[(variant / 2) % 4];
-    AddPart(*mesh, ball, Place({0, 0.93f, 0}, {0.235f, 0.13f, 0.24f}), cap);
-    AddPart(*mesh, box, Place({0, 0.91f, 0.14f}, {0.18f, 0.025f, 0.14f}), cap);
-  }
-  mesh->RecalculateBounds();
-  return mesh;
-}
-
-constexpr int kSpectatorVariants = 12;
-
-const std::vector<MeshRef>& SpectatorMeshes() {
-  static const std::vector<MeshRef> meshes = [] {
-    std::vector<MeshRef> built;
-    for (int i = 0; i < kSpectatorVariants; ++i) built.push_back(BuildSpectator(i));
-    return built;
-  }();
-  return meshes;
-}
-
 // ---------------------------------------------------------------- materials --
-
-struct Kit {
-  MaterialRef lane, ground, chalk, concrete, wood, wood_dark, aluminium, steel, paint_white,
-      paint_red, paint_blue, paint_green, paint_yellow, canvas_white, canvas_red, canvas_blue, lamp,
-      board, digit, hay, spectator, dirt_mound, roof, seat_red, seat_blue, glass, flag;
-  std::vector<MaterialRef> lamps;
-  std::vector<Ref<Light>> floodlights;
-};
 
 MaterialRef Lit(std::string name, Color color, std::string_view texture = {},
                 Vector2 scale = {1, 1}, float smoothness = 0.2f) {
@@ -218,9 +77,9 @@ MaterialRef Lit(std::string name, Color color, std::string_view texture = {},
   return m;
 }
 
-Kit MakeKit(const LayoutSpec& spec) {
+Kit MakeKit(const VenueSpec& spec) {
   Kit k;
-  const bool indoor = spec.venue == Venue::indoor;
+  const bool indoor = spec.indoor();
   // The lane: packed shoulders (layer 0) under the worked dirt of the pull's moisture (layer
   // 2), blended by the corners' alpha; TerrainDetailDistance picks layer 2 at start.
   k.lane = std::make_shared<Material>("LaneDirt", ShaderKind::terrain);
@@ -265,55 +124,13 @@ Kit MakeKit(const LayoutSpec& spec) {
   return k;
 }
 
-// One layout under construction: its root, scene and materials.
-struct Build {
-  Scene& scene;
-  GameObject& root;
-  const LayoutSpec& spec;
-  Kit& k;
-
-  GameObject* Mesh(const char* name, MeshRef mesh, const MaterialRef& material, Vector3 position,
-                   Vector3 scale, GameObject* parent = nullptr, float yaw = 0,
-                   bool shadows = true) {
-    GameObject* object = CreateMeshObject(scene, name, std::move(mesh), material, position, scale,
-                                          &(parent ? *parent : root).transform());
-    if (yaw != 0) object->transform().SetLocalEulerAngles({0, yaw, 0});
-    if (!shadows) object->GetComponent<MeshRenderer>()->castShadows = false;
-    return object;
-  }
-  GameObject* Box(const char* name, const MaterialRef& material, Vector3 position, Vector3 size,
-                  GameObject* parent = nullptr, float yaw = 0, bool shadows = true) {
-    return Mesh(name, Meshes::Box(), material, position, size, parent, yaw, shadows);
-  }
-  GameObject* Cylinder(const char* name, const MaterialRef& material, Vector3 position,
-                       Vector3 size, GameObject* parent = nullptr) {
-    return Mesh(name, Meshes::Cylinder(), material, position, size, parent);
-  }
-  // A long straight run of a box shape cut into pieces of about `piece` metres, so textures
-  // keep their size and every piece shares one instanced draw.
-  void Run(const char* name, const MaterialRef& material, Vector3 from, Vector3 to, Vector2 section,
-           float piece, GameObject* parent = nullptr, bool shadows = true) {
-    const Vector3 d = to - from;
-    const float length = std::sqrt(d.x * d.x + d.z * d.z);
-    if (length < 0.01f) return;
-    const int count = std::max(1, static_cast<int>(std::round(length / piece)));
-    const float yaw = std::atan2(d.x, d.z) * 180 / kPi;
-    const float each = length / static_cast<float>(count);
-    for (int i = 0; i < count; ++i) {
-      const float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(count);
-      Box(name, material, from + d * t, {section.x, section.y, each * 1.002f}, parent, yaw,
-          shadows);
-    }
-  }
-};
-
 // ---------------------------------------------------------------- ground --
 
 // The grounds' terrain: flat where the venue stands, rising to low hills far off so the
 // horizon is land; packed dirt in the pits and walkways. Drawn only: the physics sees a plane.
 void BuildGround(Build& b) {
-  const LayoutSpec& spec = b.spec;
-  const bool indoor = spec.venue == Venue::indoor;
+  const VenueSpec& spec = b.spec;
+  const bool indoor = spec.indoor();
   const MeshRef mesh = LayoutMesh(spec.path, "ground", [&] {
     HeightGrid grid = indoor ? HeightGrid::Flat(31, 51, 4.0f, {-60, 0, -60})
                              : HeightGrid::Flat(121, 121, 4.0f, {-240, 0, -180});
@@ -333,19 +150,19 @@ void BuildGround(Build& b) {
         const float dx = std::max(std::abs(x) - 70.0f, 0.0f);
         const float dz = std::max({-60.0f - z, z - (spec.lane_length + 70), 0.0f});
         const float away = std::sqrt(dx * dx + dz * dz);
-        const float hills =
-            SmoothNoise(x / 70.0f, z / 70.0f) * 0.7f + SmoothNoise(x / 23.0f, z / 23.0f) * 0.3f;
+        const float hills = paint::WorldNoise(x / 70.0f, z / 70.0f) * 0.7f +
+                            paint::WorldNoise(x / 23.0f, z / 23.0f) * 0.3f;
         float h = Smooth01(20.0f, 150.0f, away) * (5.0f + 24.0f * hills);
-        h += (SmoothNoise(x / 9.0f, z / 9.0f) - 0.5f) * 0.4f * Smooth01(5.0f, 30.0f, away);
+        h += (paint::WorldNoise(x / 9.0f, z / 9.0f) - 0.5f) * 0.4f * Smooth01(5.0f, 30.0f, away);
         grid.At(c, r) = h - 0.04f;
         // Packed dirt in the pits and along the barriers, worn grass about the stands.
         const float pits = (1 - Smooth01(0, 8, std::abs(x - pit_side * 18) - 8)) *
                            (1 - Smooth01(0, 10, std::max(-20.0f - z, z - 40.0f)));
         const float apron = 1 - Smooth01(spec.barrier_x, spec.barrier_x + 4, std::abs(x));
-        const float worn = 0.25f * SmoothNoise(x / 6.0f + 3, z / 6.0f);
+        const float worn = 0.25f * paint::WorldNoise(x / 6.0f + 3, z / 6.0f);
         const float dirt =
             std::clamp(std::max(pits, apron) + worn * (1 - Smooth01(20, 60, away)), 0.0f, 1.0f);
-        const float tint = 0.82f + 0.3f * SmoothNoise(x / 13.0f + 7, z / 13.0f);
+        const float tint = 0.82f + 0.3f * paint::WorldNoise(x / 13.0f + 7, z / 13.0f);
         grid.colors[i] = {tint, tint, tint * 0.95f, dirt};
       }
     }
@@ -361,7 +178,7 @@ void BuildGround(Build& b) {
 // its worked middle blending into packed shoulders at the barriers, with the shallow ruts of
 // earlier pulls. Its terrain layers take the moisture look when the pull starts.
 void BuildLane(Build& b) {
-  const LayoutSpec& spec = b.spec;
+  const VenueSpec& spec = b.spec;
   const float half = spec.barrier_x - 0.25f;
   const float z0 = -12, z1 = spec.lane_length + 12;
   constexpr float kCell = 0.5f;
@@ -381,10 +198,10 @@ void BuildLane(Build& b) {
           const float d = std::abs(x - track);
           rut += (1 - Smooth01(0.0f, 0.45f, d)) * (track == 1.35f || track == -1.35f ? 1 : 0.6f);
         }
-        const float churn = (SmoothNoise(x * 1.7f, z * 0.9f) - 0.5f) * 0.015f;
+        const float churn = (paint::WorldNoise(x * 1.7f, z * 0.9f) - 0.5f) * 0.015f;
         grid.At(c, r) = 0.004f - 0.012f * rut + churn * (1 - Smooth01(4.0f, 5.5f, std::abs(x)));
         const float worked = 1 - Smooth01(kLaneLine - 0.3f, kLaneLine + 0.9f, std::abs(x));
-        const float tint = 0.92f + 0.12f * SmoothNoise(x / 3 + 5, z / 7);
+        const float tint = 0.92f + 0.12f * paint::WorldNoise(x / 3 + 5, z / 7);
         grid.colors[static_cast<size_t>(r) * columns + c] = {tint, tint * 0.98f, tint * 0.95f,
                                                              worked};
       }
@@ -416,7 +233,7 @@ void BuildLane(Build& b) {
 // Concrete barriers from 10 m behind the line to 10 m past the dirt, in 3 m sections with
 // sponsor boards; the hay bales and dirt berm that stop a runaway at the far end.
 void BuildBarriers(Build& b) {
-  const LayoutSpec& spec = b.spec;
+  const VenueSpec& spec = b.spec;
   const float z0 = -10, z1 = spec.lane_length + 10;
   for (float side : {-1.0f, 1.0f}) {
     const float x = side * spec.barrier_x;
@@ -450,443 +267,40 @@ void BuildBarriers(Build& b) {
   berm->GetComponent<MeshRenderer>()->castShadows = false;
 }
 
-// ---------------------------------------------------------------- stands --
-
-struct StandStyle {
-  int rows;
-  float rise, run;    // m per row
-  MaterialRef seat;   // the planks or seats
-  MaterialRef frame;  // risers and the frame under the rows
-  bool roof;          // a cantilever roof over the top rows
-  bool back_wall;
-  float base;  // m of the front row's plank above the ground
-  float fill;  // percent of seats taken at full quality
-};
-
-// A stand along the lane at (`x`, `z`), `length` m long; `side` is the side of the lane it
-// stands on. Its rows rise away from the lane and a FanPlacer fills them when the scene starts.
-GameObject* BuildStand(Build& b, float x, float z, float length, float side, const StandStyle& s,
-                       GameObject* parent = nullptr, float yaw_extra = 0) {
-  // Local +x faces the lane, local z runs along it.
-  GameObject* stand = Child(b.scene, "Stand", parent ? *parent : b.root, {x, 0, z},
-                            (side > 0 ? 180 : 0) + yaw_extra);
-  const float piece = 4;
-  const int pieces = std::max(1, static_cast<int>(std::round(length / piece)));
-  const float each = length / static_cast<float>(pieces);
-  for (int i = 0; i < s.rows; ++i) {
-    const float back = -static_cast<float>(i) * s.run;
-    const float top = s.base + static_cast<float>(i) * s.rise;
-    for (int p = 0; p < pieces; ++p) {
-      const float zc = -length / 2 + (static_cast<float>(p) + 0.5f) * each;
-      b.Box("StandSeat", s.seat, {back - s.run * 0.35f, top, zc}, {s.run * 0.4f, 0.08f, each},
-            stand);
-      b.Box("StandTread", s.frame, {back - s.run * 0.5f, top - s.rise * 0.45f, zc},
-            {s.run, 0.06f, each}, stand);
-      b.Box("StandRiser", s.frame, {back - s.run, top - s.rise * 0.2f, zc},
-            {0.05f, s.rise * 0.9f, each}, stand, 0, false);
-    }
-  }
-  const float depth = static_cast<float>(s.rows) * s.run;
-  const float height = s.base + static_cast<float>(s.rows) * s.rise;
-  // The frame underneath: posts at the back every 4 m and a kick board at the front.
-  for (int p = 0; p <= pieces; ++p) {
-    const float zc = -length / 2 + static_cast<float>(p) * each;
-    b.Box("StandPost", s.frame, {-depth, height / 2, zc}, {0.15f, height, 0.15f}, stand);
-    b.Box("StandPost", s.frame, {-depth / 2, height / 4, zc}, {0.12f, height / 2, 0.12f}, stand);
-  }
-  b.Box("StandFront", s.frame, {0.05f, s.base / 2, 0}, {0.06f, s.base, length}, stand);
-  if (s.back_wall)
-    b.Box("StandBack", s.frame, {-depth - 0.1f, height / 2 + 0.5f, 0}, {0.15f, height + 1, length},
-          stand);
-  // A rail along the top row.
-  b.Box("StandRail", b.k.steel, {-depth + 0.1f, height + 0.9f, 0}, {0.06f, 0.06f, length}, stand);
-  if (s.roof) {
-    const float roof_y = height + 4.5f;
-    b.Box("StandRoof", b.k.roof, {-depth * 0.55f, roof_y, 0}, {depth * 1.15f, 0.25f, length},
-          stand);
-    for (int p = 0; p <= pieces; p += 2) {
-      const float zc = -length / 2 + static_cast<float>(p) * each;
-      b.Box("RoofColumn", b.k.steel, {-depth - 0.2f, roof_y / 2, zc}, {0.3f, roof_y, 0.3f}, stand);
-    }
-    b.Box("RoofFascia", b.k.paint_white, {0.1f, roof_y - 0.3f, 0}, {0.1f, 0.8f, length}, stand);
-  }
-
-  // Spectators: one row per step, walking the seats from one end of the stand to the other.
-  GameObject* placer_object =
-      Child(b.scene, "FanPlacer", *stand, {-s.run * 0.45f, s.base + 0.04f, length / 2 - 0.6f});
-  auto* placer = placer_object->AddComponent<FanPlacer>();
-  for (size_t v = 0; v < SpectatorMeshes().size(); ++v) {
-    MeshRef mesh = SpectatorMeshes()[v];
-    MaterialRef material = b.k.spectator;
-    placer->fans.push_back(
-        Template{"Fans/Spectator" + std::to_string(v), [mesh, material](Scene& scene) {
-                   GameObject* fan = scene.CreateGameObject("Spectator");
-                   fan->AddComponent<MeshRenderer>(mesh, material);
-                   return fan;
-                 }});
-  }
-  placer->placement_chance = s.fill;
-  placer->num_rows = s.rows;
-  placer->num_per_row = static_cast<int>(length - 1.2f);
-  placer->next_row_diff = {-s.run, s.rise, 0};
-  return stand;
-}
-
-// ---------------------------------------------------------------- grounds dressing --
-
-// A floodlight of a pole or tower: a spot from the lamps down onto the lane, a little
-// towards the start, so each throws its own pool of light with dimmer ground between
-// them and the start line lies in the first pair's light. Off by day.
-void AddFloodlight(Build& b, Vector3 lamp, float spot_angle, float intensity) {
-  const Vector3 aim{lamp.x * 0.05f, 0, std::clamp(lamp.z - 4, -2.0f, b.spec.lane_length - 5)};
-  const float reach = 1.8f * glm::length(aim - lamp);
-  GameObject* flood = Child(b.scene, "Floodlight", b.root, lamp);
-  flood->transform().LookAt(aim);
-  auto* light = flood->AddComponent<Light>();
-  light->type = LightType::spot;
-  light->range = reach;
-  light->spotAngle = spot_angle;
-  light->intensity = intensity;
-  light->color = {1.0f, 0.95f, 0.84f, 1};
-  light->shadows = LightShadows::none;
-  light->SetEnabled(false);
-  b.k.floodlights.emplace_back(light);
-}
-
-void BuildLightPole(Build& b, Vector3 at, float height, float facing, bool tower) {
-  if (tower) {
-    AddFloodlight(b, {at.x, height, at.z}, 50, 3.8f);
-    // A tapering steel mast with a frame of lamps near the top, turned to the lane.
-    b.Mesh("TowerMast", Meshes::Cone(), b.k.steel, {at.x, height / 2, at.z}, {1.6f, height, 1.6f});
-    GameObject* head = Child(b.scene, "TowerHead", b.root, {at.x, height, at.z}, facing);
-    b.Box("TowerFrame", b.k.steel, {0, 0, 0}, {4.6f, 2.6f, 0.2f}, head);
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 5; ++c)
-        b.Box("TowerLamp", b.k.lamp, {-1.8f + 0.9f * c, -0.85f + 0.85f * r, 0.2f},
-              {0.7f, 0.6f, 0.15f}, head, 0, false);
-    return;
-  }
-  b.Cylinder("LightPole", b.k.wood_dark, {at.x, height / 2, at.z}, {0.3f, height, 0.3f});
-  GameObject* head = Child(b.scene, "PoleHead", b.root, {at.x, height - 0.4f, at.z}, facing);
-  b.Box("PoleArm", b.k.steel, {0, 0, 0.3f}, {1.8f, 0.1f, 0.1f}, head);
-  for (float s : {-0.6f, 0.6f})
-    b.Box("PoleLamp", b.k.lamp, {s, 0, 0.45f}, {0.5f, 0.4f, 0.15f}, head, 0, false);
-  const float lamp_x = at.x + (at.x > 0 ? -0.45f : 0.45f);
-  AddFloodlight(b, {lamp_x, height - 0.4f, at.z}, 80, 2.7f);
-}
-
-// Post-and-rail fencing along a path of corners.
-void BuildFence(Build& b, const std::vector<Vector3>& corners, bool chain_link) {
-  for (size_t i = 0; i + 1 < corners.size(); ++i) {
-    const Vector3 a = corners[i], c = corners[i + 1];
-    const Vector3 d = c - a;
-    const float length = std::sqrt(d.x * d.x + d.z * d.z);
-    const int posts = std::max(1, static_cast<int>(length / 3));
-    for (int p = 0; p <= posts; ++p) {
-      const Vector3 at = a + d * (static_cast<float>(p) / static_cast<float>(posts));
-      if (chain_link)
-        b.Cylinder("FencePost", b.k.steel, {at.x, 0.9f, at.z}, {0.07f, 1.8f, 0.07f});
-      else
-        b.Box("FencePost", b.k.wood_dark, {at.x, 0.6f, at.z}, {0.14f, 1.2f, 0.14f});
-    }
-    if (chain_link) {
-      b.Run("FenceRail", b.k.steel, {a.x, 1.78f, a.z}, {c.x, 1.78f, c.z}, {0.05f, 0.05f}, 3);
-      b.Run("FenceMesh", b.k.aluminium, {a.x, 0.9f, a.z}, {c.x, 0.9f, c.z}, {0.02f, 1.7f}, 3,
-            nullptr, false);
-    } else {
-      for (float y : {0.45f, 1.0f})
-        b.Run("FenceRail", b.k.wood, {a.x, y, a.z}, {c.x, y, c.z}, {0.06f, 0.14f}, 3);
-    }
-  }
-}
-
-// A peaked vendor tent: four poles, a square canopy and a striped valance.
-void BuildTent(Build& b, Vector3 at, float size, const MaterialRef& canvas, float yaw) {
-  GameObject* tent = Child(b.scene, "Tent", b.root, at, yaw);
-  for (float sx : {-1.0f, 1.0f})
-    for (float sz : {-1.0f, 1.0f})
-      b.Cylinder("TentPole", b.k.steel, {sx * size * 0.48f, 1.25f, sz * size * 0.48f},
-                 {0.08f, 2.5f, 0.08f}, tent);
-  GameObject* roof = b.Mesh("TentRoof", Meshes::Cone(), canvas, {0, 3.1f, 0},
-                            {size * 1.42f, 1.3f, size * 1.42f}, tent);
-  roof->transform().SetLocalEulerAngles({0, 45, 0});
-  for (int i = 0; i < 4; ++i) {
-    const float a = static_cast<float>(i) * 90;
-    GameObject* side = Child(b.scene, "TentSide", *tent, {0, 0, 0}, a);
-    b.Box("TentValance", i % 2 ? b.k.canvas_white : canvas, {0, 2.3f, size * 0.5f},
-          {size, 0.4f, 0.03f}, side);
-  }
-  b.Box("TentCounter", b.k.paint_white, {0, 0.5f, size * 0.35f}, {size * 0.8f, 1, 0.4f}, tent);
-}
-
-// The fairground wheel: two rims of spokes about a hub on an A-frame, twelve gondolas kept
-// level by FerrisWheel. It stands side-on to the lane so its face shows from the stands.
-void BuildFerrisWheel(Build& b, Vector3 at, float radius, float yaw) {
-  GameObject* base = Child(b.scene, "FerrisWheelStand", b.root, at, yaw);
-  const float hub = radius + 2.5f;
-  for (float sz : {-1.6f, 1.6f}) {
-    for (float sx : {-1.0f, 1.0f}) {
-      GameObject* leg = b.Box("FerrisLeg", b.k.paint_white, {sx * radius * 0.3f, hub / 2, sz},
-                              {0.35f, hub * 1.05f, 0.35f}, base);
-      leg->transform().SetLocalEulerAngles({0, 0, -sx * 16});
-    }
-  }
-  b.Box("FerrisBooth", b.k.canvas_red, {0, 1.2f, 3.5f}, {3, 2.4f, 2}, base);
-  GameObject* wheel = Child(b.scene, "FerrisWheel", *base, {0, hub, 0});
-  auto* ferris = wheel->AddComponent<FerrisWheel>();
-  ferris->wheel = wheel;
-  b.Mesh("FerrisHub", Meshes::Cylinder(), b.k.steel, {0, 0, 0}, {1.2f, 3.6f, 1.2f}, wheel)
-      ->transform()
-      .SetLocalEulerAngles({90, 0, 0});
-  constexpr int kSpokes = 16;
-  for (float sz : {-1.2f, 1.2f}) {
-    for (int i = 0; i < kSpokes; ++i) {
-      const float a = 360.0f * static_cast<float>(i) / kSpokes;
-      GameObject* spoke = b.Box("FerrisSpoke", b.k.paint_white, {0, 0, sz},
-                                {0.12f, radius * 2, 0.12f}, wheel, 0, false);
-      spoke->transform().SetLocalEulerAngles({0, 0, a / 2});
-      const float ar = a * kPi / 180;
-      const float chord = 2 * radius * std::sin(kPi / kSpokes);
-      GameObject* rim = b.Box("FerrisRim", b.k.paint_red,
-                              {radius * std::cos(ar + kPi / kSpokes) * 0.99f,
-                               radius * std::sin(ar + kPi / kSpokes) * 0.99f, sz},
-                              {0.25f, chord * 1.05f, 0.25f}, wheel, 0, false);
-      rim->transform().SetLocalEulerAngles({0, 0, a + 180.0f / kSpokes});
-    }
-  }
-  constexpr int kSeats = 12;
-  const MaterialRef* colours[] = {&b.k.paint_yellow, &b.k.paint_blue, &b.k.paint_green,
-                                  &b.k.paint_red};
-  for (int i = 0; i < kSeats; ++i) {
-    const float a = 2 * kPi * static_cast<float>(i) / kSeats;
-    GameObject* seat =
-        Child(b.scene, "Gondola", *wheel, {radius * std::cos(a), radius * std::sin(a), 0});
-    b.Box("GondolaHanger", b.k.steel, {0, -0.5f, 0}, {0.08f, 1.0f, 0.08f}, seat, 0, false);
-    b.Box("GondolaCar", *colours[i % 4], {0, -1.3f, 0}, {1.3f, 0.9f, 1.6f}, seat);
-    b.Box("GondolaRoof", *colours[i % 4], {0, -0.75f, 0}, {1.4f, 0.1f, 1.7f}, seat, 0, false);
-    ferris->seats.emplace_back(seat);
-  }
-}
-
-// A fairground swing ride: a mast whose crown turns (`rotate`), chairs hanging from it.
-void BuildSwingRide(Build& b, Vector3 at) {
-  b.Cylinder("SwingMast", b.k.paint_white, {at.x, 4.5f, at.z}, {0.6f, 9, 0.6f});
-  GameObject* crown = Child(b.scene, "SwingCrown", b.root, {at.x, 8.8f, at.z});
-  crown->AddComponent<rotate>();
-  b.Mesh("SwingCanopy", Meshes::Cone(), b.k.canvas_red, {0, 0.8f, 0}, {7, 1.6f, 7}, crown);
-  for (int i = 0; i < 10; ++i) {
-    const float a = 36.0f * static_cast<float>(i);
-    GameObject* arm = Child(b.scene, "SwingArm", *crown, {0, 0, 0}, a);
-    GameObject* chain =
-        b.Box("SwingChain", b.k.steel, {0, -2.2f, 3.6f}, {0.04f, 4.4f, 0.04f}, arm, 0, false);
-    chain->transform().SetLocalEulerAngles({-18, 0, 0});
-    b.Box("SwingChair", i % 2 ? b.k.paint_yellow : b.k.paint_blue, {0, -4.2f, 4.3f},
-          {0.5f, 0.15f, 0.5f}, arm);
-  }
-}
-
-// The announcer's stand by the start line: a booth on stilts with a turning sponsor sign.
-void BuildAnnouncerStand(Build& b, Vector3 at, float facing) {
-  GameObject* stand = Child(b.scene, "AnnouncerStand", b.root, at, facing);
-  for (float sx : {-1.2f, 1.2f})
-    for (float sz : {-1.2f, 1.2f})
-      b.Box("BoothLeg", b.k.wood_dark, {sx, 1.8f, sz}, {0.2f, 3.6f, 0.2f}, stand);
-  b.Box("BoothFloor", b.k.wood, {0, 3.65f, 0}, {2.8f, 0.15f, 2.8f}, stand);
-  b.Box("Booth", b.k.paint_white, {0, 4.8f, 0}, {2.8f, 2.2f, 2.8f}, stand);
-  b.Box("BoothWindow", b.k.glass, {1.41f, 5.0f, 0}, {0.04f, 0.9f, 2.2f}, stand, 0, false);
-  b.Box("BoothRoof", b.k.paint_red, {0, 6.0f, 0}, {3.3f, 0.2f, 3.3f}, stand);
-  GameObject* sign = Child(b.scene, "SponsorSign", *stand, {0, 6.9f, 0});
-  sign->AddComponent<RotateObject>();
-  b.Box("SignBoard", b.k.paint_yellow, {0, 0.4f, 0}, {2.4f, 0.9f, 0.08f}, sign);
-  b.Box("SignBand", b.k.paint_blue, {0, 0.4f, 0}, {2.5f, 0.3f, 0.1f}, sign, 0, false);
-}
-
-// The scoreboard past the end of the lane: a black board of glowing digits on legs.
-void BuildScoreboard(Build& b, Vector3 at, float width, float height_above) {
-  GameObject* board = Child(b.scene, "Scoreboard", b.root, at, 180);
-  for (float s : {-1.0f, 1.0f})
-    b.Box("ScoreLeg", b.k.steel, {s * width * 0.4f, height_above / 2, 0.2f},
-          {0.4f, height_above, 0.4f}, board);
-  const float h = width * 0.35f;
-  b.Box("ScoreFace", b.k.board, {0, height_above + h / 2, 0}, {width, h, 0.3f}, board);
-  b.Box("ScoreTrim", b.k.paint_red, {0, height_above + h + 0.2f, 0}, {width + 0.3f, 0.4f, 0.35f},
-        board);
-  for (int i = 0; i < 5; ++i)
-    b.Box("ScoreDigit", b.k.digit,
-          {(-2 + static_cast<float>(i)) * width * 0.14f, height_above + h * 0.45f, 0.16f},
-          {width * 0.1f, h * 0.45f, 0.02f}, board, 0, false);
-}
-
-// Haulers and trailers behind the pit spawn points.
-void BuildPits(Build& b) {
-  const LayoutSpec& spec = b.spec;
-  const float side = spec.pits[0].x < 0 ? -1.0f : 1.0f;
-  const MaterialRef* paints[] = {&b.k.paint_white, &b.k.paint_red, &b.k.paint_blue};
-  int n = 0;
-  for (const Vector3& pit : spec.pits) {
-    const float x = pit.x + side * 9;
-    b.Box("Hauler", *paints[n % 3], {x, 2.0f, pit.z}, {2.6f, 3.4f, 13}, nullptr, 0);
-    b.Box("HaulerStripe", b.k.board, {x - side * 1.31f, 2.0f, pit.z}, {0.02f, 0.4f, 12.5f});
-    b.Box("HaulerCab", *paints[(n + 1) % 3], {x, 1.8f, pit.z + 8.2f}, {2.5f, 2.6f, 3});
-    b.Box("HaulerGlass", b.k.glass, {x, 2.5f, pit.z + 9.72f}, {2.2f, 0.9f, 0.04f}, nullptr, 0,
-          false);
-    b.Box("PitCanopy", b.k.canvas_white, {x - side * 3.5f, 3.0f, pit.z}, {4.5f, 0.08f, 6});
-    for (float dz : {-2.8f, 2.8f})
-      b.Cylinder("CanopyPole", b.k.steel, {x - side * 5.6f, 1.5f, pit.z + dz}, {0.06f, 3, 0.06f});
-    ++n;
-  }
-}
-
 // ---------------------------------------------------------------- venues --
 
-StandStyle WoodenBleachers(const Kit& k, int rows, float fill) {
-  return {rows, 0.42f, 0.8f, k.wood, k.wood_dark, false, false, 0.5f, fill};
-}
-StandStyle AluminiumBleachers(const Kit& k, int rows, float fill) {
-  return {rows, 0.42f, 0.8f, k.aluminium, k.steel, false, true, 0.6f, fill};
-}
-StandStyle Grandstand(const Kit& k, int rows, bool red, float fill) {
-  return {rows, 0.5f, 0.85f, red ? k.seat_red : k.seat_blue, k.concrete, true, true, 1.6f, fill};
-}
-
-// The county fair: wooden bleachers across the lane from the pits, a row of vendor tents
-// behind them, the ferris wheel and a swing ride, wooden poles and a split-rail fence.
-void DressCounty(Build& b) {
-  const LayoutSpec& spec = b.spec;
-  const float far = 1.0f;  // the stands' side; the pits are on the other
-  const float sx = far * (spec.barrier_x + 3);
-  BuildStand(b, sx, 22, 30, far, WoodenBleachers(b.k, 7, 70));
-  BuildStand(b, sx, 58, 24, far, WoodenBleachers(b.k, 6, 55));
-  // A little stand by the pits for the crews' families.
-  BuildStand(b, -(spec.barrier_x + 3), 48, 16, -1, WoodenBleachers(b.k, 4, 60));
-  const MaterialRef* canvases[] = {&b.k.canvas_white, &b.k.canvas_red, &b.k.canvas_blue};
-  for (int i = 0; i < 6; ++i)
-    BuildTent(b, {sx + 15, 0, 6.0f + 10 * static_cast<float>(i)}, 5, *canvases[i % 3], 90);
-  BuildFerrisWheel(b, {48, 0, 70}, 13, 70);
-  BuildSwingRide(b, {34, 0, 100});
-  BuildAnnouncerStand(b, {spec.barrier_x + 4.5f, 0, -5}, -90);
-  // Poles stand clear of the start, where the arena camera looks across the lane; a pair
-  // behind the line lights the vehicles from behind as they wait.
-  for (float z = 16; z < spec.lane_length + 10; z += 36)
-    for (float s : {-1.0f, 1.0f})
-      BuildLightPole(b, {s * (spec.barrier_x + 1.6f), 0, z}, 13, s > 0 ? -90 : 90, false);
-  for (float s : {-1.0f, 1.0f})
-    BuildLightPole(b, {s * (spec.barrier_x + 1.6f), 0, -16}, 13, s > 0 ? -90 : 90, false);
-  const float fx = 36, fz0 = -30, fz1 = spec.lane_length + 30;
-  BuildFence(b, {{-fx, 0, fz0}, {-fx, 0, fz1}, {fx + 30, 0, fz1}, {fx + 30, 0, fz0}, {-fx, 0, fz0}},
-             false);
-  BuildScoreboard(b, {-10, 0, spec.lane_length + 22}, 7, 3);
-}
-
-// The state fair: aluminium bleachers on both sides, a covered grandstand, tents, poles.
-void DressState(Build& b) {
-  const LayoutSpec& spec = b.spec;
-  const float far = -1.0f;
-  const float sx = far * (spec.barrier_x + 3);
-  BuildStand(b, sx, 30, 48, far, Grandstand(b.k, 10, false, 80));
-  BuildStand(b, sx, 76, 30, far, AluminiumBleachers(b.k, 8, 70));
-  BuildStand(b, -sx, 62, 30, -far, AluminiumBleachers(b.k, 6, 65));
-  const MaterialRef* canvases[] = {&b.k.canvas_red, &b.k.canvas_white, &b.k.canvas_blue};
-  for (int i = 0; i < 5; ++i)
-    BuildTent(b, {-sx + 24, 0, 44.0f + 9 * static_cast<float>(i)}, 5.5f, *canvases[i % 3], -90);
-  BuildFerrisWheel(b, {-62, 0, 105}, 15, -60);
-  BuildAnnouncerStand(b, {-(spec.barrier_x + 4.5f), 0, -5}, 90);
-  for (float z = -16; z < spec.lane_length + 10; z += 32)
-    for (float s : {-1.0f, 1.0f})
-      BuildLightPole(b, {s * (spec.barrier_x + 1.6f), 0, z}, 16, s > 0 ? -90 : 90, false);
-  BuildFence(b,
-             {{-40, 0, -30},
-              {-40, 0, spec.lane_length + 30},
-              {40, 0, spec.lane_length + 30},
-              {40, 0, -30},
-              {-40, 0, -30}},
-             true);
-  BuildScoreboard(b, {8, 0, spec.lane_length + 22}, 9, 4);
-}
-
-// The national event: two long roofed grandstands facing each other, tall light towers.
-void DressNational(Build& b) {
-  const LayoutSpec& spec = b.spec;
-  BuildStand(b, spec.barrier_x + 3, 45, 80, 1, Grandstand(b.k, 14, true, 85));
-  BuildStand(b, -(spec.barrier_x + 14), 75, 60, -1, Grandstand(b.k, 12, false, 80));
-  for (float z : {-10.0f, 45.0f, 100.0f, spec.lane_length + 5})
-    for (float s : {-1.0f, 1.0f})
-      BuildLightPole(b, {s * (s > 0 ? spec.barrier_x + 18 : spec.barrier_x + 26), 0, z}, 30,
-                     s > 0 ? -90 : 90, true);
-  BuildAnnouncerStand(b, {spec.barrier_x + 4.5f, 0, -8}, -90);
-  BuildFence(b,
-             {{-55, 0, -35},
-              {-55, 0, spec.lane_length + 35},
-              {55, 0, spec.lane_length + 35},
-              {55, 0, -35},
-              {-55, 0, -35}},
-             true);
-  BuildScoreboard(b, {0, 0, spec.lane_length + 24}, 14, 6);
-}
-
-// The grand national: a stadium bowl of roofed stands on both sides and both ends, light
-// towers at the corners and a big board over the far end.
-void DressGrandNational(Build& b) {
-  const LayoutSpec& spec = b.spec;
-  const float L = spec.lane_length;
-  BuildStand(b, spec.barrier_x + 3, L / 2, L + 10, 1, Grandstand(b.k, 18, true, 90));
-  BuildStand(b, -(spec.barrier_x + 24), L / 2 + 10, L - 10, -1, Grandstand(b.k, 18, false, 90));
-  // The end stands, turned to look down the lane.
-  GameObject* far_end = Child(b.scene, "FarEnd", b.root, {0, 0, L + 26});
-  BuildStand(b, 0, 0, 44, 1, Grandstand(b.k, 12, true, 80), far_end, 90);
-  GameObject* near_end = Child(b.scene, "NearEnd", b.root, {-6, 0, -44});
-  BuildStand(b, 0, 0, 40, -1, Grandstand(b.k, 12, false, 80), near_end, 90);
-  for (Vector3 at : {Vector3{-40, 0, -40}, Vector3{40, 0, -40}, Vector3{-40, 0, L + 30},
-                     Vector3{40, 0, L + 30}, Vector3{-40, 0, L / 2}, Vector3{40, 0, L / 2}})
-    BuildLightPole(b, at, 38, at.x > 0 ? -90 : 90, true);
-  BuildScoreboard(b, {0, 0, L + 20}, 18, 12);
-}
-
-// The indoor arena: a dirt floor inside a steel shell, seating on both sides and at the far
-// end, trusses and lamp banks under the roof, the exhaust duct along the lane.
-void DressIndoor(Build& b) {
-  const LayoutSpec& spec = b.spec;
-  const float front = ArenaFrontZ(spec), back = kArenaBackZ, half = kArenaHalfWidth;
-  const float mid = (front + back) / 2, length = front - back;
-  // Walls and roof draw no shadow, so the lamps' light reaches the floor.
-  for (float s : {-1.0f, 1.0f})
-    b.Box("WallMesh", b.k.roof, {s * (half + 0.5f), kArenaHeight / 2, mid},
-          {1, kArenaHeight, length}, nullptr, 0, false);
-  b.Box("WallMesh", b.k.roof, {0, kArenaHeight / 2, front + 0.5f}, {2 * half + 2, kArenaHeight, 1},
-        nullptr, 0, false);
-  b.Box("WallMesh", b.k.roof, {0, kArenaHeight / 2, back - 0.5f}, {2 * half + 2, kArenaHeight, 1},
-        nullptr, 0, false);
-  b.Box("RoofMesh", b.k.roof, {0, kArenaHeight + 0.5f, mid}, {2 * half + 2, 1, length}, nullptr, 0,
-        false);
-  // Dasher boards round the floor and the seating bowl.
-  BuildStand(b, spec.barrier_x + 3.5f, 60, 120, 1, Grandstand(b.k, 14, true, 85));
-  BuildStand(b, -(spec.barrier_x + 13), 70, 100, -1, Grandstand(b.k, 10, false, 80));
-  GameObject* far_end = Child(b.scene, "FarEnd", b.root, {0, 0, spec.lane_length + 16});
-  BuildStand(b, 0, 0, 40, 1, Grandstand(b.k, 8, true, 75), far_end, 90);
-  for (float z = back + 10; z < front; z += 12) {
-    b.Box("Truss", b.k.steel, {0, kArenaHeight - 1.2f, z}, {2 * half, 0.3f, 0.3f}, nullptr, 0,
-          false);
-    b.Box("Truss", b.k.steel, {0, kArenaHeight - 0.3f, z}, {2 * half, 0.3f, 0.3f}, nullptr, 0,
-          false);
-    for (float x : {-9.0f, -3.0f, 3.0f, 9.0f}) {
-      b.Box("LampHanger", b.k.steel, {x, kArenaHeight - 2.2f, z}, {0.05f, 2, 0.05f}, nullptr, 0,
-            false);
-      b.Box("ArenaLamp", b.k.lamp, {x, kArenaHeight - 3.3f, z}, {1.4f, 0.3f, 1.4f}, nullptr, 0,
-            false);
+// The venue's own dressing, as its data file places it.
+void DressVenue(Build& b) {
+  const VenueSpec& v = b.spec;
+  if (v.arena) BuildArenaShell(b, *v.arena);
+  std::map<std::string, GameObject*, std::less<>> groups;
+  for (const VenueStand& s : v.stands) {
+    GameObject* parent = nullptr;
+    if (!s.group.empty()) {
+      auto it = groups.find(s.group);
+      if (it == groups.end())
+        it = groups.emplace(s.group, Child(b.scene, s.group, b.root, s.group_at)).first;
+      parent = it->second;
     }
+    BuildStand(b, s.at.x, s.at.z, s.length, s.side, StyleOf(s, b.k), parent, s.turn);
   }
-  // The exhaust duct: a big tube under the roof along the lane, a drop at the start end.
-  for (float z = -20; z < spec.lane_length + 10; z += 8)
-    b.Mesh("ExhaustDuct", Meshes::Cylinder(), b.k.aluminium, {0, kArenaHeight - 4.5f, z + 4},
-           {1.2f, 8.05f, 1.2f}, nullptr, 0, false)
-        ->transform()
-        .SetLocalEulerAngles({90, 0, 0});
-  // A scoreboard hung over the middle of the lane.
-  b.Box("HungBoard", b.k.board, {0, kArenaHeight - 6, spec.lane_length * 0.45f}, {8, 3, 8}, nullptr,
-        0, false);
-  for (float s : {-1.0f, 1.0f})
-    b.Box("HungDigits", b.k.digit, {s * 4.02f, kArenaHeight - 6, spec.lane_length * 0.45f},
-          {0.02f, 1.4f, 6}, nullptr, 0, false);
+  for (const VenueTents& row : v.tents)
+    for (int i = 0; i < row.count; ++i)
+      BuildTent(b, row.first + Vector3{0, 0, row.step * static_cast<float>(i)}, row.size,
+                Canvas(b.k, row.canvases[static_cast<size_t>(i) % row.canvases.size()]), row.yaw);
+  for (const VenueFerrisWheel& wheel : v.ferris_wheels)
+    BuildFerrisWheel(b, wheel.at, wheel.radius, wheel.yaw);
+  for (const Vector3& at : v.swing_rides) BuildSwingRide(b, at);
+  if (v.announcer) BuildAnnouncerStand(b, v.announcer->first, v.announcer->second);
+  // Each pole's lamps are turned to the lane.
+  for (const VenueLights& lights : v.lights)
+    for (float z : lights.z)
+      for (float x : lights.x)
+        BuildLightPole(b, {x, 0, z}, lights.height, x > 0 ? -90 : 90, lights.towers);
+  for (const VenueFence& fence : v.fences) BuildFence(b, fence.corners, fence.chain_link);
+  if (v.scoreboard)
+    BuildScoreboard(b, v.scoreboard->at, v.scoreboard->width, v.scoreboard->height_above);
+  if (v.arena) BuildArenaRigging(b, *v.arena);
 }
 
 void DressLayout(Build& b) {
@@ -894,28 +308,11 @@ void DressLayout(Build& b) {
   BuildLane(b);
   BuildBarriers(b);
   BuildPits(b);
-  switch (b.spec.venue) {
-    case Venue::county:
-      DressCounty(b);
-      break;
-    case Venue::state:
-      DressState(b);
-      break;
-    case Venue::national:
-      DressNational(b);
-      break;
-    case Venue::grand_national:
-      DressGrandNational(b);
-      break;
-    case Venue::indoor:
-      DressIndoor(b);
-      break;
-  }
+  DressVenue(b);
 }
 
-GameObject* BuildLayout(Scene& scene, const LayoutSpec& spec) {
-  const std::string_view path = spec.path;
-  GameObject* root = scene.CreateGameObject(std::string(path.substr(path.rfind('/') + 1)));
+GameObject* BuildLayout(Scene& scene, const VenueSpec& spec) {
+  GameObject* root = scene.CreateGameObject(std::string(spec.name()));
 
   GameObject* lane = Child(scene, "Lane", *root, {0, 0, 0});
   lane->SetLayer(Layers::NameToLayer("Ground"));
@@ -931,17 +328,17 @@ GameObject* BuildLayout(Scene& scene, const LayoutSpec& spec) {
     AddCollider(scene, "BarrierLeft", *root, {-spec.barrier_x, 0.5f, z}, {0.6f, 1, section});
     AddCollider(scene, "BarrierRight", *root, {spec.barrier_x, 0.5f, z}, {0.6f, 1, section});
   }
-  if (spec.venue == Venue::indoor) {
-    const float front = ArenaFrontZ(spec), back = kArenaBackZ;
-    const float mid = (front + back) / 2, length = front - back;
-    AddCollider(scene, "Wall1", *root, {-kArenaHalfWidth - 0.5f, kArenaHeight / 2, mid},
-                {1, kArenaHeight, length});
-    AddCollider(scene, "Wall2", *root, {kArenaHalfWidth + 0.5f, kArenaHeight / 2, mid},
-                {1, kArenaHeight, length});
-    AddCollider(scene, "Wall3", *root, {0, kArenaHeight / 2, front + 0.5f},
-                {2 * kArenaHalfWidth, kArenaHeight, 1});
-    AddCollider(scene, "Wall4", *root, {0, kArenaHeight / 2, back - 0.5f},
-                {2 * kArenaHalfWidth, kArenaHeight, 1});
+  if (spec.arena) {
+    const VenueArena& a = *spec.arena;
+    const float mid = (a.front_z + a.back_z) / 2, length = a.front_z - a.back_z;
+    AddCollider(scene, "Wall1", *root, {-a.half_width - 0.5f, a.height / 2, mid},
+                {1, a.height, length});
+    AddCollider(scene, "Wall2", *root, {a.half_width + 0.5f, a.height / 2, mid},
+                {1, a.height, length});
+    AddCollider(scene, "Wall3", *root, {0, a.height / 2, a.front_z + 0.5f},
+                {2 * a.half_width, a.height, 1});
+    AddCollider(scene, "Wall4", *root, {0, a.height / 2, a.back_z - 0.5f},
+                {2 * a.half_width, a.height, 1});
   }
 
   for (const Vector3& at : spec.pits) {
@@ -954,7 +351,7 @@ GameObject* BuildLayout(Scene& scene, const LayoutSpec& spec) {
   auto* lamps = root->AddComponent<TrackLamps>();
   lamps->lamps = kit.lamps;
   lamps->floodlights = kit.floodlights;
-  lamps->indoor = spec.venue == Venue::indoor;
+  lamps->indoor = spec.indoor();
   lamps->SetNight(lamps->indoor);
   return root;
 }
@@ -974,21 +371,14 @@ void TrackLamps::SetNight(bool night) {
 }
 
 float TrackLaneLength(std::string_view path) {
-  for (const LayoutSpec& spec : Layouts())
-    if (spec.path == path) return spec.lane_length;
+  for (const VenueSpec& venue : GameVenues())
+    if (venue.path == path) return venue.lane_length;
   return 0;
 }
 
 Vector3 TrackBleacherView(std::string_view name) {
-  for (const LayoutSpec& spec : Layouts()) {
-    const std::string_view path = spec.path;
-    if (path.substr(path.rfind('/') + 1) != name) continue;
-    // Above the top rows of the main stand, across the lane from the pits, 24 m down the
-    // lane: from there the lines of sight to the start and to 150 ft pass between the
-    // light poles (16 m, then every 32 or 36 m) instead of through the first of them.
-    const float side = spec.pits[0].x < 0 ? 1.0f : -1.0f;
-    return {side * (spec.barrier_x + 10), spec.venue == Venue::county ? 6.5f : 9.5f, 24};
-  }
+  for (const VenueSpec& venue : GameVenues())
+    if (venue.name() == name) return venue.bleacher_view;
   return {18, 6, 30};
 }
 
@@ -997,7 +387,7 @@ const PhysicMaterial& LaneDirt() {
 }
 
 void RegisterTrackLayouts() {
-  for (const LayoutSpec& spec : Layouts())
+  for (const VenueSpec& spec : GameVenues())
     Resources::Register(std::string(spec.path),
                         [&spec](Scene& scene) { return BuildLayout(scene, spec); });
 }

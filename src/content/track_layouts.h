@@ -19,7 +19,8 @@ struct PhysicMaterial;
 // a wheel takes the first entry that matches.
 const PhysicMaterial& LaneDirt();
 
-// Registers the five layouts at the paths named in controller.h (kCountyTrack ...). Each is
+// Registers a layout for every venue of the data's venues/ folder (venue_data.h), at the path
+// its file names; controller.h names the five the contests use (kCountyTrack ...). Each is
 // one root object at the origin, named after the last element of its path: the lane's dirt
 // (at least 130 m of it past the start line, with the moisture look the pull's ballast optimum
 // picks), barriers (and in the arena, walls and roof) that keep clear of the lane-edge lines

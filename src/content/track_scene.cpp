@@ -4,6 +4,7 @@
 #include "content/pull_screens.h"
 #include "content/replay_scene.h"
 #include "content/rival_roster.h"
+#include "content/sky_presets.h"
 #include "content/track_layouts.h"
 #include "content/vehicle_rig.h"
 #include "engine/core/game_object.h"
@@ -74,7 +75,7 @@ std::optional<DirectPull>& PendingDirectPull() {
 }
 
 const CatalogueVehicle* FindCatalogueVehicle(std::string_view id) {
-  for (const CatalogueVehicle& vehicle : kVehicleCatalogue)
+  for (const CatalogueVehicle& vehicle : VehicleCatalogue::Current().vehicles)
     if (vehicle.id == id) return &vehicle;
   return nullptr;
 }
@@ -590,6 +591,7 @@ void StartDirectPull(Scene& scene, const DirectPull& pull) {
 // The controller comes first so that its start-up, which places the track and the vehicle,
 // runs before the sled's.
 void BuildTrackScene(Scene& scene) {
+  UseGameSkies();
   GameObject* controller_object = scene.CreateGameObject("Controller");
   controller_object->SetTag("Controller");
   auto* controller = controller_object->AddComponent<Controller>();

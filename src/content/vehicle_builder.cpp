@@ -271,7 +271,7 @@ Registry& State() {
 
 void ReadDescriptions(Registry& r, const std::filesystem::path& vehicles_dir) {
   r.read = true;
-  for (const CatalogueVehicle& vehicle : kVehicleCatalogue) {
+  for (const CatalogueVehicle& vehicle : VehicleCatalogue::Current().vehicles) {
     if (vehicle.folder.empty()) continue;
     const std::filesystem::path file =
         vehicles_dir / (std::string(vehicle.folder) + std::string(vehicle.id) + ".toml");
@@ -393,7 +393,7 @@ namespace {
 void Register(const Registry& r) {
   for (const std::shared_ptr<const VehicleDescription>& d : r.descriptions) {
     const CatalogueVehicle* entry = nullptr;
-    for (const CatalogueVehicle& vehicle : kVehicleCatalogue)
+    for (const CatalogueVehicle& vehicle : VehicleCatalogue::Current().vehicles)
       if (vehicle.id == d->id) entry = &vehicle;
     if (!entry) continue;
     Resources::Register(std::string(entry->folder) + d->id,

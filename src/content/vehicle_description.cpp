@@ -1,9 +1,9 @@
 #include "content/vehicle_description.h"
 
+#include "content/toml_reader.h"
 #include "content/vehicle_sounds.h"
 #include "engine/platform/paths.h"
-#include "game/career/garage_controller.h"
-#include "game/career/scene_controller.h"
+#include "game/common/vehicle_catalogue.h"
 #include "game/vehicle/wheel.h"
 
 #include <toml++/toml.h>
@@ -17,202 +17,12 @@
 namespace fp {
 namespace {
 
-// Fuel by the garage's lists: two turbines, the alcohol burners, and diesels for the rest.
-constexpr std::string_view kTurbineVehicles[] = {"LM_turbine", "UM_turbine"};
-constexpr std::string_view kAlcoholVehicles[] = {
-    "Case275",      "LM_allison",   "UM_allison",      "MM_allison", "LM_v8",
-    "UM_v8",        "MM_v8",        "MidnightGambler", "HogWild",    "twd_tbucket",
-    "Chevy1979FWD", "Dodge1974FWD", "Ford1972FWD",     "LM_r3350",   "twd_tbucket_pw",
-    "MM_turbine",   "UM_radial"};
-
 template <typename List>
 bool Contains(const List& list, std::string_view id) {
   return std::find(std::begin(list), std::end(list), id) != std::end(list);
 }
 
-std::string FuelOf(std::string_view id) {
-  if (Contains(kTurbineVehicles, id)) return "turbine";
-  if (Contains(kAlcoholVehicles, id)) return "alcohol";
-  return "diesel";
-}
-
-const CatalogueVehicle* FindCatalogueVehicle(std::string_view id) {
-  for (const CatalogueVehicle& v : kVehicleCatalogue)
-    if (v.id == id) return &v;
-  return nullptr;
-}
-
-std::string Describe(const toml::node& node) {
-  std::ostringstream out;
-  if (node.is_string())
-    out << '"' << node.value_or(std::string_view{}) << '"';
-  else if (node.is_table())
-    out << "a table";
-  else if (node.is_array())
-    out << "an array";
-  else if (node.is_boolean())
-    out << (node.value_or(false) ? "true" : "false");
-  else if (auto v = node.value<double>())
-    out << *v;
-  else
-    out << "a value of another type";
-  return out.str();
-}
-
-std::string Num(double v) {
-  std::ostringstream out;
-  out << v;
-  return out.str();
-}
-
-// Reads values out of one table and files each problem under the file and the
-// key's full path ("engine.max_power").
-class Reader {
- public:
-  Reader(const toml::table* table, std::string prefix, const std::string& file,
-         std::vector<std::string>& problems)
-      : table_(table), prefix_(std::move(prefix)), file_(file), problems_(problems) {}
-
-  Reader Sub(std::string_view key, bool required = true) const {
-    const toml::node* node = Node(key);
-    const toml::table* sub = node ? node->as_table() : nullptr;
-    if (!sub && (node || required)) Problem(key, "a table", node);
-    return Reader(sub, Key(key), file_, problems_);
-  }
-
-  // A reader of another table filed under `prefix`.
-  Reader At(const toml::table* table, std::string prefix) const {
-    return Reader(table, std::move(prefix), file_, problems_);
-  }
-  bool Has(std::string_view key) const { return Node(key) != nullptr; }
-  const toml::table* table() const { return table_; }
-  std::string Key(std::string_view key) const {
-    return prefix_.empty() ? std::string(key) : prefix_ + "." + std::string(key);
-  }
-
-  // A number in [lo, hi]; `what` tells the unit or the meaning for the message.
-  float Number(std::string_view key, double lo, double hi, std::string_view what,
-               std::optional<float> fallback = std::nullopt) const {
-    const toml::node* node = Node(key);
-    if (!node) {
-      if (fallback) return *fallback;
-      if (table_) Problem(key, Range(lo, hi, what), nullptr);
-      return static_cast<float>(std::max(lo, 0.0));
-    }
-    const std::optional<double> v = node->value<double>();
-    if (!v || !std::isfinite(*v) || *v < lo || *v > hi) {
-      Problem(key, Range(lo, hi, what), node);
-      return static_cast<float>(std::max(lo, 0.0));
-    }
-    return static_cast<float>(*v);
-  }
-
-  bool Bool(std::string_view key, std::optional<bool> fallback = std::nullopt) const {
-    const toml::node* node = Node(key);
-    if (!node) {
-      if (fallback) return *fallback;
-      if (table_) Problem(key, "true or false", nullptr);
-      return false;
-    }
-    if (!node->is_boolean()) {
-      Problem(key, "true or false", node);
-      return false;
-    }
-    return node->value_or(false);
-  }
-
-  std::string Text(std::string_view key, std::optional<std::string> fallback = std::nullopt) const {
-    const toml::node* node = Node(key);
-    if (!node) {
-      if (fallback) return *fallback;
-      if (table_) Problem(key, "a text", nullptr);
-      return {};
-    }
-    if (!node->is_string()) {
-      Problem(key, "a text", node);
-      return {};
-    }
-    return std::string(node->value_or(std::string_view{}));
-  }
-
-  // One of `choices`.
-  std::string Choice(std::string_view key, std::initializer_list<std::string_view> choices,
-                     std::optional<std::string> fallback = std::nullopt) const {
-    const toml::node* node = Node(key);
-    if (!node && fallback) return *fallback;
-    std::string expected = "one of";
-    for (std::string_view c : choices) expected += std::string(" \"") + std::string(c) + "\"";
-    if (!node || !node->is_string()) {
-      if (table_ || node) Problem(key, expected, node);
-      return {};
-    }
-    std::string value(node->value_or(std::string_view{}));
-    if (std::find(choices.begin(), choices.end(), value) == choices.end()) {
-      Problem(key, expected, node);
-      return {};
-    }
-    return value;
-  }
-
-  Vector3 Point(std::string_view key, std::optional<Vector3> fallback = std::nullopt) const {
-    const toml::node* node = Node(key);
-    if (!node && fallback) return *fallback;
-    std::vector<float> v = Floats(key, 3, 3, "3 numbers [x, y, z] in m");
-    if (v.size() != 3) return fallback.value_or(Vector3{0});
-    return {v[0], v[1], v[2]};
-  }
-
-  // An array of `min`..`max` finite numbers.
-  std::vector<float> Floats(std::string_view key, size_t min, size_t max,
-                            std::string_view what) const {
-    const toml::node* node = Node(key);
-    const toml::array* array = node ? node->as_array() : nullptr;
-    std::vector<float> out;
-    bool ok = array && array->size() >= min && array->size() <= max;
-    if (ok)
-      for (const toml::node& item : *array) {
-        const std::optional<double> v = item.value<double>();
-        if (!v || !std::isfinite(*v)) {
-          ok = false;
-          break;
-        }
-        out.push_back(static_cast<float>(*v));
-      }
-    if (!ok) {
-      if (table_ || node) Problem(key, std::string(what), node);
-      out.clear();
-    }
-    return out;
-  }
-
-  void Problem(std::string_view key, const std::string& expected, const toml::node* found) const {
-    std::string line = file_ + ": " + Key(key) + ": expected " + expected;
-    line += found ? ", found " + Describe(*found) : ", missing";
-    problems_.push_back(std::move(line));
-  }
-  void Fail(std::string_view key, const std::string& expected) const {
-    problems_.push_back(file_ + ": " + Key(key) + ": expected " + expected);
-  }
-
- private:
-  const toml::node* Node(std::string_view key) const { return table_ ? table_->get(key) : nullptr; }
-  static std::string Range(double lo, double hi, std::string_view what) {
-    std::string r = "a number";
-    if (lo > -1e29 && hi < 1e29)
-      r += " from " + Num(lo) + " to " + Num(hi);
-    else if (lo > -1e29)
-      r += " of at least " + Num(lo);
-    else if (hi < 1e29)
-      r += " of at most " + Num(hi);
-    if (!what.empty()) r += " (" + std::string(what) + ")";
-    return r;
-  }
-
-  const toml::table* table_;
-  std::string prefix_;
-  const std::string& file_;
-  std::vector<std::string>& problems_;
-};
+using Reader = TomlReader;
 
 constexpr double kInf = 1e30;
 
@@ -546,10 +356,10 @@ void ReadEffects(const Reader& root, VehicleDescription& d) {
   e.chain = r.Point("chain");
 }
 
-// What ties the parts together and to the garage's lists: the id and class by
-// the catalogue, the kinds of engine by the lists, tyres that exist.
+// What ties the parts together and to the garage: the id, class, forced induction and fuel as
+// the catalogue has them (the garage shows its upgrade rows by those), tyres that exist.
 void CrossCheck(const Reader& root, VehicleDescription& d, std::string_view expected_id) {
-  const CatalogueVehicle* entry = FindCatalogueVehicle(d.id);
+  const CatalogueVehicle* entry = VehicleCatalogue::Current().Find(d.id);
   if (!expected_id.empty() && d.id != expected_id)
     root.Fail("id",
               "\"" + std::string(expected_id) + "\" (the file's name), found \"" + d.id + "\"");
@@ -558,18 +368,19 @@ void CrossCheck(const Reader& root, VehicleDescription& d, std::string_view expe
       root.Fail("id", "a vehicle of the catalogue with a model folder, found \"" + d.id + "\"");
     return;
   }
-  if (d.class_name != entry->class_name)
+  if (d.class_name.empty())
+    d.class_name = entry->class_name;
+  else if (d.class_name != entry->class_name)
     root.Fail("class",
               "\"" + std::string(entry->class_name) + "\", found \"" + d.class_name + "\"");
   const bool truck = entry->folder.starts_with("Trucks/");
-  const std::string fuel = FuelOf(d.id);
+  const std::string& fuel = entry->fuel;
   auto expect = [&](std::string_view key, bool actual, bool wanted, std::string_view why) {
     if (actual != wanted)
       root.Fail(key, std::string(wanted ? "true" : "false") + " (" + std::string(why) + ")");
   };
-  expect("boost.has_turbo", d.boost.has_turbo, Contains(kTurboVehicles, d.id),
-         "the garage's turbo list");
-  expect("boost.has_supercharger", d.boost.has_supercharger, Contains(kScVehicles, d.id),
+  expect("boost.has_turbo", d.boost.has_turbo, entry->has_turbo, "the garage's turbo list");
+  expect("boost.has_supercharger", d.boost.has_supercharger, entry->has_supercharger,
          "the garage's supercharger list");
   if (!d.engine.fuel.empty() && d.engine.fuel != fuel)
     root.Fail("engine.fuel",
@@ -638,22 +449,16 @@ std::optional<VehicleDescription> ParseVehicleDescription(std::string_view text,
                                                           std::vector<std::string>& problems,
                                                           std::string_view expected_id) {
   const size_t before = problems.size();
-  toml::table table;
-  try {
-    table = toml::parse(text, file);
-  } catch (const toml::parse_error& error) {
-    std::ostringstream line;
-    line << file << ": line " << error.source().begin.line << ": expected valid TOML ("
-         << error.description() << ")";
-    problems.push_back(line.str());
-    return std::nullopt;
-  }
+  std::optional<toml::table> parsed = ParseToml(text, file, problems);
+  if (!parsed) return std::nullopt;
+  const toml::table& table = *parsed;
   VehicleDescription d;
   d.file = file;
   Reader root(&table, "", d.file, problems);
   d.id = root.Text("id");
   d.name = root.Text("name");
-  d.class_name = root.Text("class");
+  // The class is the one the order file lists the vehicle under; a file may still say it.
+  d.class_name = root.Text("class", std::string{});
   ReadBody(root, d);
   ReadTyres(root, d);
   ReadAxles(root, d);

@@ -88,12 +88,4 @@ std::string VehicleFactsText(const VehicleDescription& d) {
          DriveText(d);
 }
 
-int32_t MissingForVehicle(int32_t price, int32_t money) {
-  return money > price ? 0 : static_cast<int32_t>(int64_t{price} - money + 1);
-}
-
-int32_t MissingForUpgrade(int32_t price, int32_t money) {
-  return money >= price ? 0 : static_cast<int32_t>(int64_t{price} - money);
-}
-
 }  // namespace fp

@@ -12,9 +12,4 @@ struct VehicleDescription;
 // e.g. "2,400 hp  |  5,500 lb\n3 x Allison V12, supercharged\nRear drive, 31 in duals".
 std::string VehicleFactsText(const VehicleDescription& d);
 
-// Dollars the player still needs: a vehicle needs more money than its price, an upgrade
-// at least its price. 0 when it can be bought now.
-int32_t MissingForVehicle(int32_t price, int32_t money);
-int32_t MissingForUpgrade(int32_t price, int32_t money);
-
 }  // namespace fp

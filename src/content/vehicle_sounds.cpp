@@ -1,5 +1,6 @@
 #include "content/vehicle_sounds.h"
 
+#include "content/engine_sound_recipe.h"
 #include "engine/audio/synth.h"
 #include "game/presentation/sound_controller.h"
 #include "game/vehicle/drivetrain.h"
@@ -28,60 +29,6 @@ constexpr float kMaxPeak = 0.95f;
 // How much of a loop's end is played into the filters before the loop proper:
 // many times the longest ring of any filter here (about 10 ms).
 constexpr int kWarmUp = kRate / 4;
-
-struct Resonance {
-  float hz, q, gain;
-};
-
-// A piston engine as its exhaust is heard: every firing is a click that rings
-// the pipes and body, carries a puff of combustion noise and, in a diesel, a hard
-// knock; blowers and gears add a whine locked to the crank.
-struct PistonVoice {
-  int cylinders = 8;                // firings per engine cycle of two revolutions
-  float max_rpm = 6000;             // top speed the recordings are made for, rpm
-  std::vector<float> firing_gain;   // strength of each firing of a cycle
-  std::vector<float> firing_delay;  // lateness of each firing, in firing intervals
-  float jitter = 0.1f;              // random spread of each firing's strength
-  float thump_hz = 300;             // low-pass of the pressure pulse: lower is rounder
-  float thump_gain = 1;
-  std::vector<Resonance> body;  // rung by every firing
-  float body_gain = 1;
-  float hiss_gain = 0.3f;  // combustion noise on each firing
-  float hiss_decay_ms = 6;
-  Resonance hiss_band{1500, 0.7f, 1};
-  float knock_gain = 0;  // diesel clatter
-  Resonance knock{2600, 9, 1};
-  float whine_gain = 0;   // blower or gear whine
-  float whine_order = 0;  // its frequency in multiples of crank speed
-  float drive = 1.5f;     // saturation at full load
-  float lowpass_hz = 6000;
-  float pop_rate = 0;  // backfires per second while coasting
-};
-
-// A gas turbine: compressor whine on the shaft's speed over a jet roar.
-struct TurbineVoice {
-  float whine_hz = 3400;                          // first whine tone at full speed
-  std::vector<std::pair<float, float>> partials;  // (ratio to the whine, gain)
-  float roar_hz = 500, roar_q = 0.9f, roar_gain = 1;
-  float hiss_gain = 0.25f;
-  float hum_hz = 95, hum_gain = 0.3f;
-};
-
-// What a recording does with the engine over its length.
-struct EngineRun {
-  Curve rpm{0.5f};   // fraction of the top speed
-  Curve load{0.5f};  // 0 coasting .. 1 flat out under load
-  float seconds = 1;
-  bool looped = false;
-};
-
-struct EngineRecipe {
-  bool turbine = false;
-  PistonVoice piston;
-  TurbineVoice jet;
-  uint32_t seed = 1;
-  EngineRun loop, launch, pull, rundown;
-};
 
 // A rate that fits a whole number of cycles into `seconds`, for loops.
 float LoopHz(float hz, float seconds) {
@@ -258,143 +205,6 @@ Buffer RenderTurbine(const TurbineVoice& v, const EngineRun& run, uint32_t seed)
   return FinishEngine(std::move(mix), load, 0.8f, 9000, run.looped);
 }
 
-// How piston engines are driven through the four recordings; `rev_up` is how
-// soon the launch reaches its peak, s.
-void PistonRuns(EngineRecipe& r, float rev_up) {
-  r.loop = {Curve(0.5f), Curve(0.5f), 2.0f, true};
-  r.launch = {
-      Curve({{0, 0.32f}, {0.15f, 0.45f}, {rev_up, 0.93f}, {rev_up + 0.6f, 0.86f}, {4.0f, 0.82f}}),
-      Curve({{0, 0.5f}, {0.25f, 1}, {4.0f, 1}}), 4.0f, false};
-  // The pull lugs a little: two slow swings of engine speed in the loop.
-  r.pull = {Curve({{0, 0.82f}, {0.75f, 0.85f}, {1.5f, 0.8f}, {2.25f, 0.84f}, {3.0f, 0.82f}}),
-            Curve({{0, 1}, {0.75f, 0.95f}, {1.5f, 1}, {2.25f, 0.95f}, {3.0f, 1}}), 3.0f, true};
-  r.rundown = {Curve({{0, 0.8f}, {0.3f, 0.62f}, {1.3f, 0.36f}, {2.6f, 0.23f}, {4.5f, 0.21f}}),
-               Curve({{0, 0.6f}, {0.3f, 0.05f}, {2.6f, 0.1f}, {4.5f, 0.15f}}), 4.5f, false};
-}
-
-EngineRecipe Recipe(EngineSoundKind kind) {
-  EngineRecipe r;
-  PistonVoice& p = r.piston;
-  switch (kind) {
-    case EngineSoundKind::turbo_diesel:
-      // A big inline six: even firing, a hard knock and a rough growl.
-      r.seed = 11;
-      p.cylinders = 6;
-      p.max_rpm = 4000;
-      p.firing_gain = {1.0f, 0.92f, 1.05f, 0.96f, 1.02f, 0.94f};
-      p.firing_delay = {0, 0.02f, -0.01f, 0.015f, 0, -0.02f};
-      p.jitter = 0.12f;
-      p.thump_hz = 220;
-      p.body = {{95, 2.5f, 0.6f}, {240, 4, 0.45f}, {620, 5, 0.25f}};
-      p.hiss_gain = 0.35f;
-      p.hiss_decay_ms = 5;
-      p.hiss_band = {1800, 0.7f, 1};
-      p.knock_gain = 0.5f;
-      p.knock = {2900, 10, 1};
-      p.whine_gain = 0.04f;
-      p.whine_order = 12;
-      p.drive = 1.8f;
-      p.lowpass_hz = 7000;
-      PistonRuns(r, 0.9f);
-      break;
-    case EngineSoundKind::alcohol_v8:
-      // A blown alcohol V8: lumpy cross-plane firing, blower whine, crackle off throttle.
-      r.seed = 23;
-      p.cylinders = 8;
-      p.max_rpm = 8000;
-      p.firing_gain = {1.0f, 0.8f, 0.97f, 1.08f, 0.78f, 1.0f, 0.74f, 0.9f};
-      p.firing_delay = {0, 0.04f, -0.03f, 0.05f, 0, -0.04f, 0.03f, -0.02f};
-      p.jitter = 0.15f;
-      p.thump_hz = 420;
-      p.body = {{140, 2, 0.5f}, {380, 3, 0.5f}, {900, 4, 0.3f}};
-      p.hiss_gain = 0.5f;
-      p.hiss_decay_ms = 4;
-      p.hiss_band = {2500, 0.6f, 1};
-      p.whine_gain = 0.18f;
-      p.whine_order = 6.5f;
-      p.drive = 2.6f;
-      p.lowpass_hz = 8000;
-      p.pop_rate = 6;
-      PistonRuns(r, 0.7f);
-      break;
-    case EngineSoundKind::allison_v12:
-      // A V-12 aircraft engine: smooth, deep, with a faint supercharger.
-      r.seed = 37;
-      p.cylinders = 12;
-      p.max_rpm = 3200;
-      p.firing_gain = {1.0f,  0.95f, 1.03f, 0.97f, 1.01f, 0.94f,
-                       1.02f, 0.96f, 1.0f,  0.93f, 1.04f, 0.98f};
-      p.jitter = 0.08f;
-      p.thump_hz = 260;
-      p.body = {{85, 2, 0.7f}, {170, 3, 0.5f}, {480, 4, 0.3f}, {1100, 5, 0.15f}};
-      p.hiss_gain = 0.4f;
-      p.hiss_decay_ms = 7;
-      p.hiss_band = {1400, 0.7f, 1};
-      p.knock_gain = 0.12f;
-      p.knock = {1900, 6, 1};
-      p.whine_gain = 0.06f;
-      p.whine_order = 8.5f;
-      p.drive = 2.0f;
-      p.lowpass_hz = 5500;
-      PistonRuns(r, 1.1f);
-      break;
-    case EngineSoundKind::radial: {
-      // An eighteen-cylinder radial: two rows, uneven and clattering, throbbing once a turn.
-      r.seed = 41;
-      p.cylinders = 18;
-      p.max_rpm = 2900;
-      for (int i = 0; i < 18; ++i) {
-        p.firing_gain.push_back(1 + 0.22f * static_cast<float>(std::sin(kTwoPi * i / 9)) +
-                                (i % 2 ? -0.08f : 0.08f));
-        p.firing_delay.push_back(0.06f * static_cast<float>(std::sin(i * 2.3)));
-      }
-      p.jitter = 0.22f;
-      p.thump_hz = 240;
-      p.body = {{70, 1.8f, 0.8f}, {150, 2.5f, 0.5f}, {420, 3, 0.35f}};
-      p.hiss_gain = 0.45f;
-      p.hiss_decay_ms = 8;
-      p.hiss_band = {1200, 0.6f, 1};
-      p.knock_gain = 0.25f;
-      p.knock = {1600, 5, 1};
-      p.drive = 2.2f;
-      p.lowpass_hz = 5000;
-      PistonRuns(r, 1.2f);
-      break;
-    }
-    case EngineSoundKind::garden_single:
-      // A one-cylinder garden engine: a thump every other turn and a ringing pipe.
-      r.seed = 53;
-      p.cylinders = 1;
-      p.max_rpm = 4800;
-      p.firing_gain = {1};
-      p.jitter = 0.1f;
-      p.thump_hz = 160;
-      p.body = {{190, 5, 0.8f}, {520, 6, 0.5f}, {1300, 7, 0.25f}};
-      p.hiss_gain = 0.35f;
-      p.hiss_decay_ms = 10;
-      p.hiss_band = {2200, 0.7f, 1};
-      p.knock_gain = 0.2f;
-      p.knock = {3100, 12, 1};
-      p.drive = 2.0f;
-      p.lowpass_hz = 6500;
-      PistonRuns(r, 0.6f);
-      break;
-    case EngineSoundKind::turbine:
-      // Turbines spool up and down slowly and pull at nearly full speed.
-      r.seed = 67;
-      r.turbine = true;
-      r.jet.partials = {{1, 1}, {1.52f, 0.45f}, {2.03f, 0.25f}, {0.5f, 0.2f}};
-      r.loop = {Curve(0.5f), Curve(0.5f), 2.0f, true};
-      r.launch = {Curve({{0, 0.55f}, {1.8f, 0.95f}, {4.0f, 0.97f}}),
-                  Curve({{0, 0.4f}, {0.8f, 1}, {4.0f, 1}}), 4.0f, false};
-      r.pull = {Curve(0.96f), Curve(1.0f), 3.0f, true};
-      r.rundown = {Curve({{0, 0.96f}, {3.0f, 0.6f}, {4.5f, 0.52f}}),
-                   Curve({{0, 0.7f}, {0.5f, 0.15f}, {4.5f, 0.1f}}), 4.5f, false};
-      break;
-  }
-  return r;
-}
-
 Buffer Render(const EngineRecipe& r, const EngineRun& run, uint32_t salt) {
   return r.turbine ? RenderTurbine(r.jet, run, r.seed * 7919 + salt)
                    : RenderPiston(r.piston, run, r.seed * 7919 + salt);
@@ -555,7 +365,7 @@ const EngineRun& RunOf(const EngineRecipe& r, int part) {
 // One part of an engine's sound; each part has a seed of its own, so a part
 // comes out the same whether it is made alone or with the others.
 Buffer RenderEnginePart(EngineSoundKind kind, int part) {
-  const EngineRecipe r = Recipe(kind);
+  const EngineRecipe& r = GameEngineRecipe(kind);
   Buffer out = Render(r, RunOf(r, part), static_cast<uint32_t>(part + 1));
   if (part == 1) {
     synth::FadeIn(out, synth::SamplesFor(0.03f, kRate));
@@ -571,7 +381,7 @@ Buffer RenderEnginePart(EngineSoundKind kind, int part) {
 // The engine's clips with their samples made the first time they are read:
 // a headless pull asks only for their lengths.
 std::vector<AudioClipPtr> LazyEngineSounds(EngineSoundKind kind) {
-  const EngineRecipe r = Recipe(kind);
+  const EngineRecipe& r = GameEngineRecipe(kind);
   std::vector<AudioClipPtr> clips;
   for (int part = 0; part < 4; ++part) {
     const int frames = synth::SamplesFor(RunOf(r, part).seconds, kRate);

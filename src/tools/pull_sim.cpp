@@ -22,12 +22,15 @@
 #include "game/pull/sled_controller.h"
 #include "game/pull/vehicle_controller.h"
 #include "game/replay/replay_recorder.h"
+#include "game/vehicle/axles.h"
 #include "game/vehicle/car_controller.h"
 #include "game/vehicle/drivetrain.h"
+#include "game/vehicle/wheel.h"
 
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -57,12 +60,7 @@ double Seconds(WallClock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-template <typename T>
-bool Contains(const T& list, std::string_view id) {
-  for (std::string_view item : list)
-    if (item == id) return true;
-  return false;
-}
+constexpr float kRadToDeg = 57.29578f;
 
 // Samples every physics step of the pulled vehicle: the trace rows and the peaks.
 class PullRecorder : public Component {
@@ -86,19 +84,41 @@ class PullRecorder : public Component {
       peak_rpm = std::max(peak_rpm, dt->rpm);
       peak_temp = std::max(peak_temp, dt->engine_temp);
       peak_psi = std::max(peak_psi, dt->turbo_psi);
-      if (c.pulling_status == Pull_Statuses::pulling)
-        peak_power_cv = std::max(peak_power_cv, dt->currentPower);
+      if (c.pulling_status == Pull_Statuses::pulling) {
+        peak_power_cv = std::max(peak_power_cv, dt->deliveredPower);
+      }
       if (c.pulling_status != Pull_Statuses::idle)
         lane_x_max = std::max(lane_x_max, std::abs(c.vehicle->transform().position().x));
     }
     if (!trace) return;
     const float clutch = c.vc && c.vc->acc ? c.vc->acc->clutchInput : 1.0f;
     const float load = c.sled_controller ? c.sled_controller->mass : 0.0f;
-    char row[256];
-    std::snprintf(row, sizeof row, "%.3f,%.4f,%.4f,%.4f,%.1f,%.4f,%.4f,%.4f,%.4f,%.1f,%.1f\n",
+    // The driven tyres together: their load, force, mean slip and mean tread speed; the
+    // load on the others; the body's pitch (nose up) and yaw (towards +x), degrees.
+    float drive_load = 0, drive_fx = 0, drive_slip = 0, drive_tread = 0, all_load = 0;
+    for (const Wheel* w : dt->poweredWheels) {
+      drive_load += w->normalForce;
+      drive_fx += w->Fx;
+      drive_slip += w->slipRatio;
+      drive_tread += w->wheelTireVelo;
+    }
+    if (const size_t n = dt->poweredWheels.size(); n > 0) {
+      drive_slip /= static_cast<float>(n);
+      drive_tread /= static_cast<float>(n);
+    }
+    if (const Axles* axles = c.vehicle->GetComponentInChildren<Axles>())
+      for (const Wheel* w : axles->allWheels) all_load += w->normalForce;
+    const Vector3 forward = c.vehicle->transform().forward();
+    const float pitch_deg = std::asin(std::clamp(forward.y, -1.0f, 1.0f)) * kRadToDeg;
+    const float yaw_deg = std::atan2(forward.x, forward.z) * kRadToDeg;
+    char row[320];
+    std::snprintf(row, sizeof row,
+                  "%.3f,%.4f,%.4f,%.4f,%.1f,%.4f,%.4f,%.4f,%.4f,%.1f,%.1f,%d,%.3f,%.3f,%.1f,%.1f,"
+                  "%.4f,%.4f,%.1f\n",
                   Time::fixedTimeAsDouble - scene_start, c.vehicle->transform().position().z,
                   c.SledZ(), dt->velo, dt->rpm, dt->engine_temp, dt->turbo_psi, clutch,
-                  dt->throttle, load, dt->currentPower);
+                  dt->throttle, load, dt->deliveredPower, dt->gear, pitch_deg, yaw_deg, drive_load,
+                  drive_fx, drive_slip, drive_tread, all_load - drive_load);
     *trace << row;
   }
 };
@@ -272,14 +292,14 @@ std::optional<Replay> TakeRecording(App& app, float frame_time) {
 }  // namespace
 
 std::string_view PullableVehicleClass(std::string_view vehicle) {
-  for (const CatalogueVehicle& v : kVehicleCatalogue)
+  for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles)
     if (v.id == vehicle && !v.folder.empty()) return v.class_name;
   return {};
 }
 
 std::vector<std::string_view> PullableVehicles() {
   std::vector<std::string_view> ids;
-  for (const CatalogueVehicle& v : kVehicleCatalogue)
+  for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles)
     if (!v.folder.empty()) ids.push_back(v.id);
   return ids;
 }
@@ -314,8 +334,10 @@ PullSimResult RunContest(const PullSimOptions& o) {
       result.error = "cannot write the trace " + o.trace.string();
       return result;
     }
-    *trace << "t,vehicle_z,sled_z,speed_mps,rpm,engine_temp,turbo_psi,clutch_input,throttle,"
-              "sled_load_n,engine_power_cv\n";
+    *trace
+        << "t,vehicle_z,sled_z,speed_mps,rpm,engine_temp,turbo_psi,clutch_input,throttle,"
+           "sled_load_n,engine_power_cv,gear,pitch_deg,yaw_deg,drive_load_n,drive_fx_n,drive_slip,"
+           "drive_tread_mps,undriven_load_n\n";
   }
 
   static bool registered = false;
@@ -358,6 +380,10 @@ PullSimResult RunContest(const PullSimOptions& o) {
     Time::fixedDeltaTime = o.physics_dt;
     Time::maximumDeltaTime = std::max(Time::maximumDeltaTime, frame_time);
     app->RunFrames(kGarageFrames);
+    if (!SceneManager::buildError().empty()) {
+      result.error = SceneManager::buildError();
+      return result;
+    }
     SceneController* sc = FindSceneController();
     if (!sc) {
       result.error = "the garage has no SceneController";
@@ -367,7 +393,8 @@ PullSimResult RunContest(const PullSimOptions& o) {
     sc->competition_class = std::string(vehicle_class);
     sc->competition_level = o.level;
     sc->upgrade_count = o.upgrades;
-    sc->no_fi = !Contains(kTurboVehicles, o.vehicle) && !Contains(kScVehicles, o.vehicle);
+    const CatalogueVehicle* entry = VehicleCatalogue::Current().Find(o.vehicle);
+    sc->no_fi = !entry || !entry->forced_induction();
     sc->StartRoutine(sc->SwitchScenePull());
     result.setup_wall_s = Seconds(WallClock::now() - wall_start);
 
@@ -387,6 +414,12 @@ PullSimResult RunContest(const PullSimOptions& o) {
     for (;;) {
       bot.Tick();
       app->RunFrame(frame_time);
+      // A half-built track would still pull, with whatever its missing parts leave at their
+      // defaults: a broken data file must not pass for a result.
+      if (!SceneManager::buildError().empty()) {
+        result.error = SceneManager::buildError();
+        break;
+      }
       Controller* c = watch.controller.get();
       if (!c) {
         GameObject* object = GameObject::FindWithTag("Controller");

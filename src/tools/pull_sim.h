@@ -63,7 +63,7 @@ struct PullReport {
   std::string message;         // the end-of-pull message shown, empty for none
   double duration_s = 0;       // game time from leaving the line to the end of the pull
   float peak_rpm = 0, peak_temp = 0, peak_psi = 0;
-  float peak_power_cv = 0;   // highest net engine power while pulling, CV
+  float peak_power_cv = 0;   // highest net power the engine gave while pulling, CV
   float rated_power_cv = 0;  // the engine's rating with full boost, CV
   int place = 0;
   int prize = 0;         // $ paid for this pull

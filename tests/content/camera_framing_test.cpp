@@ -219,7 +219,7 @@ TEST_P(CameraFramingTest, EveryCameraShowsTheVehicleAtTheLineAndAt150Feet) {
 
 std::vector<Case> PullableVehicles() {
   std::vector<Case> cases;
-  for (const CatalogueVehicle& v : kVehicleCatalogue)
+  for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles)
     if (!v.folder.empty()) cases.push_back({v.id.data()});
   return cases;
 }

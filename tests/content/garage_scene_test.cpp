@@ -104,6 +104,12 @@ class GarageScene : public ::testing::Test {
 
 TEST_F(GarageScene, EveryFieldTheMenuReadsIsSet) {
   GarageMenuController& m = *gmc_;
+  // A class's tab toggle, set and carrying the object name a return from a pull clicks.
+  auto Tab = [&m](const char* class_name, const char* object) {
+    const auto tab = m.class_toggles.find(class_name);
+    return tab != m.class_toggles.end() && tab->second &&
+           tab->second->gameObject().name() == object;
+  };
   std::vector<std::pair<const char*, bool>> fields = {
       {"gc", bool(m.gc)},
       {"money_label", bool(m.money_label)},
@@ -119,17 +125,17 @@ TEST_F(GarageScene, EveryFieldTheMenuReadsIsSet) {
       {"vsb", bool(m.vsb)},
       {"TrucksToggle", bool(m.TrucksToggle)},
       {"TractorsToggle", bool(m.TractorsToggle)},
-      {"WorkStockToggle", bool(m.WorkStockToggle)},
-      {"SuperStockTruckToggle", bool(m.SuperStockTruckToggle)},
-      {"TWDToggle", bool(m.TWDToggle)},
-      {"SuperFWDToggle", bool(m.SuperFWDToggle)},
-      {"SuperSemiToggle", bool(m.SuperSemiToggle)},
-      {"SuperFarmToggle", bool(m.SuperFarmToggle)},
-      {"ProStockToggle", bool(m.ProStockToggle)},
-      {"SuperStockToggle", bool(m.SuperStockToggle)},
-      {"UnlimitedToggle", bool(m.UnlimitedToggle)},
-      {"MiniToggle", bool(m.MiniToggle)},
-      {"GardenToggle", bool(m.GardenToggle)},
+      {"WorkStockToggle", Tab("Work Stock Truck", "WorkStockToggle")},
+      {"SuperStockTruckToggle", Tab("Super Stock Truck", "SuperStockTruckToggle")},
+      {"TWDToggle", Tab("TWD Truck", "TWDToggle")},
+      {"SuperFWDToggle", Tab("Super Modified FWD Truck", "SuperFWDToggle")},
+      {"SuperSemiToggle", Tab("Super Semi", "SuperSemiToggle")},
+      {"SuperFarmToggle", Tab("Super Farm", "SuperFarmToggle")},
+      {"ProStockToggle", Tab("Pro Stock", "ProStockToggle")},
+      {"SuperStockToggle", Tab("Super Stock", "SuperStockToggle")},
+      {"UnlimitedToggle", Tab("Unlimited Modified", "UnlimitedToggle")},
+      {"MiniToggle", Tab("Mini Modified", "MiniToggle")},
+      {"GardenToggle", Tab("Garden", "GardenToggle")},
       {"purchase_container_message", bool(m.purchase_container_message)},
       {"engine_rods_label", bool(m.engine_rods_label)},
       {"engine_cam_label", bool(m.engine_cam_label)},
@@ -197,8 +203,12 @@ TEST_F(GarageScene, EveryFieldTheMenuReadsIsSet) {
   for (const auto& [name, set] : fields) EXPECT_TRUE(set) << "GarageMenuController::" << name;
 
   // One purchase marker per listed vehicle, each on its vehicle's button in the list.
-  for (const MenuVehicle& v : kMenuVehicles) {
+  for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) {
     const std::string marker = std::string(v.id) + "_purchase_label";
+    const auto field = m.purchase_labels.find(v.id);
+    ASSERT_NE(field, m.purchase_labels.end()) << marker;
+    ASSERT_TRUE(field->second) << marker;
+    EXPECT_EQ(field->second->name(), marker);
     GameObject* button = nullptr;
     for (GameObject* root : SceneManager::GetActiveScene().GetRootGameObjects())
       for (UIButton* b : root->GetComponentsInChildren<UIButton>(true))
@@ -446,7 +456,7 @@ TEST_F(GarageScene, PowerplantIsListedButCannotBeBought) {
 // built from its own description (its paint, its driver's seat), alone on the spot.
 TEST_F(GarageScene, EveryVehicleOfTheCataloguePutsItsOwnModelOnTheTurntable) {
   std::string previous;
-  for (const CatalogueVehicle& vehicle : kVehicleCatalogue) {
+  for (const CatalogueVehicle& vehicle : VehicleCatalogue::Current().vehicles) {
     const std::string id(vehicle.id);
     SCOPED_TRACE(id + " after " + previous);
     gmc_->SelectVehicle(id);

@@ -45,7 +45,7 @@ TEST(LaneBounds, EveryVehicleIsOutOnceATyreEdgeCrossesEitherLine) {
   RegisterVehicles();
   test::HeadlessApp app([](Scene&) {});
   int checked = 0;
-  for (const CatalogueVehicle& v : kVehicleCatalogue) {
+  for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) {
     if (v.folder.empty()) continue;
     SCOPED_TRACE(std::string(v.id));
     GameObject* car = Instantiate(Resources::Load(std::string(v.folder) + std::string(v.id)));

@@ -6,9 +6,12 @@
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
 #include "engine/input/input.h"
+#include "engine/platform/paths.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/screen_layout.h"
 #include "engine/ui/widgets.h"
 #include "game/pull/controller.h"
+#include "game/pull/pull_operations.h"
 #include "game/vehicle/pull_screen_controls.h"
 
 #include "support/test_app.h"
@@ -94,6 +97,12 @@ TEST_F(PullScreens, EveryControllerFieldIsWiredAndEachScreenStartsAsThePullExpec
 // Each screen, with everything it can show at once, at a 16:9 laptop, a 19.5:9 phone and a
 // 4:3 tablet: nothing leaves the screen, buttons are big enough for a thumb, no two buttons
 // share a place, and text is large enough to read at arm's length.
+TEST_F(PullScreens, EveryClickOfTheTrackLayoutIsAnOperationOfThePull) {
+  const ScreenLayout layout = LoadScreenLayout(ContentDir() / "ui" / "track.toml");
+  EXPECT_FALSE(layout.Clicks().empty());
+  EXPECT_NO_THROW(CheckOperations(layout, PullOperations(*c_, c_->gameObject())));
+}
+
 TEST_F(PullScreens, EveryScreenFitsReadablyAtEveryAspect) {
   c_->pulling_interface->SetActive(true);
   c_->pull_results_menu->SetActive(true);

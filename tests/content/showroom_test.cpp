@@ -1,6 +1,6 @@
-// Vehicles offered for show only: a file in data/showroom borrows a registered vehicle's
-// chassis and dresses it in a model of its own; a broken file is refused with a message that
-// names the file, the key and what was expected, and the garage goes on without it.
+// Vehicles offered for show only: a vehicle file marked on_show_only borrows a registered
+// vehicle's chassis and dresses it in a model of its own; a broken file is refused with a
+// message that names the file, the key and what was expected, and the garage goes on without it.
 #include "content/showroom.h"
 
 #include "content/game_layers.h"

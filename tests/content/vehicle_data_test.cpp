@@ -14,6 +14,7 @@
 #include "engine/platform/paths.h"
 #include "game/career/garage_controller.h"
 #include "game/career/scene_controller.h"
+#include "game/pull/controller.h"
 #include "game/pull/vehicle_controller.h"
 #include "game/pull/wheelie.h"
 #include "game/vehicle/axles.h"
@@ -55,7 +56,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 TEST(VehicleData, EveryCatalogueVehicleWithAFolderLoadsAndValidates) {
   int loaded = 0;
-  for (const CatalogueVehicle& v : kVehicleCatalogue) {
+  for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) {
     if (v.folder.empty()) continue;
     SCOPED_TRACE(std::string(v.id));
     std::vector<std::string> problems;
@@ -64,8 +65,8 @@ TEST(VehicleData, EveryCatalogueVehicleWithAFolderLoadsAndValidates) {
     ++loaded;
     EXPECT_EQ(d->class_name, v.class_name);
     // Forced induction and fuel as the garage lists them.
-    EXPECT_EQ(d->boost.has_turbo, Listed(kTurboVehicles, v.id));
-    EXPECT_EQ(d->boost.has_supercharger, Listed(kScVehicles, v.id));
+    EXPECT_EQ(d->boost.has_turbo, v.has_turbo);
+    EXPECT_EQ(d->boost.has_supercharger, v.has_supercharger);
     if (d->boost.has_turbo || d->boost.has_supercharger) {
       EXPECT_GT(d->boost.max_psi, 0);
     }
@@ -80,7 +81,7 @@ TEST(VehicleData, EveryCatalogueVehicleWithAFolderLoadsAndValidates) {
 
 TEST(VehicleData, NoForcedInductionExactlyForTheSixVehiclesOutsideBothLists) {
   std::vector<std::string> without;
-  for (const CatalogueVehicle& v : kVehicleCatalogue) {
+  for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) {
     if (v.folder.empty()) continue;
     std::vector<std::string> problems;
     const auto d = LoadVehicleDescription(VehicleDescriptionPath(v.folder, v.id), problems, v.id);
@@ -95,7 +96,7 @@ TEST(VehicleData, NoForcedInductionExactlyForTheSixVehiclesOutsideBothLists) {
 // Drive layouts that the classes are known by.
 TEST(VehicleData, ClassesDriveTheAxlesTheSportGivesThem) {
   auto load = [](std::string_view id) {
-    for (const CatalogueVehicle& v : kVehicleCatalogue)
+    for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles)
       if (v.id == id) {
         std::vector<std::string> problems;
         auto d = LoadVehicleDescription(VehicleDescriptionPath(v.folder, v.id), problems, v.id);
@@ -125,19 +126,24 @@ TEST(VehicleData, ClassesDriveTheAxlesTheSportGivesThem) {
 }
 
 // Every tyre set a vehicle rolls on, at every load the curves see (they stop growing at
-// 20 kN) and every slip: the curvature stays within the formula's domain, the set has no
-// horizontal shift (the formula here has none), and the force never turns against the
-// slip, so a spinning tyre keeps pushing.
+// 20 kN; beyond, the force grows with the load) and every slip: the curvature stays within the
+// formula's domain, the set has no horizontal shift (the formula here has none), the force
+// never turns against the slip, so a spinning tyre keeps pushing, and no tyre grips more than
+// 1.5 times its load, forwards or sideways, even on the best lane the pull can give it.
 TEST(VehicleData, EveryTyreSetStaysInsideTheMagicFormulasDomain) {
+  constexpr float kMostFriction = 1.5f;
   int sets = 0;
-  for (const CatalogueVehicle& v : kVehicleCatalogue) {
+  for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) {
     if (v.folder.empty()) continue;
     std::vector<std::string> problems;
     const auto d = LoadVehicleDescription(VehicleDescriptionPath(v.folder, v.id), problems, v.id);
     ASSERT_TRUE(d.has_value()) << Joined(problems);
     for (const AxleDescription& axle : d->axles) {
-      if (axle.wheel.tyre.empty()) continue;  // the wheel's own default set
-      const TyreCoefficients* tyre = d->Tyre(axle.wheel.tyre);
+      // A wheel without a named set rolls on the formula's standard one.
+      TyreCoefficients standard;
+      standard.b = kDefaultTireB;
+      standard.a = kDefaultTireA;
+      const TyreCoefficients* tyre = axle.wheel.tyre.empty() ? &standard : d->Tyre(axle.wheel.tyre);
       ASSERT_NE(tyre, nullptr) << v.id << " " << axle.name;
       ++sets;
       const auto& b = tyre->b;
@@ -154,6 +160,14 @@ TEST(VehicleData, EveryTyreSetStaysInsideTheMagicFormulasDomain) {
         }
         EXPECT_GE(LongitudinalTireForce(b, Fz, 100, 1), 0.5f * peak)
             << "a spinning tyre keeps most of its force, " << Fz << " kN";
+        EXPECT_LE(peak * kBestLaneGrip, kMostFriction * 1000 * Fz)
+            << "forward friction " << peak * kBestLaneGrip / (1000 * Fz) << " at " << Fz << " kN";
+        float sideways = 0;
+        for (float angle = 0.5f; angle <= 45; angle += 0.5f)
+          sideways = std::max(sideways, std::abs(LateralTireForce(tyre->a, Fz, angle, 0, 1)));
+        EXPECT_LE(sideways * kBestLaneGrip, kMostFriction * 1000 * Fz)
+            << "sideways friction " << sideways * kBestLaneGrip / (1000 * Fz) << " at " << Fz
+            << " kN";
       }
     }
   }
@@ -280,7 +294,7 @@ TEST(VehicleData, TheGameRegistersAndBuildsEveryVehicle) {
   EXPECT_TRUE(RegisteredVehicles().problems.empty()) << Joined(RegisteredVehicles().problems);
   EXPECT_EQ(RegisteredVehicles().registered.size(), 38u);
   test::HeadlessApp app([](Scene&) {});
-  for (const CatalogueVehicle& v : kVehicleCatalogue) {
+  for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) {
     if (v.folder.empty()) {
       EXPECT_FALSE(Resources::Exists(std::string(v.id)));
       continue;
@@ -300,8 +314,8 @@ TEST(VehicleData, TheGameRegistersAndBuildsEveryVehicle) {
     for (Wheel* corner : {axles->frontAxle.leftWheel, axles->frontAxle.rightWheel,
                           axles->rearAxle.leftWheel, axles->rearAxle.rightWheel})
       EXPECT_NE(corner, nullptr);
-    EXPECT_EQ(dt->has_turbo, Listed(kTurboVehicles, v.id));
-    EXPECT_EQ(dt->has_supercharger, Listed(kScVehicles, v.id));
+    EXPECT_EQ(dt->has_turbo, v.has_turbo);
+    EXPECT_EQ(dt->has_supercharger, v.has_supercharger);
     Destroy(car);
   }
   Resources::Reset();
@@ -319,7 +333,7 @@ TEST(VehicleData, AWheelieTractorsFrameCarriesTheBodyDriverStacksAndFakeFrontWhe
   for (const char* id : {"PS_Xtreme", "JD7280"}) {
     SCOPED_TRACE(id);
     const CatalogueVehicle* entry = nullptr;
-    for (const CatalogueVehicle& v : kVehicleCatalogue)
+    for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles)
       if (v.id == id) entry = &v;
     ASSERT_NE(entry, nullptr);
     GameObject* car = Instantiate(Resources::Load(std::string(entry->folder) + id));

@@ -159,7 +159,7 @@ void InScene(const std::function<void(Scene&)>& body) {
 TEST(VehicleModelBuild, EveryCatalogueModelBuildsWithNothingSolidAndWithinBudget) {
   InScene([](Scene& scene) {
     int described = 0;
-    for (const CatalogueVehicle& v : kVehicleCatalogue) {
+    for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) {
       if (v.folder.empty()) continue;
       SCOPED_TRACE(std::string(v.id));
       std::vector<std::string> problems;
@@ -191,7 +191,7 @@ TEST(VehicleModelBuild, LoadedVehiclesCarryOnlyTheChassisCollider) {
     DefineGameLayers();
     RegisterVehicles();
     int loaded = 0, most_parts = 0;
-    for (const CatalogueVehicle& v : kVehicleCatalogue) {
+    for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) {
       const std::string path = std::string(v.folder) + std::string(v.id);
       if (v.folder.empty() || !Resources::Exists(path)) continue;
       SCOPED_TRACE(path);
@@ -249,7 +249,7 @@ TEST(VehicleModelBuild, EveryVehicleWearsItsOwnNumberAndItsClassBadge) {
     DefineGameLayers();
     RegisterVehicles();
     std::map<std::string, std::map<int, std::string>> numbers;  // class -> number -> id
-    for (const CatalogueVehicle& v : kVehicleCatalogue) {
+    for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) {
       const std::string path = std::string(v.folder) + std::string(v.id);
       if (v.folder.empty() || !Resources::Exists(path)) continue;
       SCOPED_TRACE(path);

@@ -69,6 +69,9 @@ for size in $sizes; do
   window="--window $size"
   for shot in $shots; do
     [ "$shot" = loading ] && continue
+    # Every shot starts a new career: a folder left by an earlier run would already own the
+    # tractor and its upgrades.
+    rm -rf "$out/data-$shot-$size"
     xvfb-run -a -s "-screen 0 ${w}x${h}x24" "$game" $window --frames 170 --seed 1 \
       --data-dir "$out/data-$shot-$size" --script "$out/$shot.txt" \
       --screenshot "$out/$shot-$size.png" > "$out/$shot-$size.log" 2>&1 || status=1
@@ -90,6 +93,7 @@ for size in $sizes; do
       frames=$((lo + tries % 3))
     fi
     log="$out/loading-$size.log"
+    rm -rf "$out/data-loading-$size-$frames"
     xvfb-run -a -s "-screen 0 ${w}x${h}x24" "$game" $window --frames "$frames" --seed 1 \
       --data-dir "$out/data-loading-$size-$frames" --script "$out/loading.txt" \
       --screenshot "$out/loading-$size.png" > "$log" 2>&1 || true

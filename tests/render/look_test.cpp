@@ -1,5 +1,6 @@
 // Materials, textures, skies, quality levels and post-processing: the state
 // game code sets, checked without a GPU.
+#include "content/sky_presets.h"
 #include "content/track_textures.h"
 #include "content/tyre_mesh.h"
 #include "engine/core/log.h"
@@ -133,6 +134,7 @@ TEST(DirtTextures, TracksAreDarkerWetterIsDarkerAndTheyTile) {
 }
 
 TEST(Skies, DayAndNightSkiesByIndex) {
+  UseGameSkies();
   ASSERT_GE(Skies::dayCount(), 3);
   ASSERT_GE(Skies::nightCount(), 2);
   for (int i = 0; i < Skies::dayCount(); ++i) EXPECT_FALSE(Skies::Get(Skies::Day(i)).night);
@@ -162,6 +164,7 @@ TEST(RenderSettings, EachSceneHasItsOwnAndApplySkySetsTheLight) {
   });
   RenderSettings& rs = RenderSettings::Active();
   EXPECT_EQ(rs.ambientLight.r, 0.1f);
+  UseGameSkies();
   const int night = Skies::Night(0);
   rs.ApplySky(night, sun);
   const SkyMaterial& sky = Skies::Get(night);

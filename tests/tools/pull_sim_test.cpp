@@ -2,10 +2,12 @@
 // the report lines and the errors for what cannot be pulled.
 #include "tools/pull_sim.h"
 
+#include "content/screen_layout_check.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/platform/paths.h"
 #include "game/pull/controller.h"
 #include "game/pull/sled_controller.h"
 #include "game/vehicle/car_controller.h"
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -46,7 +49,7 @@ PullSimOptions Expert(uint64_t seed) {
 // When the physics, the bot or the vehicle's description is changed on purpose, check that
 // the pull still behaves and store the new value this test prints.
 TEST(PullSimDeterminism, ASeededPullEndsInTheStoredStateAgainAndAfterAReload) {
-  constexpr uint64_t kStored = 0x2f5ff333c8c6323cull;
+  constexpr uint64_t kStored = 0x22f948b59d5425c0ull;
   const PullSimOptions o = Expert(4);
   const PullSimResult first = RunContest(o);
   ASSERT_TRUE(first.ok()) << first.error;
@@ -147,7 +150,8 @@ TEST(PullSim, TracesEveryPhysicsStep) {
   ASSERT_TRUE(std::getline(in, line));
   EXPECT_EQ(line,
             "t,vehicle_z,sled_z,speed_mps,rpm,engine_temp,turbo_psi,clutch_input,throttle,"
-            "sled_load_n,engine_power_cv");
+            "sled_load_n,engine_power_cv,gear,pitch_deg,yaw_deg,drive_load_n,drive_fx_n,drive_slip,"
+            "drive_tread_mps,undriven_load_n");
   // One run of rows per track scene (a pull-off adds a second), its time from 0.
   int64_t rows = 0;
   double last_t = -1;
@@ -160,7 +164,7 @@ TEST(PullSim, TracesEveryPhysicsStep) {
     for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
       v.push_back(std::stod(line.substr(start, comma - start)));
     v.push_back(std::stod(line.substr(start)));
-    ASSERT_EQ(v.size(), 11u) << line;
+    ASSERT_EQ(v.size(), 19u) << line;
     if (last_t < 0 || v[0] < last_t) {
       last_sled.push_back(0);
       finish_speed.push_back(-1);
@@ -174,6 +178,8 @@ TEST(PullSim, TracesEveryPhysicsStep) {
         v[2] * 3.2808 >= result.pulls[pull].distance_ft - 0.05)
       finish_speed.back() = static_cast<float>(v[3]);
     EXPECT_GE(v[9], 0) << "sled load";
+    EXPECT_GE(v[14], 0) << "driven tyres' load";
+    EXPECT_GE(v[18], 0) << "the other tyres' load";
   }
   int64_t steps = 0;
   for (const PullReport& r : result.pulls) steps += r.physics_steps;
@@ -196,37 +202,48 @@ TEST(PullSim, TracesEveryPhysicsStep) {
   }
 }
 
-// Share of the loaded steps (moving, before the end) whose change of speed flips sign
-// against the step before: a body that chatters from step to step comes near 1.
-double Chatter(const std::filesystem::path& trace, float finish_ft) {
+// What a trace shows of the loaded steps (moving, before the end): the share of them whose
+// change of speed flips sign against the step before (a body that chatters from step to step
+// comes near 1), and the largest yaw away from the lane, degrees.
+struct LoadedSteps {
+  double chatter = 0;
+  double max_yaw_deg = 0;
+};
+
+LoadedSteps ReadLoadedSteps(const std::filesystem::path& trace, float finish_ft) {
   std::ifstream in(trace);
   std::string line;
   std::getline(in, line);
-  std::vector<double> speed, sled;
+  std::vector<double> speed, sled, yaw;
   double last_t = -1;
   while (std::getline(in, line)) {
     std::vector<double> v;
     size_t start = 0;
     for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
       v.push_back(std::stod(line.substr(start, comma - start)));
+    v.push_back(std::stod(line.substr(start)));
     if (v[0] < last_t) break;  // a pull-off's rows
     last_t = v[0];
     speed.push_back(v[3]);
     sled.push_back(v[2]);
+    yaw.push_back(v[13]);
   }
+  LoadedSteps out;
   int loaded = 0, flips = 0;
   for (size_t i = 2; i < speed.size(); ++i) {
     if (speed[i] < 0.1 || sled[i] * 3.2808 > finish_ft - 0.1) continue;
     ++loaded;
     if ((speed[i] - speed[i - 1]) * (speed[i - 1] - speed[i - 2]) < 0) ++flips;
+    out.max_yaw_deg = std::max(out.max_yaw_deg, std::abs(yaw[i]));
   }
-  return loaded > 0 ? static_cast<double>(flips) / loaded : 0;
+  out.chatter = loaded > 0 ? static_cast<double>(flips) / loaded : 0;
+  return out;
 }
 
-// One vehicle a class, at the game's step and at half of it: the body does not chatter, the
-// engine turns most of its rating into the pull, and the distance does not depend on the step (the
-// Modifieds and the garden tractor, whose pulls move much load to the driven axle, lost or gained
-// 10 to 16 % while the body's pitch was damped as hard as its yaw).
+// One vehicle a class, at the game's step and at half of it: the body does not chatter nor
+// turn away from the lane, the engine turns most of its rating into the pull, and the distance does
+// not depend on the step (the Modifieds and the garden tractor, whose pulls move much load to the
+// driven axle, lost or gained 10 to 16 % while the body's pitch was damped as hard as its yaw).
 TEST(PullPhysics, EveryClassPullsSmoothlyAndHalfTheStepLandsWithinFivePercent) {
   const char* const vehicles[] = {"IH1066",      "PS_Rocky",     "JD7280",          "LM_allison",
                                   "UM_allison",  "MM_v8",        "garden_red",      "FordF350",
@@ -240,7 +257,11 @@ TEST(PullPhysics, EveryClassPullsSmoothlyAndHalfTheStepLandsWithinFivePercent) {
     const PullSimResult game_step = RunContest(o);
     ASSERT_TRUE(game_step.ok()) << game_step.error;
     const PullReport& a = game_step.pulls.front();
-    EXPECT_LT(Chatter(o.trace, a.finish_ft), 0.06) << vehicle;
+    const LoadedSteps steps = ReadLoadedSteps(o.trace, a.finish_ft);
+    EXPECT_LT(steps.chatter, 0.06) << vehicle;
+    // The chain holds the vehicle straight; the garden tractors used to turn 45 to 60 degrees
+    // away from the lane and stop wherever that happened.
+    EXPECT_LT(steps.max_yaw_deg, 3) << vehicle << ": pulls straight down the lane";
     EXPECT_GT(a.distance_ft, 150) << vehicle;
     EXPECT_GE(a.peak_power_cv, 0.6 * a.rated_power_cv)
         << vehicle << ": the rating reaches the wheels";
@@ -302,6 +323,9 @@ TEST(PullPhysics, EveryKindOfEngineHoldsInItsGovernorsBandWithoutSurging) {
       std::vector<GovernedStep> steps;
       o.on_scene_start = [&](Controller& c) {
         if (free_rev) SelectInputVariant(*c.vehicle, "external");
+        // Pulled in first gear, the only one left: its tyres reach the governor's speed at a
+        // walking pace, so the engine holds the governor through the pull.
+        c.dt->gearRatios.resize(static_cast<size_t>(c.dt->first) + 1);
         auto* watch = c.vehicle->AddComponent<GovernorWatch>();
         watch->controller = &c;
         watch->free_rev = free_rev;
@@ -402,7 +426,9 @@ TEST(PullPhysics, TheEnergyAccountOfAPullClosesLossByLoss) {
     const PullSimResult result = RunContest(o);
     ASSERT_TRUE(result.ok()) << result.error;
     const PullEnergy& e = result.pulls.front().energy;
-    EXPECT_GT(e.sled, 0.3 * e.engine) << vehicle << ": the sled takes the larger part";
+    // The engine's work goes into the ground: the sled's load and the tyres' spin take most of
+    // it (the expert pulls in a gear whose tyres spin, so the slip takes more than the sled).
+    EXPECT_GT(e.sled + e.tyre_slip, 0.75 * e.engine) << vehicle << ": " << EnergyJson(e);
     for (const double loss : {e.clutch_slip, e.friction, e.rolling, e.tyre_slip})
       EXPECT_GE(loss, 0) << vehicle << ": a loss that gives energy, " << EnergyJson(e);
     EXPECT_LT(std::fabs(e.unexplained), 0.02 * e.engine) << vehicle << ": " << EnergyJson(e);
@@ -510,6 +536,38 @@ TEST(PullSimReport, JsonLinesHoldTheKeysInOrderAndReadBack) {
   std::string wrong_type = line;
   wrong_type.replace(wrong_type.find(JsonString(r.vehicle)), JsonString(r.vehicle).size(), "7");
   EXPECT_FALSE(ParseReportJson(wrong_type, back)) << "a number for text: " << wrong_type;
+}
+
+// A track whose screen layout cannot be read builds only part of the scene, and the part that
+// is there still pulls, with the sliders it lacks left at their defaults. That must come back
+// as an error naming the file, never as a distance; and the game itself refuses to start on it.
+TEST(PullSim, ABrokenLayoutIsAnErrorNotAPull) {
+  const std::filesystem::path data = test::MakeTempDir("broken_layout");
+  std::filesystem::copy(ContentDir(), data, std::filesystem::copy_options::recursive);
+  const std::filesystem::path track = data / "ui" / "track.toml";
+  std::string text;
+  {
+    std::ifstream in(track);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t at = text.find("rect");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 4, "rekt");
+  std::ofstream(track) << text;
+
+  setenv("FULLPULL_CONTENT_DIR", data.c_str(), 1);
+  const std::vector<std::string> problems = ScreenLayoutProblems();
+  const PullSimResult result = RunContest(Expert(1));
+  unsetenv("FULLPULL_CONTENT_DIR");
+  std::filesystem::remove_all(data);
+
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("track.toml"), std::string::npos) << problems[0];
+  EXPECT_NE(problems[0].find("'rekt'"), std::string::npos) << problems[0];
+  EXPECT_FALSE(result.ok());
+  EXPECT_TRUE(result.pulls.empty());
+  EXPECT_NE(result.error.find("track.toml"), std::string::npos) << result.error;
+  EXPECT_TRUE(ScreenLayoutProblems().empty()) << "the game's own layouts read";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace fp::synth {
 namespace {
@@ -152,7 +153,10 @@ float Adsr(float t, float gate, float attack, float decay, float sustain, float 
   return std::max(0.0f, held(gate) * (1 - (t - gate) / release));
 }
 
-Curve::Curve(std::initializer_list<std::pair<float, float>> points) : points_(points) {
+Curve::Curve(std::initializer_list<std::pair<float, float>> points)
+    : Curve(std::vector<std::pair<float, float>>(points)) {}
+
+Curve::Curve(std::vector<std::pair<float, float>> points) : points_(std::move(points)) {
   std::sort(points_.begin(), points_.end());
   if (points_.empty()) points_.push_back({0.0f, 0.0f});
 }

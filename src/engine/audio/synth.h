@@ -137,6 +137,7 @@ float Adsr(float t, float gate, float attack, float decay, float sustain, float 
 class Curve {
  public:
   Curve(std::initializer_list<std::pair<float, float>> points);
+  explicit Curve(std::vector<std::pair<float, float>> points);
   explicit Curve(float constant) : points_{{0.0f, constant}} {}
   float At(float t) const;
   // The curve at every sample of `samples` at `sample_rate`, in one sweep.

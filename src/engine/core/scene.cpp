@@ -303,6 +303,7 @@ struct SceneManagerState {
   std::unique_ptr<Scene> active = std::make_unique<Scene>("");
   std::string pending;
   bool has_pending = false;
+  std::string build_error;
 };
 
 SceneManagerState& State() {
@@ -349,6 +350,10 @@ Scene& SceneManager::GetActiveScene() {
   return *State().active;
 }
 
+const std::string& SceneManager::buildError() {
+  return State().build_error;
+}
+
 bool SceneManager::loadPending() {
   return State().has_pending;
 }
@@ -371,10 +376,12 @@ void SceneManager::LoadNow(std::string_view name) {
   State().active = std::make_unique<Scene>(std::string(name));
   Log::Info("scene '" + std::string(name) + "' loaded");
   world.BeginBatch();
+  State().build_error.clear();
   try {
     (*builder)(*State().active);
   } catch (const std::exception& e) {
-    Log::Error("building scene '" + std::string(name) + "' failed: " + e.what());
+    State().build_error = "building scene '" + std::string(name) + "' failed: " + e.what();
+    Log::Error(State().build_error);
   }
   world.EndBatch();
   world.FlushDestroyed();
@@ -385,6 +392,7 @@ void SceneManager::Reset() {
   State().active = std::make_unique<Scene>("");
   State().has_pending = false;
   State().pending.clear();
+  State().build_error.clear();
 }
 
 void SceneManager::ClearRegistry() {

@@ -133,6 +133,9 @@ class SceneManager {
   static void ReloadScene();
   static Scene& GetActiveScene();
   static bool loadPending();
+  // Why the last scene loaded could not be built whole (empty when it was). A scene whose
+  // builder threw is left half-built, so whoever drives it should stop there.
+  static const std::string& buildError();
 
   // Carries out a requested load now; the app calls it at the end of the frame.
   static void ApplyPendingLoad();

@@ -155,6 +155,9 @@ bool App::Init() {
     return false;
   }
   SceneManager::LoadNow(options_.first_scene);
+  // A first scene left half-built by a broken data file would open as a screen that cannot be
+  // played; its error is in the log.
+  if (!SceneManager::buildError().empty()) return false;
   initialised_ = true;
   return true;
 }

@@ -3,25 +3,14 @@
 // lattices wrap at whole periods) and uses a fixed seed.
 #include "engine/render/texture_painting.h"
 
+#include <stb_perlin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace fp {
-namespace {
-
-int Wrap(int i, int period) {
-  const int m = i % period;
-  return m < 0 ? m + period : m;
-}
-
-float Smooth(float t) {
-  return t * t * t * (t * (t * 6 - 15) + 10);
-}
-
-}  // namespace
-
 namespace paint {
 
 float Hash(int x, int y, uint32_t seed) {
@@ -32,18 +21,28 @@ float Hash(int x, int y, uint32_t seed) {
   return static_cast<float>(h & 0xffffffu) / 16777215.0f;
 }
 
+namespace {
+
+// stb's gradient noise is zero on its lattice, so it is read half a cell off it in z; and it
+// gathers closer about its middle, with longer tails, than the value noise the painters were
+// drawn with, so a tanh shapes it to that spread: the thresholds they use (scratches above
+// 0.93, pebbles above 0.8) keep about as many pixels.
+float Shaped(float x, float y, int x_wrap, int y_wrap, uint32_t seed) {
+  const float n = stb_perlin_noise3_wrap_nonpow2(x, y, 0.5f, x_wrap, y_wrap, 0,
+                                                 static_cast<unsigned char>(seed & 0xffu));
+  return std::clamp(0.5f + 0.585f * std::tanh(1.55f * n), 0.0f, 1.0f);
+}
+
+}  // namespace
+
 float Noise(float u, float v, int px, int py, uint32_t seed) {
-  const float x = u * static_cast<float>(px);
-  const float y = v * static_cast<float>(py);
-  const int x0 = static_cast<int>(std::floor(x));
-  const int y0 = static_cast<int>(std::floor(y));
-  const float fx = Smooth(x - static_cast<float>(x0));
-  const float fy = Smooth(y - static_cast<float>(y0));
-  const int xa = Wrap(x0, px), xb = Wrap(x0 + 1, px);
-  const int ya = Wrap(y0, py), yb = Wrap(y0 + 1, py);
-  const float a = Hash(xa, ya, seed), b = Hash(xb, ya, seed);
-  const float c = Hash(xa, yb, seed), d = Hash(xb, yb, seed);
-  return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
+  // The lattice wraps at any period up to 256 cells.
+  return Shaped(u * static_cast<float>(px), v * static_cast<float>(py), std::clamp(px, 1, 256),
+                std::clamp(py, 1, 256), seed);
+}
+
+float WorldNoise(float x, float z, uint32_t seed) {
+  return Shaped(x, z, 0, 0, seed);
 }
 
 float Fbm(float u, float v, int px, int py, int octaves, uint32_t seed) {

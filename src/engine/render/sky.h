@@ -36,8 +36,10 @@ struct SkyMaterial {
   float suggested_light_intensity = 1.0f;
 };
 
-// The skies a scene chooses from by index: the built-in day skies come first,
-// then the night skies; a game may add its own.
+// The skies a scene chooses from by index or name. A game gives its presets at start (its
+// content reads them from data); until then there is one default day sky. Day(i) and
+// Night(i) count the day and the night skies apart, in the presets' order; a scene may add
+// its own.
 class Skies {
  public:
   static int Count();
@@ -49,7 +51,9 @@ class Skies {
   static int Night(int i);
   static int dayCount();
   static int nightCount();
-  // Drops skies a game added; the built-ins stay.
+  // Replaces the presets (none: the default sky) and drops every added sky.
+  static void SetPresets(std::vector<SkyMaterial> presets);
+  // Drops skies added since; the presets stay.
   static void Reset();
 };
 

@@ -14,9 +14,13 @@ namespace fp::paint {
 
 // A value in [0, 1] for a lattice point and a seed.
 float Hash(int x, int y, uint32_t seed);
-// Value noise in [0, 1] over texture space [0, 1) that repeats every whole unit; `px` and
-// `py` lattice cells across it.
+// Smooth noise in [0, 1] (about 0.5 on average) over texture space [0, 1) that repeats every
+// whole unit; `px` and `py` lattice cells across it, at most 256 each. Perlin's gradient
+// noise from stb_perlin.
 float Noise(float u, float v, int px, int py, uint32_t seed);
+// The same noise over a plane in world units, a feature about every unit (it repeats every
+// 256): for terrain heights and tints.
+float WorldNoise(float x, float z, uint32_t seed = 0);
 // Sum of octaves, each twice as fine and half as strong, scaled back to [0, 1].
 float Fbm(float u, float v, int px, int py, int octaves, uint32_t seed);
 float SmoothStep(float e0, float e1, float x);

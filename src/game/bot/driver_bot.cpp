@@ -87,6 +87,7 @@ BotSkillProfile ProfileFor(BotSkill skill) {
       p.steer_gain = 0.8f;
       p.steer_damping = 1.5f;
       p.steer_noise = 0;
+      p.pulls_in_top_gear = true;
       break;
     case BotSkill::average:
       p.reaction_s = 0.3f;
@@ -115,16 +116,17 @@ BotSkillProfile ProfileFor(BotSkill skill) {
       p.slip_pedal_max = 0.6f;
       p.release_boost_share = 0.25f;
       p.release_boost_spread = 0.08f;
-      p.release_time_s = 1.0f;
+      p.release_time_s = 0.25f;
+      p.release_rolling_mps = 2;
       p.lane_dead_band_m = 1.2f;
       p.steer_gain = 0.35f;
       p.steer_damping = 0.3f;
       p.steer_noise = 0.25f;
-      p.lifts = 2;
+      p.lifts = 1;
       p.lift_speed_share = 0.92f;
       p.lift_throttle = 0;
-      p.lift_time_s = 0.9f;
-      p.lift_time_spread = 0.15f;
+      p.lift_time_s = 0.75f;
+      p.lift_time_spread = 0.1f;
       break;
   }
   return p;
@@ -323,16 +325,17 @@ void DriverBot::Drive(Controller& c, Drivetrain& dt, InputScript& out, double no
       }
       if (dt.changingGear) break;
       const bool automatic_box = dt.automatic && dt.autoReverse;
-      if (dt.shifter && dt.gear != dt.first && step_ == 0 && dt.first >= 0 &&
-          dt.first < static_cast<int>(std::size(kLeverPositions))) {
+      const int gear = LaunchGear(dt);
+      if (dt.shifter && dt.gear != gear && step_ == 0 && gear >= 0 &&
+          gear < static_cast<int>(std::size(kLeverPositions))) {
         // An H-pattern lever is held in its position for the whole pull.
-        out.Down(now, kLeverPositions[dt.first]);
+        out.Down(now, kLeverPositions[gear]);
         step_ = 1;
         Wait(now, std::max(profile_.reaction_s, 0.05f));
         break;
       }
-      if (!dt.shifter && !automatic_box && dt.gear != dt.first) {
-        out.Press(now, dt.gear < dt.first ? "ShiftUp" : "ShiftDown", 0.01);
+      if (!dt.shifter && !automatic_box && dt.gear != gear) {
+        out.Press(now, dt.gear < gear ? "ShiftUp" : "ShiftDown", 0.01);
         Wait(now, std::max(profile_.reaction_s, 0.05f));
         break;
       }
@@ -364,7 +367,9 @@ void DriverBot::Drive(Controller& c, Drivetrain& dt, InputScript& out, double no
       SetAxis(out, now, "Throttle", 1, sent_throttle_);
       const bool boosted = dt.has_turbo ? dt.turbo_psi >= release_boost_share_ * dt.max_psi
                                         : (std::abs(dt.velo) >= kRollingSpeed || pedal_ >= 0.6f);
-      if (boosted) {
+      const bool impatient =
+          profile_.release_rolling_mps > 0 && std::abs(dt.velo) >= profile_.release_rolling_mps;
+      if (boosted || impatient) {
         phase_ = Phase::release;
         Wait(now, profile_.reaction_s);
       }
@@ -384,6 +389,16 @@ void DriverBot::Drive(Controller& c, Drivetrain& dt, InputScript& out, double no
     default:
       break;
   }
+}
+
+// A vehicle is geared to pull in its top gear: there the tyres spin as fast as the engine's
+// rating asks at the sled's load. Who knows it launches there; first gear pulls on the
+// governor at a walking pace, the engine giving a fraction of its rating.
+int DriverBot::LaunchGear(const Drivetrain& dt) const {
+  const int top = static_cast<int>(dt.gearRatios.size()) - 1;
+  // An automatic clutch takes up the drive by itself and cannot be slipped in a tall gear.
+  const bool slips = !dt.autoClutch;
+  return profile_.pulls_in_top_gear && slips && dt.first > 0 && top >= dt.first ? top : dt.first;
 }
 
 // Full throttle, except for a lift when the vehicle has slowed to the skill's share of its top

@@ -34,10 +34,13 @@ struct BotSkillProfile {
   float release_boost_share = 0;   // lets the clutch out at this share of max_psi
   float release_boost_spread = 0;  // spread of that moment, share of max_psi
   float release_time_s = 0;        // s to bring the pedal all the way up
-  float lane_dead_band_m = 0;      // drift from the centre line left alone, m
-  float steer_gain = 0;            // steering per metre off the centre line
-  float steer_damping = 0;         // steering per m/s of sideways speed
-  float steer_noise = 0;           // random steering error, -1..1 units
+  // Lets the clutch out once the vehicle rolls this fast, boost or not, m/s; 0 waits for the
+  // boost. An impatient driver dumps it as soon as the vehicle moves.
+  float release_rolling_mps = 0;
+  float lane_dead_band_m = 0;  // drift from the centre line left alone, m
+  float steer_gain = 0;        // steering per metre off the centre line
+  float steer_damping = 0;     // steering per m/s of sideways speed
+  float steer_noise = 0;       // random steering error, -1..1 units
   // Lifting off when the load comes on: once the vehicle has slowed to this share of the
   // pull's top speed so far, the foot comes up to lift_throttle for lift_time_s (drawn with
   // lift_time_spread), then goes back down; at most `lifts` times a pull. 0 lifts never.
@@ -48,6 +51,9 @@ struct BotSkillProfile {
   float lift_throttle = 1;
   float lift_time_s = 0;
   float lift_time_spread = 0;
+  // Launches and pulls in the vehicle's top gear, the one it is geared to pull in; otherwise
+  // in first, where the governor holds the engine and the tyres at a walking pace.
+  bool pulls_in_top_gear = false;
 };
 BotSkillProfile ProfileFor(BotSkill skill);
 
@@ -64,13 +70,15 @@ struct DriverBotOptions {
 
 // Drives the pull of the loaded track scene as a player would, through the scripted-input
 // seam: it touches the tyre-pressure and ballast sliders, presses PULL, puts the vehicle in
-// first gear, holds the throttle down, slips the clutch with the engine high in its speed
-// range to build heat and boost, lets the clutch out once boost passes a quarter of full (a
-// vehicle without a turbo once it rolls; an automatic clutch is left to itself), and
-// brake-steers against the drift to stay in the lane. The skill sets how late it reacts, how
-// well it aims the sliders, how steadily it slips the clutch, when it lets it out (a novice
-// often too early, and the boost collapses), whether it lifts off when the vehicle starts to
-// slow under the load (the expert never does) and how tightly it keeps to the centre line.
+// gear (the expert in the top gear the vehicle is geared to pull in, the others in first), holds
+// the throttle down, slips the clutch with the engine high in its speed range to build heat and
+// boost, lets the clutch out once boost passes a quarter of full (a vehicle without a turbo once it
+// rolls; an automatic clutch is left to itself), and brake-steers against the drift to stay in the
+// lane. The skill sets how late it reacts, how well it aims the sliders, how steadily it slips the
+// clutch, when it lets it out (a novice dumps it as soon as the vehicle rolls, before the boost is
+// there), whether it lifts off when the vehicle starts to slow under the load (the expert never
+// does; a novice's foot comes up long enough for a heavy sled to stop the vehicle) and how tightly
+// it keeps to the centre line.
 //
 // Call Tick once before every frame; it reads what the last frame left and queues the input
 // for the next one. A new track scene (a pull-again or a pull-off) starts the drive afresh.
@@ -82,7 +90,7 @@ class DriverBot {
     waiting,   // no pull to drive, or the drive has not begun
     sliders,   // setting tyre pressure and ballast
     pull,      // pressing PULL
-    gear,      // clutch down, selecting first gear
+    gear,      // clutch down, selecting the launch gear
     revving,   // throttle down, waiting for the engine speed and the start
     slipping,  // raising the pedal slowly, holding the engine speed
     release,   // letting the clutch out
@@ -110,6 +118,7 @@ class DriverBot {
   void Drive(Controller& c, Drivetrain& dt, InputScript& out, double now);
   void SlipClutch(const Drivetrain& dt, float frame_time);
   float Throttle(float speed, double now);
+  int LaunchGear(const Drivetrain& dt) const;
   float Steering(const Controller& c, double now);
   float Normal(float spread);
   void SetAxis(InputScript& out, double now, std::string_view name, float value, float& sent);

@@ -1,6 +1,6 @@
 // The career's cloud backup: which values the cloud keeps, under which keys, and the backup and
-// restore rules. Upgrade levels, the "Limited Modified" class and its vehicles, volumes,
-// quality, career totals, ranks and challenges stay on the device only.
+// restore rules. Upgrade levels, the "Limited Modified" class and its vehicles, vehicles on show
+// only, volumes, quality, career totals, ranks and challenges stay on the device only.
 
 #include "engine/core/log.h"
 #include "engine/platform/cloud_save.h"
@@ -22,34 +22,32 @@ namespace {
 struct CloudCounter {
   std::string_view key;
   int32_t GarageController::*field;
+  std::string_view class_name;  // the class whose points these are; empty for the money
 };
 
 // The money first, then eleven class counters; these keys are what every device reads back.
 constexpr std::array<CloudCounter, 12> kCloudInts = {{
-    {"player_money", &GarageController::player_money},
-    {"WorkStockTruck_points", &GarageController::work_stock_truck_points},
-    {"SuperStockTruck_points", &GarageController::super_stock_truck_points},
-    {"TWDTruck_points", &GarageController::twd_points},
-    {"SuperModifiedFWDTruck_points", &GarageController::super_modified_fwd_truck_points},
-    {"SuperSemi_points", &GarageController::super_semi_points},
-    {"SuperFarm_points", &GarageController::super_farm_points},
-    {"ProStock_points", &GarageController::pro_stock_points},
-    {"SuperStock_points", &GarageController::super_stock_points},
-    {"MiniModified_points", &GarageController::mini_modified_points},
-    {"UnlimitedModified_points", &GarageController::unlimited_modified_points},
-    {"Garden_points", &GarageController::garden_points},
+    {"player_money", &GarageController::player_money, ""},
+    {"WorkStockTruck_points", &GarageController::work_stock_truck_points, "Work Stock Truck"},
+    {"SuperStockTruck_points", &GarageController::super_stock_truck_points, "Super Stock Truck"},
+    {"TWDTruck_points", &GarageController::twd_points, "TWD Truck"},
+    {"SuperModifiedFWDTruck_points", &GarageController::super_modified_fwd_truck_points,
+     "Super Modified FWD Truck"},
+    {"SuperSemi_points", &GarageController::super_semi_points, "Super Semi"},
+    {"SuperFarm_points", &GarageController::super_farm_points, "Super Farm"},
+    {"ProStock_points", &GarageController::pro_stock_points, "Pro Stock"},
+    {"SuperStock_points", &GarageController::super_stock_points, "Super Stock"},
+    {"MiniModified_points", &GarageController::mini_modified_points, "Mini Modified"},
+    {"UnlimitedModified_points", &GarageController::unlimited_modified_points,
+     "Unlimited Modified"},
+    {"Garden_points", &GarageController::garden_points, "Garden"},
 }};
 
-// Ownership by vehicle id, in the order a restore applies it.
-constexpr std::array<std::string_view, 34> kCloudVehicles = {
-    "DodgeRam",     "Duramax_Dually",  "FordF350",     "DodgeRam_SS",  "Duramax_Dually_SS",
-    "FordF350_SS",  "MidnightGambler", "HogWild",      "twd_tbucket",  "twd_tbucket_pw",
-    "KenworthK100", "MackSemi",        "Chevy1979FWD", "Dodge1974FWD", "Ford1972FWD",
-    "IH1066",       "JD3650",          "Ford8000",     "JD7280",       "Case275",
-    "NH120",        "MM_v8",           "MM_allison",   "MM_turbine",   "UM_allison",
-    "UM_turbine",   "UM_v8",           "UM_radial",    "garden_blue",  "garden_red",
-    "garden_green", "PS_Xtreme",       "PS_Remedy",    "PS_Rocky",
-};
+bool ClassIsBackedUp(std::string_view class_name) {
+  for (const CloudCounter& counter : kCloudInts)
+    if (!class_name.empty() && counter.class_name == class_name) return true;
+  return false;
+}
 
 constexpr float kMessageSeconds = 3;
 constexpr std::string_view kRestoreRefusedMessage = "Cloud Backup Incomplete, Nothing Restored";
@@ -62,12 +60,19 @@ GarageController& TheGarage(const Ref<GarageController>& gc) {
 
 }  // namespace
 
+std::vector<std::string> CloudBackupVehicleKeys() {
+  std::vector<std::string> keys;
+  for (const CatalogueVehicle& vehicle : VehicleCatalogue::Current().vehicles)
+    if (!vehicle.on_show_only() && ClassIsBackedUp(vehicle.class_name)) keys.push_back(vehicle.id);
+  return keys;
+}
+
 // The message follows the request at once; the upload's completion is not awaited.
 void SceneController::CloudSave() {
   GarageController& garage = TheGarage(gc);
   fp::CloudSave& cloud = fp::CloudSave::Current();
   for (const CloudCounter& counter : kCloudInts) cloud.SetInt(counter.key, garage.*counter.field);
-  for (std::string_view vehicle : kCloudVehicles)
+  for (const std::string& vehicle : CloudBackupVehicleKeys())
     cloud.SetBool(vehicle, garage.VehicleOwned(vehicle));
   cloud.RequestSave();
   Log::Info("Backed up to cloud");
@@ -92,10 +97,10 @@ std::string CloudBackupProblems(const fp::CloudSave& cloud) {
                        ", outside 0 to 2147483647");
     }
   }
-  for (std::string_view vehicle : kCloudVehicles) {
+  for (const std::string& vehicle : CloudBackupVehicleKeys()) {
     const std::optional<CloudValue> value = cloud.Find(vehicle);
     if (!value || !value->is_bool)
-      faults.push_back("\"" + std::string(vehicle) + "\" is missing or not true/false");
+      faults.push_back("\"" + vehicle + "\" is missing or not true/false");
   }
   constexpr size_t kNamed = 4;
   std::string text;
@@ -131,7 +136,7 @@ void SceneController::CloudRestore() {
   if (cloud_money > 1) garage.player_money = cloud_money;
   for (size_t i = 1; i < kCloudInts.size(); ++i)
     garage.*kCloudInts[i].field = cloud.GetInt(kCloudInts[i].key);
-  for (std::string_view vehicle : kCloudVehicles)
+  for (const std::string& vehicle : CloudBackupVehicleKeys())
     garage.CloudBackupVehiclePurchase(cloud.GetBool(vehicle), vehicle);
   garage.SaveGame();
   if (points_matched)

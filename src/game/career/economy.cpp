@@ -53,11 +53,6 @@ constexpr float kMessageSeconds = 3;
 const Vector3 kDisplayPosition{-1.6f, 0, -2.5f};  // m
 const Vector3 kDisplayEulerAngles{0, 40, 0};      // degrees
 
-template <size_t N>
-bool Lists(const std::array<std::string_view, N>& list, std::string_view vehicle) {
-  return std::find(list.begin(), list.end(), vehicle) != list.end();
-}
-
 // What makes the exhibit visible and solid stays on: its meshes, its colliders and its
 // (kinematic) body. Everything else is behaviour that must not run in the garage.
 bool IsBehaviour(const Component& component) {
@@ -82,9 +77,8 @@ std::string GarageController::VehicleClass(std::string_view vehicle_name) const 
     const std::string* class_name = sc->vehicle_classes.Find(vehicle_name);
     return class_name ? *class_name : std::string();
   }
-  for (const CatalogueVehicle& vehicle : kVehicleCatalogue)
-    if (vehicle.id == vehicle_name) return std::string(vehicle.class_name);
-  return {};
+  const CatalogueVehicle* vehicle = VehicleCatalogue::Current().Find(vehicle_name);
+  return vehicle ? vehicle->class_name : std::string();
 }
 
 int32_t GarageController::GetVehiclePrice(std::string_view class_name) const {
@@ -200,7 +194,8 @@ bool GarageController::StartPull() {
   const std::string vehicle_class = VehicleClass(chosen_vehicle);
   sc->competition_class = vehicle_class.empty() ? chosen_class : vehicle_class;
   sc->competition_level = chosen_competition_level;
-  sc->no_fi = !Lists(kTurboVehicles, chosen_vehicle) && !Lists(kScVehicles, chosen_vehicle);
+  const CatalogueVehicle* entry = VehicleCatalogue::Current().Find(chosen_vehicle);
+  sc->no_fi = !entry || !entry->forced_induction();
   sc->upgrade_count = vs->LevelSum();
   StartRoutine(sc->SwitchScenePull());
   return true;

@@ -68,20 +68,6 @@ inline constexpr std::array<UpgradeLevelField, 12> kUpgradeLevelFields = {{
 // Highest level of an upgrade row. A stored level outside 0 to this is corrupt.
 inline constexpr int32_t kMaxUpgradeLevel = 5;
 
-// The garage menu's forced-induction lists: turbocharged and supercharged vehicles. A vehicle in
-// neither pulls without forced induction.
-inline constexpr std::array<std::string_view, 21> kTurboVehicles = {
-    "DodgeRam",    "Duramax_Dually", "FordF350",     "DodgeRam_SS", "Duramax_Dually_SS",
-    "FordF350_SS", "Peterbilt379",   "KenworthK100", "MackSemi",    "IH1066",
-    "JD3650",      "Ford8000",       "JD7280",       "Case275",     "NH120",
-    "garden_blue", "garden_red",     "garden_green", "PS_Xtreme",   "PS_Remedy",
-    "PS_Rocky",
-};
-inline constexpr std::array<std::string_view, 12> kScVehicles = {
-    "LM_allison",      "UM_allison", "MM_allison",  "LM_v8",    "UM_v8",          "MM_v8",
-    "MidnightGambler", "HogWild",    "twd_tbucket", "LM_r3350", "twd_tbucket_pw", "UM_radial",
-};
-
 // What the garage's start-up makes of the screen: tall screens are drawn at 1080 rows with high
 // quality, screens of 720 rows or fewer at low quality, the rest keep the quality they have.
 struct GarageDisplaySetup {
@@ -92,8 +78,8 @@ struct GarageDisplaySetup {
 };
 GarageDisplaySetup DisplaySetupFor(int32_t screen_width, int32_t screen_height);
 
-// The economy's own refusal for a vehicle that has no save-game record ("Peterbilt379"): it is
-// offered in the menu but can be neither owned nor pulled.
+// The economy's own refusal for a vehicle that has no save-game record (one on show only): it
+// is offered in the menu but can be neither owned nor pulled.
 inline constexpr std::string_view kVehicleNotAvailableMessage = "Vehicle Not Available";
 
 // The garage logic: the save game in memory while the garage scene is loaded, its load and

@@ -13,6 +13,7 @@
 #include "game/career/scene_controller.h"
 #include "game/common/classes.h"
 #include "game/common/format.h"
+#include "game/common/vehicle_catalogue.h"
 
 #include <algorithm>
 #include <exception>
@@ -23,76 +24,6 @@ namespace fp {
 namespace {
 
 constexpr float kMessageSeconds = 3;
-
-// The class tabs: the selection operation's class, its tab toggle and the vehicle-type toggle a
-// return after a pull clicks with it. "Limited Modified" has no tab.
-struct ClassTab {
-  std::string_view class_name;
-  Ref<UIToggle> GarageMenuController::*toggle;  // nullptr: no tab
-  Ref<UIToggle> GarageMenuController::*type_toggle;
-};
-
-constexpr std::array<ClassTab, 12> kClassTabs = {{
-    {"Work Stock Truck", &GarageMenuController::WorkStockToggle,
-     &GarageMenuController::TrucksToggle},
-    {"Super Stock Truck", &GarageMenuController::SuperStockTruckToggle,
-     &GarageMenuController::TrucksToggle},
-    {"TWD Truck", &GarageMenuController::TWDToggle, &GarageMenuController::TrucksToggle},
-    {"Super Modified FWD Truck", &GarageMenuController::SuperFWDToggle,
-     &GarageMenuController::TrucksToggle},
-    {"Super Semi", &GarageMenuController::SuperSemiToggle, &GarageMenuController::TrucksToggle},
-    {"Super Farm", &GarageMenuController::SuperFarmToggle, &GarageMenuController::TractorsToggle},
-    {"Pro Stock", &GarageMenuController::ProStockToggle, &GarageMenuController::TractorsToggle},
-    {"Super Stock", &GarageMenuController::SuperStockToggle, &GarageMenuController::TractorsToggle},
-    {"Limited Modified", nullptr, nullptr},
-    {"Unlimited Modified", &GarageMenuController::UnlimitedToggle,
-     &GarageMenuController::TractorsToggle},
-    {"Mini Modified", &GarageMenuController::MiniToggle, &GarageMenuController::TractorsToggle},
-    {"Garden", &GarageMenuController::GardenToggle, &GarageMenuController::TractorsToggle},
-}};
-
-// One marker field per vehicle, in the order of kMenuVehicles.
-constexpr std::array<Ref<GameObject> GarageMenuController::*, 39> kPurchaseMarkers = {
-    &GarageMenuController::DodgeRam_purchase_label,
-    &GarageMenuController::Duramax_Dually_purchase_label,
-    &GarageMenuController::FordF350_purchase_label,
-    &GarageMenuController::DodgeRam_SS_purchase_label,
-    &GarageMenuController::Duramax_Dually_SS_purchase_label,
-    &GarageMenuController::FordF350_SS_purchase_label,
-    &GarageMenuController::MidnightGambler_purchase_label,
-    &GarageMenuController::HogWild_purchase_label,
-    &GarageMenuController::twd_tbucket_purchase_label,
-    &GarageMenuController::twd_tbucket_pw_purchase_label,
-    &GarageMenuController::Chevy1979FWD_purchase_label,
-    &GarageMenuController::Dodge1974FWD_purchase_label,
-    &GarageMenuController::Ford1972FWD_purchase_label,
-    &GarageMenuController::Peterbilt379_purchase_label,
-    &GarageMenuController::KenworthK100_purchase_label,
-    &GarageMenuController::MackSemi_purchase_label,
-    &GarageMenuController::IH1066_purchase_label,
-    &GarageMenuController::JD3650_purchase_label,
-    &GarageMenuController::Ford8000_purchase_label,
-    &GarageMenuController::PS_Xtreme_purchase_label,
-    &GarageMenuController::PS_Remedy_purchase_label,
-    &GarageMenuController::PS_Rocky_purchase_label,
-    &GarageMenuController::JD7280_purchase_label,
-    &GarageMenuController::Case275_purchase_label,
-    &GarageMenuController::NH120_purchase_label,
-    &GarageMenuController::LM_allison_purchase_label,
-    &GarageMenuController::LM_v8_purchase_label,
-    &GarageMenuController::LM_turbine_purchase_label,
-    &GarageMenuController::LM_r3350_purchase_label,
-    &GarageMenuController::UM_allison_purchase_label,
-    &GarageMenuController::UM_v8_purchase_label,
-    &GarageMenuController::UM_turbine_purchase_label,
-    &GarageMenuController::UM_radial_purchase_label,
-    &GarageMenuController::MM_allison_purchase_label,
-    &GarageMenuController::MM_v8_purchase_label,
-    &GarageMenuController::MM_turbine_purchase_label,
-    &GarageMenuController::garden_blue_purchase_label,
-    &GarageMenuController::garden_red_purchase_label,
-    &GarageMenuController::garden_green_purchase_label,
-};
 
 // The twelve upgrade rows: level, block row and buy button.
 struct UpgradeRow {
@@ -128,20 +59,6 @@ constexpr std::array<UpgradeRow, 12> kUpgradeRows = {{
      &GarageMenuController::other_button_3},
 }};
 
-constexpr std::array<std::string_view, 2> kTurbineVehicles = {"LM_turbine", "UM_turbine"};
-constexpr std::array<std::string_view, 20> kDieselVehicles = {
-    "DodgeRam",    "Duramax_Dually", "FordF350",     "DodgeRam_SS", "Duramax_Dually_SS",
-    "FordF350_SS", "Peterbilt379",   "KenworthK100", "MackSemi",    "IH1066",
-    "JD3650",      "Ford8000",       "JD7280",       "NH120",       "garden_blue",
-    "garden_red",  "garden_green",   "PS_Xtreme",    "PS_Remedy",   "PS_Rocky",
-};
-constexpr std::array<std::string_view, 17> kAlcoholVehicles = {
-    "Case275",      "LM_allison",   "UM_allison",      "MM_allison", "LM_v8",
-    "UM_v8",        "MM_v8",        "MidnightGambler", "HogWild",    "twd_tbucket",
-    "Chevy1979FWD", "Dodge1974FWD", "Ford1972FWD",     "LM_r3350",   "twd_tbucket_pw",
-    "MM_turbine",   "UM_radial",
-};
-
 // The level screen's requirement labels above "County".
 struct LevelRequirement {
   Ref<UILabel> GarageMenuController::*label;
@@ -153,11 +70,6 @@ constexpr std::array<LevelRequirement, 4> kLevelRequirements = {{
     {&GarageMenuController::national_points, 500},
     {&GarageMenuController::grand_national_points, 1000},
 }};
-
-template <typename List>
-std::vector<std::string> ToStrings(const List& list) {
-  return {list.begin(), list.end()};
-}
 
 bool Holds(const std::vector<std::string>& list, std::string_view id) {
   return std::find(list.begin(), list.end(), id) != list.end();
@@ -208,18 +120,6 @@ struct NamedOperation {
 // Every operation the scene may bind to a button, toggle or screen.
 constexpr NamedOperation kOperations[] = {
     {"ToggleVehicleType", &GarageMenuController::ToggleVehicleType},
-    {"SelectClassWorkStockTruck", &GarageMenuController::SelectClassWorkStockTruck},
-    {"SelectClassSuperStockTruck", &GarageMenuController::SelectClassSuperStockTruck},
-    {"SelectClassTWD", &GarageMenuController::SelectClassTWD},
-    {"SelectClassSuperModifiedFWDTruck", &GarageMenuController::SelectClassSuperModifiedFWDTruck},
-    {"SelectClassSuperSemi", &GarageMenuController::SelectClassSuperSemi},
-    {"SelectClassSuperFarm", &GarageMenuController::SelectClassSuperFarm},
-    {"SelectClassProStock", &GarageMenuController::SelectClassProStock},
-    {"SelectClassSuperStock", &GarageMenuController::SelectClassSuperStock},
-    {"SelectClassLimitedModified", &GarageMenuController::SelectClassLimitedModified},
-    {"SelectClassUnlimitedModified", &GarageMenuController::SelectClassUnlimitedModified},
-    {"SelectClassMiniModified", &GarageMenuController::SelectClassMiniModified},
-    {"SelectClassGardenTractor", &GarageMenuController::SelectClassGardenTractor},
     {"ChooseSelectedVehicleContainer", &GarageMenuController::ChooseSelectedVehicleContainer},
     {"UpdatePurchaseLabels", &GarageMenuController::UpdatePurchaseLabels},
     {"PurchaseVehicle", &GarageMenuController::PurchaseVehicle},
@@ -259,12 +159,6 @@ constexpr NamedOperation kOperations[] = {
 };
 
 }  // namespace
-
-const MenuVehicle* FindMenuVehicle(std::string_view vehicle_id) {
-  for (const MenuVehicle& vehicle : kMenuVehicles)
-    if (vehicle.id == vehicle_id) return &vehicle;
-  return nullptr;
-}
 
 // Each step is its own single-precision operation, in this order; for every class price the
 // result is the class price x (level + 1) / 360, truncated.
@@ -315,11 +209,18 @@ void GarageMenuController::SetUpScreens() {
 }
 
 void GarageMenuController::BuildVehicleLists() {
-  turbine_vehicles = ToStrings(kTurbineVehicles);
-  turbo_vehicles = ToStrings(kTurboVehicles);
-  sc_vehicles = ToStrings(kScVehicles);
-  diesel_vehicles = ToStrings(kDieselVehicles);
-  alcohol_vehicles = ToStrings(kAlcoholVehicles);
+  turbine_vehicles.clear();
+  turbo_vehicles.clear();
+  sc_vehicles.clear();
+  diesel_vehicles.clear();
+  alcohol_vehicles.clear();
+  for (const CatalogueVehicle& vehicle : VehicleCatalogue::Current().vehicles) {
+    if (vehicle.has_turbo) turbo_vehicles.push_back(vehicle.id);
+    if (vehicle.has_supercharger) sc_vehicles.push_back(vehicle.id);
+    if (vehicle.fuel == "turbine") turbine_vehicles.push_back(vehicle.id);
+    if (vehicle.fuel == "diesel") diesel_vehicles.push_back(vehicle.id);
+    if (vehicle.fuel == "alcohol") alcohol_vehicles.push_back(vehicle.id);
+  }
 }
 
 void GarageMenuController::SetUpOptions() {
@@ -352,27 +253,40 @@ void GarageMenuController::SetUpStoreButtons() {
   }
 }
 
-std::function<void()> GarageMenuController::Operation(std::string_view name) {
+namespace {
+
+// The one table of named operations: the fixed ones, then one per catalogue class and one per
+// catalogue vehicle.
+struct BoundOperation {
+  std::string name;
+  std::function<void(GarageMenuController&)> run;
+};
+
+std::vector<BoundOperation> OperationTable() {
+  std::vector<BoundOperation> table;
   for (const NamedOperation& entry : kOperations)
-    if (entry.name == name) return [this, op = entry.operation] { (this->*op)(); };
-  constexpr std::string_view kSelectVehicle = "SelectVehicle";
-  if (name.starts_with(kSelectVehicle)) {
-    if (const MenuVehicle* vehicle = FindMenuVehicle(name.substr(kSelectVehicle.size())))
-      return [this, id = vehicle->id] { SelectVehicle(id); };
-  }
+    table.push_back(
+        {std::string(entry.name), [op = entry.operation](GarageMenuController& m) { (m.*op)(); }});
+  const VehicleCatalogue& catalogue = VehicleCatalogue::Current();
+  for (const CatalogueClass& c : catalogue.classes)
+    table.push_back({c.select, [name = c.name](GarageMenuController& m) { m.SelectClass(name); }});
+  for (const CatalogueVehicle& vehicle : catalogue.vehicles)
+    table.push_back({"SelectVehicle" + vehicle.id,
+                     [id = vehicle.id](GarageMenuController& m) { m.SelectVehicle(id); }});
+  return table;
+}
+
+}  // namespace
+
+std::function<void()> GarageMenuController::Operation(std::string_view name) {
+  for (BoundOperation& entry : OperationTable())
+    if (entry.name == name) return [this, run = std::move(entry.run)] { run(*this); };
   return {};
 }
 
-std::vector<std::string_view> GarageMenuController::OperationNames() {
-  static const std::vector<std::string> vehicle_names = [] {
-    std::vector<std::string> names;
-    for (const MenuVehicle& vehicle : kMenuVehicles)
-      names.push_back("SelectVehicle" + std::string(vehicle.id));
-    return names;
-  }();
-  std::vector<std::string_view> names;
-  for (const NamedOperation& entry : kOperations) names.push_back(entry.name);
-  for (const std::string& name : vehicle_names) names.push_back(name);
+std::vector<std::string> GarageMenuController::OperationNames() {
+  std::vector<std::string> names;
+  for (const BoundOperation& entry : OperationTable()) names.push_back(entry.name);
   return names;
 }
 
@@ -401,11 +315,11 @@ void GarageMenuController::ReturnAfterPull() {
   ReverseAndPlay(vsb.get());
   SetText(purchase_price, FormatMoney(gc->GetVehiclePrice(gc->chosen_class)));
   ReverseAndPlay(selected_vehicle_container.get());
-  for (const ClassTab& tab : kClassTabs) {
-    if (tab.class_name != gc->chosen_class || !tab.toggle) continue;
-    Click((this->*tab.toggle).get());
-    Click((this->*tab.type_toggle).get());
-    break;
+  if (const CatalogueClass* tab = VehicleCatalogue::Current().FindClass(gc->chosen_class);
+      tab && tab->has_tab()) {
+    if (const auto toggle = class_toggles.find(tab->name); toggle != class_toggles.end())
+      Click(toggle->second.get());
+    Click((tab->vehicle_type == VehicleType::trucks ? TrucksToggle : TractorsToggle).get());
   }
   // The clicks ran whatever the toggles are bound to (ToggleVehicleType empties the class).
   if (!gc || !gc->sc) return;
@@ -452,11 +366,11 @@ void GarageMenuController::SelectClass(std::string_view class_name) {
 
 // The price is the vehicle's own class's, whatever class is chosen.
 void GarageMenuController::SelectVehicle(std::string_view vehicle_id) {
-  const MenuVehicle* vehicle = FindMenuVehicle(vehicle_id);
+  const CatalogueVehicle* vehicle = VehicleCatalogue::Current().Find(vehicle_id);
   if (!vehicle || !gc) return;
-  SetText(vehicle_name, std::string(vehicle->display_name));
+  SetText(vehicle_name, vehicle->display_name);
   SetText(purchase_price, FormatMoney(gc->GetVehiclePrice(vehicle->class_name)));
-  gc->chosen_vehicle = std::string(vehicle->id);
+  gc->chosen_vehicle = vehicle->id;
   if (UILabel* label = vehicle_unavailable_label.get()) {
     const bool unavailable = !gc->GetVehicleStats(vehicle->id);
     label->text = std::string(kVehicleUnavailableText);
@@ -487,19 +401,17 @@ void GarageMenuController::ShowMessage(UILabel* label, std::string_view text, fl
 
 // ------------------------------------------------------- purchase and upgrades ----
 
-Ref<GameObject>* GarageMenuController::PurchaseMarker(std::string_view vehicle_id) {
-  for (size_t i = 0; i < kMenuVehicles.size(); ++i)
-    if (kMenuVehicles[i].id == vehicle_id) return &(this->*kPurchaseMarkers[i]);
-  return nullptr;
-}
-
 void GarageMenuController::UpdatePurchaseLabels() {
   if (!gc) return;
-  for (size_t i = 0; i < kMenuVehicles.size(); ++i)
-    if (kMenuVehicles[i].class_name == gc->chosen_class) Show(this->*kPurchaseMarkers[i], true);
-  for (size_t i = 0; i < kMenuVehicles.size(); ++i)
-    if (kMenuVehicles[i].class_name == gc->chosen_class && gc->VehicleOwned(kMenuVehicles[i].id))
-      Show(this->*kPurchaseMarkers[i], false);
+  const std::vector<const CatalogueVehicle*> listed =
+      VehicleCatalogue::Current().Of(gc->chosen_class);
+  auto marker = [this](const CatalogueVehicle* vehicle) {
+    const auto found = purchase_labels.find(vehicle->id);
+    return found == purchase_labels.end() ? Ref<GameObject>() : found->second;
+  };
+  for (const CatalogueVehicle* vehicle : listed) Show(marker(vehicle), true);
+  for (const CatalogueVehicle* vehicle : listed)
+    if (gc->VehicleOwned(vehicle->id)) Show(marker(vehicle), false);
 }
 
 void GarageMenuController::PurchaseVehicle() {

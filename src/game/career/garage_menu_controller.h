@@ -9,11 +9,12 @@
 //   new_challenge_label, class_points, state_points ... grand_national_points, rank_players,
 //   rank_value, rank_pos, device_id_label, cloud_signinout_label. A label that ShowMessage uses
 //   is shown by activating its object and hidden by deactivating it, so lay it out hidden.
-// - Objects shown or hidden (GameObject): PurchasedContainer, NotPurchasedContainer, the 39
-//   <vehicle id>_purchase_label markers, the twelve <row>_button buy buttons, the row name
-//   labels (engine_rods_label ... fass_label, FISwitcher, FILabel), arena_loading_screen,
-//   quit_button, more_apple_button, more_google_button, more_amazon_button, CloudBackupPanel,
-//   cloud_status_label, cloud_restore_button, cloud_backup_button.
+// - Objects shown or hidden (GameObject): PurchasedContainer, NotPurchasedContainer, the
+//   <vehicle id>_purchase_label markers (purchase_labels, one per catalogue vehicle), the twelve
+//   <row>_button buy buttons, the row name labels (engine_rods_label ... fass_label, FISwitcher,
+//   FILabel), arena_loading_screen, quit_button, more_apple_button, more_google_button,
+//   more_amazon_button, CloudBackupPanel, cloud_status_label, cloud_restore_button,
+//   cloud_backup_button.
 // - Block rows: the twelve <row>_blocks arrays, five widgets each (any UIWidget, usually a
 //   UIPanel); a block is drawn filled with alpha 1 and empty with alpha 0.
 // - vehicle_unavailable_label (UILabel, laid out hidden on the selected-vehicle screen): shown
@@ -21,12 +22,12 @@
 // - Slides: mmsa, vsmha, mmha, vsb (TweenPosition), played in the other direction when the
 //   garage comes back from a pull. Fade: selected_vehicle_container (TweenAlpha on the
 //   selected-vehicle screen), likewise.
-// - Toggles (UIToggle): TrucksToggle, TractorsToggle and the eleven class tabs; a return from a
-//   pull clicks them by their object names, so give each toggle a unique object name.
+// - Toggles (UIToggle): TrucksToggle, TractorsToggle and the catalogue's class tabs
+//   (class_toggles); a return from a pull clicks them, so give each toggle a unique object name.
 // - Options: music_slider, sound_slider (UISlider 0..1), quality_low / quality_medium /
 //   quality_high (UIToggle, one radio group).
-// Bind buttons with Operation("SelectVehicleDodgeRam") and the like: every operation below is
-// reachable by its name there.
+// Bind buttons with Operation("SelectVehicleDodgeRam") and the like: every operation below, and
+// one per catalogue class and vehicle, is reachable by its name there.
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
@@ -34,6 +35,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,59 +51,6 @@ class UISlider;
 class UIToggle;
 class UIWidget;
 struct VehicleStats;
-
-// One vehicle of the menu: its id, the name the selected-vehicle screen shows, and the class
-// whose price it is sold at.
-struct MenuVehicle {
-  std::string_view id;
-  std::string_view display_name;
-  std::string_view class_name;
-};
-
-inline constexpr std::array<MenuVehicle, 39> kMenuVehicles = {{
-    {"DodgeRam", "White Horse", "Work Stock Truck"},
-    {"Duramax_Dually", "Red Stallion", "Work Stock Truck"},
-    {"FordF350", "Blue Ox", "Work Stock Truck"},
-    {"DodgeRam_SS", "Hot Ram", "Super Stock Truck"},
-    {"Duramax_Dually_SS", "Black Heat", "Super Stock Truck"},
-    {"FordF350_SS", "Purple Lightning", "Super Stock Truck"},
-    {"MidnightGambler", "Midnight Gambler", "TWD Truck"},
-    {"HogWild", "Hog Wild", "TWD Truck"},
-    {"twd_tbucket", "Mr T Bucket", "TWD Truck"},
-    {"twd_tbucket_pw", "Pretty Wicked", "TWD Truck"},
-    {"Chevy1979FWD", "Money Winner", "Super Modified FWD Truck"},
-    {"Dodge1974FWD", "Super Charged", "Super Modified FWD Truck"},
-    {"Ford1972FWD", "Silver Rocket", "Super Modified FWD Truck"},
-    {"Peterbilt379", "Powerplant", "Super Semi"},
-    {"KenworthK100", "Midwest Monster", "Super Semi"},
-    {"MackSemi", "Blue Giant", "Super Semi"},
-    {"IH1066", "The Harvester", "Super Farm"},
-    {"JD3650", "Big Buck", "Super Farm"},
-    {"Ford8000", "Papa Smurf", "Super Farm"},
-    {"PS_Xtreme", "Xtreme", "Pro Stock"},
-    {"PS_Remedy", "Remedy", "Pro Stock"},
-    {"PS_Rocky", "Rocky", "Pro Stock"},
-    {"JD7280", "Smoker", "Super Stock"},
-    {"Case275", "Deer Chaser", "Super Stock"},
-    {"NH120", "Blue Streak", "Super Stock"},
-    {"LM_allison", "Air Strike", "Limited Modified"},
-    {"LM_v8", "Burning Flame", "Limited Modified"},
-    {"LM_turbine", "Wild Lizard", "Limited Modified"},
-    {"LM_r3350", "Super Fortress", "Limited Modified"},
-    {"UM_allison", "Blue Lightning", "Unlimited Modified"},
-    {"UM_v8", "Red Hot Fire", "Unlimited Modified"},
-    {"UM_turbine", "Green Dragon", "Unlimited Modified"},
-    {"UM_radial", "Cyclone", "Unlimited Modified"},
-    {"MM_allison", "Wild Lightning", "Mini Modified"},
-    {"MM_v8", "Burning Embers", "Mini Modified"},
-    {"MM_turbine", "Green Wyvern", "Mini Modified"},
-    {"garden_blue", "Baby Blue", "Garden"},
-    {"garden_red", "Mini Harvester", "Garden"},
-    {"garden_green", "Mini Smoker", "Garden"},
-}};
-
-// The menu entry of a vehicle id, or nullptr.
-const MenuVehicle* FindMenuVehicle(std::string_view vehicle_id);
 
 // What the selected-vehicle screen says for a vehicle that is listed but cannot be bought or
 // pulled (it has no model and no save-game record).
@@ -136,60 +85,14 @@ class GarageMenuController : public Component {
   Ref<TweenPosition> vsb;
   Ref<UIToggle> TrucksToggle;
   Ref<UIToggle> TractorsToggle;
-  Ref<UIToggle> WorkStockToggle;
-  Ref<UIToggle> SuperStockTruckToggle;
-  Ref<UIToggle> TWDToggle;
-  Ref<UIToggle> SuperFWDToggle;
-  Ref<UIToggle> SuperSemiToggle;
-  Ref<UIToggle> SuperFarmToggle;
-  Ref<UIToggle> ProStockToggle;
-  Ref<UIToggle> SuperStockToggle;
-  Ref<UIToggle> UnlimitedToggle;
-  Ref<UIToggle> MiniToggle;
-  Ref<UIToggle> GardenToggle;
+  // The class tabs by class name (the catalogue's classes with a tab).
+  std::map<std::string, Ref<UIToggle>, std::less<>> class_toggles;
 
   // ---- Purchase and upgrade panel ----
   Ref<UILabel> purchase_container_message;
-  // Shown while the vehicle is not owned; one per vehicle of kMenuVehicles.
-  Ref<GameObject> DodgeRam_purchase_label;
-  Ref<GameObject> Duramax_Dually_purchase_label;
-  Ref<GameObject> FordF350_purchase_label;
-  Ref<GameObject> DodgeRam_SS_purchase_label;
-  Ref<GameObject> Duramax_Dually_SS_purchase_label;
-  Ref<GameObject> FordF350_SS_purchase_label;
-  Ref<GameObject> MidnightGambler_purchase_label;
-  Ref<GameObject> HogWild_purchase_label;
-  Ref<GameObject> twd_tbucket_purchase_label;
-  Ref<GameObject> twd_tbucket_pw_purchase_label;
-  Ref<GameObject> Chevy1979FWD_purchase_label;
-  Ref<GameObject> Dodge1974FWD_purchase_label;
-  Ref<GameObject> Ford1972FWD_purchase_label;
-  Ref<GameObject> Peterbilt379_purchase_label;
-  Ref<GameObject> KenworthK100_purchase_label;
-  Ref<GameObject> MackSemi_purchase_label;
-  Ref<GameObject> IH1066_purchase_label;
-  Ref<GameObject> JD3650_purchase_label;
-  Ref<GameObject> Ford8000_purchase_label;
-  Ref<GameObject> PS_Xtreme_purchase_label;
-  Ref<GameObject> PS_Remedy_purchase_label;
-  Ref<GameObject> PS_Rocky_purchase_label;
-  Ref<GameObject> JD7280_purchase_label;
-  Ref<GameObject> Case275_purchase_label;
-  Ref<GameObject> NH120_purchase_label;
-  Ref<GameObject> LM_allison_purchase_label;
-  Ref<GameObject> LM_v8_purchase_label;
-  Ref<GameObject> LM_turbine_purchase_label;
-  Ref<GameObject> LM_r3350_purchase_label;
-  Ref<GameObject> UM_allison_purchase_label;
-  Ref<GameObject> UM_v8_purchase_label;
-  Ref<GameObject> UM_turbine_purchase_label;
-  Ref<GameObject> UM_radial_purchase_label;
-  Ref<GameObject> MM_allison_purchase_label;
-  Ref<GameObject> MM_v8_purchase_label;
-  Ref<GameObject> MM_turbine_purchase_label;
-  Ref<GameObject> garden_blue_purchase_label;
-  Ref<GameObject> garden_red_purchase_label;
-  Ref<GameObject> garden_green_purchase_label;
+  // The <vehicle id>_purchase_label markers by vehicle id, shown while the vehicle is not
+  // owned; one per catalogue vehicle.
+  std::map<std::string, Ref<GameObject>, std::less<>> purchase_labels;
 
   using BlockRow = std::array<Ref<UIWidget>, 5>;
   BlockRow engine_blocks_1, engine_blocks_2, engine_blocks_3;
@@ -257,68 +160,20 @@ class GarageMenuController : public Component {
   // already loaded. Runs once.
   void SetUpScreens();
 
-  // The operation of this name ("SelectClassGarden", "SelectVehicleMM_v8", "ApplyOptions" ...)
-  // bound to this component, or an empty function for a name that is none.
+  // The operation of this name ("SelectClassGardenTractor", "SelectVehicleMM_v8",
+  // "ApplyOptions" ...) bound to this component, or an empty function for a name that is none.
+  // The class and vehicle operations come from the vehicle catalogue.
   std::function<void()> Operation(std::string_view name);
   // Every name Operation knows.
-  static std::vector<std::string_view> OperationNames();
+  static std::vector<std::string> OperationNames();
 
   // ---- Screens and navigation ----
   void ToggleVehicleType();
+  // The one class selection; the tabs call it by each catalogue class's operation name
+  // ("SelectClassWorkStockTruck").
   void SelectClass(std::string_view class_name);
-  void SelectClassWorkStockTruck() { SelectClass("Work Stock Truck"); }
-  void SelectClassSuperStockTruck() { SelectClass("Super Stock Truck"); }
-  void SelectClassTWD() { SelectClass("TWD Truck"); }
-  void SelectClassSuperModifiedFWDTruck() { SelectClass("Super Modified FWD Truck"); }
-  void SelectClassSuperSemi() { SelectClass("Super Semi"); }
-  void SelectClassSuperFarm() { SelectClass("Super Farm"); }
-  void SelectClassProStock() { SelectClass("Pro Stock"); }
-  void SelectClassSuperStock() { SelectClass("Super Stock"); }
-  void SelectClassLimitedModified() { SelectClass("Limited Modified"); }
-  void SelectClassUnlimitedModified() { SelectClass("Unlimited Modified"); }
-  void SelectClassMiniModified() { SelectClass("Mini Modified"); }
-  void SelectClassGardenTractor() { SelectClass("Garden"); }
-  // The one vehicle selection; SelectVehicle<id>() are its names for the buttons.
+  // The one vehicle selection; the buttons call it as SelectVehicle<vehicle id>.
   void SelectVehicle(std::string_view vehicle_id);
-  void SelectVehicleDodgeRam() { SelectVehicle("DodgeRam"); }
-  void SelectVehicleDuramax_Dually() { SelectVehicle("Duramax_Dually"); }
-  void SelectVehicleFordF350() { SelectVehicle("FordF350"); }
-  void SelectVehicleDodgeRam_SS() { SelectVehicle("DodgeRam_SS"); }
-  void SelectVehicleDuramax_Dually_SS() { SelectVehicle("Duramax_Dually_SS"); }
-  void SelectVehicleFordF350_SS() { SelectVehicle("FordF350_SS"); }
-  void SelectVehicleMidnightGambler() { SelectVehicle("MidnightGambler"); }
-  void SelectVehicleHogWild() { SelectVehicle("HogWild"); }
-  void SelectVehicletwd_tbucket() { SelectVehicle("twd_tbucket"); }
-  void SelectVehicletwd_tbucket_pw() { SelectVehicle("twd_tbucket_pw"); }
-  void SelectVehicleChevy1979FWD() { SelectVehicle("Chevy1979FWD"); }
-  void SelectVehicleDodge1974FWD() { SelectVehicle("Dodge1974FWD"); }
-  void SelectVehicleFord1972FWD() { SelectVehicle("Ford1972FWD"); }
-  void SelectVehiclePeterbilt379() { SelectVehicle("Peterbilt379"); }
-  void SelectVehicleKenworthK100() { SelectVehicle("KenworthK100"); }
-  void SelectVehicleMackSemi() { SelectVehicle("MackSemi"); }
-  void SelectVehicleIH1066() { SelectVehicle("IH1066"); }
-  void SelectVehicleJD3650() { SelectVehicle("JD3650"); }
-  void SelectVehicleFord8000() { SelectVehicle("Ford8000"); }
-  void SelectVehiclePS_Xtreme() { SelectVehicle("PS_Xtreme"); }
-  void SelectVehiclePS_Remedy() { SelectVehicle("PS_Remedy"); }
-  void SelectVehiclePS_Rocky() { SelectVehicle("PS_Rocky"); }
-  void SelectVehicleJD7280() { SelectVehicle("JD7280"); }
-  void SelectVehicleCase275() { SelectVehicle("Case275"); }
-  void SelectVehicleNH120() { SelectVehicle("NH120"); }
-  void SelectVehicleLM_allison() { SelectVehicle("LM_allison"); }
-  void SelectVehicleLM_v8() { SelectVehicle("LM_v8"); }
-  void SelectVehicleLM_turbine() { SelectVehicle("LM_turbine"); }
-  void SelectVehicleLM_r3350() { SelectVehicle("LM_r3350"); }
-  void SelectVehicleUM_allison() { SelectVehicle("UM_allison"); }
-  void SelectVehicleUM_v8() { SelectVehicle("UM_v8"); }
-  void SelectVehicleUM_turbine() { SelectVehicle("UM_turbine"); }
-  void SelectVehicleUM_radial() { SelectVehicle("UM_radial"); }
-  void SelectVehicleMM_allison() { SelectVehicle("MM_allison"); }
-  void SelectVehicleMM_v8() { SelectVehicle("MM_v8"); }
-  void SelectVehicleMM_turbine() { SelectVehicle("MM_turbine"); }
-  void SelectVehiclegarden_blue() { SelectVehicle("garden_blue"); }
-  void SelectVehiclegarden_red() { SelectVehicle("garden_red"); }
-  void SelectVehiclegarden_green() { SelectVehicle("garden_green"); }
   void ChooseSelectedVehicleContainer();
   void ShowMessage(UILabel* label, std::string_view text, float seconds);
 
@@ -375,7 +230,6 @@ class GarageMenuController : public Component {
   void RefreshCloudPanel();
   void AdvanceMessage();
   void SelectLevel(std::string_view level);
-  Ref<GameObject>* PurchaseMarker(std::string_view vehicle_id);
   void HookGarage();
 
   bool screens_set_up_ = false;

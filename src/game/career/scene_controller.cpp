@@ -13,21 +13,6 @@
 namespace fp {
 namespace {
 
-constexpr bool CatalogueFoldersAreTheirClasses() {
-  for (const CatalogueVehicle& vehicle : kVehicleCatalogue) {
-    bool named = false;
-    for (const VehicleClass& vehicle_class : kVehicleClasses) {
-      if (vehicle_class.name != vehicle.class_name) continue;
-      named = true;
-      if (!vehicle.folder.empty() && vehicle.folder != vehicle_class.folder) return false;
-    }
-    if (!named) return false;
-  }
-  return true;
-}
-static_assert(CatalogueFoldersAreTheirClasses(),
-              "every catalogue vehicle names a class and lives in that class's folder");
-
 // Marks a loaded scene in which FindSceneController has already reported a missing object.
 // Each load makes a new Scene, so the mark goes with the scene it was set in.
 struct MissingSceneControllerReported : SceneService {};
@@ -36,10 +21,11 @@ struct MissingSceneControllerReported : SceneService {};
 
 void SceneController::Awake() {
   DontDestroyOnLoad(&gameObject());
-  for (const CatalogueVehicle& vehicle : kVehicleCatalogue)
-    if (!vehicle.folder.empty()) vehicle_resources.Set(vehicle.id, std::string(vehicle.folder));
-  for (const CatalogueVehicle& vehicle : kVehicleCatalogue)
-    vehicle_classes.Set(vehicle.id, std::string(vehicle.class_name));
+  const VehicleCatalogue& catalogue = VehicleCatalogue::Current();
+  for (const CatalogueVehicle& vehicle : catalogue.vehicles)
+    if (!vehicle.on_show_only()) vehicle_resources.Set(vehicle.id, vehicle.folder);
+  for (const CatalogueVehicle& vehicle : catalogue.vehicles)
+    vehicle_classes.Set(vehicle.id, vehicle.class_name);
 }
 
 // On the first run this comes after the garage's own start-up, so the garage still finds no

@@ -4,6 +4,7 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/platform/cloud_save.h"
+#include "game/common/vehicle_catalogue.h"
 
 #include <array>
 #include <cstddef>
@@ -61,65 +62,14 @@ struct ChallengeData {
   int32_t feet_pulled = 0;  // ft
 };
 
-// One row of the vehicle catalogue.
-struct CatalogueVehicle {
-  std::string_view id;          // vehicle id, case-sensitive
-  std::string_view class_name;  // one of kVehicleClasses
-  std::string_view folder;      // model folder; empty for a vehicle that has no model
-};
-
-// Every vehicle model, in the order the catalogue maps are filled. "Peterbilt379" is offered
-// under "Super Semi" but has no model, so it cannot be shown, owned or pulled.
-inline constexpr std::array<CatalogueVehicle, 39> kVehicleCatalogue = {{
-    {"DodgeRam", "Work Stock Truck", "Trucks/work_stock_truck/"},
-    {"Duramax_Dually", "Work Stock Truck", "Trucks/work_stock_truck/"},
-    {"FordF350", "Work Stock Truck", "Trucks/work_stock_truck/"},
-    {"DodgeRam_SS", "Super Stock Truck", "Trucks/super_stock_truck/"},
-    {"Duramax_Dually_SS", "Super Stock Truck", "Trucks/super_stock_truck/"},
-    {"FordF350_SS", "Super Stock Truck", "Trucks/super_stock_truck/"},
-    {"MidnightGambler", "TWD Truck", "Trucks/twd_truck/"},
-    {"HogWild", "TWD Truck", "Trucks/twd_truck/"},
-    {"twd_tbucket", "TWD Truck", "Trucks/twd_truck/"},
-    {"twd_tbucket_pw", "TWD Truck", "Trucks/twd_truck/"},
-    {"Peterbilt379", "Super Semi", ""},
-    {"KenworthK100", "Super Semi", "Trucks/super_semi/"},
-    {"MackSemi", "Super Semi", "Trucks/super_semi/"},
-    {"Chevy1979FWD", "Super Modified FWD Truck", "Trucks/super_mod_fwd_truck/"},
-    {"Dodge1974FWD", "Super Modified FWD Truck", "Trucks/super_mod_fwd_truck/"},
-    {"Ford1972FWD", "Super Modified FWD Truck", "Trucks/super_mod_fwd_truck/"},
-    {"IH1066", "Super Farm", "Tractors/super_farm/"},
-    {"JD3650", "Super Farm", "Tractors/super_farm/"},
-    {"Ford8000", "Super Farm", "Tractors/super_farm/"},
-    {"PS_Xtreme", "Pro Stock", "Tractors/pro_stock/"},
-    {"PS_Remedy", "Pro Stock", "Tractors/pro_stock/"},
-    {"PS_Rocky", "Pro Stock", "Tractors/pro_stock/"},
-    {"JD7280", "Super Stock", "Tractors/super_stock/"},
-    {"Case275", "Super Stock", "Tractors/super_stock/"},
-    {"NH120", "Super Stock", "Tractors/super_stock/"},
-    {"MM_v8", "Mini Modified", "Tractors/mini_modified/"},
-    {"MM_allison", "Mini Modified", "Tractors/mini_modified/"},
-    {"MM_turbine", "Mini Modified", "Tractors/mini_modified/"},
-    {"LM_v8", "Limited Modified", "Tractors/limited_modified/"},
-    {"LM_allison", "Limited Modified", "Tractors/limited_modified/"},
-    {"LM_turbine", "Limited Modified", "Tractors/limited_modified/"},
-    {"LM_r3350", "Limited Modified", "Tractors/limited_modified/"},
-    {"UM_allison", "Unlimited Modified", "Tractors/unlimited_modified/"},
-    {"UM_turbine", "Unlimited Modified", "Tractors/unlimited_modified/"},
-    {"UM_v8", "Unlimited Modified", "Tractors/unlimited_modified/"},
-    {"UM_radial", "Unlimited Modified", "Tractors/unlimited_modified/"},
-    {"garden_blue", "Garden", "Tractors/garden/"},
-    {"garden_red", "Garden", "Tractors/garden/"},
-    {"garden_green", "Garden", "Tractors/garden/"},
-}};
-
 // The one app-wide object: created by the first garage start of the run, kept across every
 // scene load, and the only place values pass between the garage and the track scene.
 class SceneController : public Component {
  public:
   // Empty while the track scene is loaded: the garage it named is gone.
   Ref<GarageController> gc;
-  OrderedMap<std::string> vehicle_resources;  // vehicle id -> model folder; 38, no Peterbilt379
-  OrderedMap<std::string> vehicle_classes;    // vehicle id -> class name; all 39
+  OrderedMap<std::string> vehicle_resources;  // vehicle id -> model folder; not those on show only
+  OrderedMap<std::string> vehicle_classes;    // vehicle id -> class name; every vehicle
   std::string vehicle_to_pull;
   std::string competition_class;
   std::string competition_level;
@@ -195,6 +145,11 @@ class SceneController : public Component {
   CloudSubscription cloud_values_subscription_;
   CloudSubscription cloud_sign_in_subscription_;
 };
+
+// The cloud keys of vehicle ownership, in the order a restore applies them: the id of every
+// vehicle with a save-game record whose class's points the cloud keeps (so not "Limited
+// Modified"'s).
+std::vector<std::string> CloudBackupVehicleKeys();
 
 // Registers the resource "SceneController": an object of that name and tag carrying a
 // SceneController. The garage instantiates it when its lookup by tag finds nothing.

@@ -204,6 +204,8 @@ struct EngineFailure {
 };
 // Draws an integer from [0, 40); when it is 5 (1 in 40), draws the distance from [4, 90] m.
 EngineFailure DrawEngineFailure();
+// The most grip the pull button gives the lane: its cap is drawn from [1.02, 1.1].
+inline constexpr float kBestLaneGrip = 1.1f;
 // The lane grip before its cap: 0.94, less the level's deduction (part of it returned when
 // the vehicle has no forced induction), up to 0.03 for each slider set near its optimum,
 // and upgrade_count / 100. A level that is none of the five deducts nothing.

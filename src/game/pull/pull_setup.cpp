@@ -431,7 +431,7 @@ void Controller::PullButton() {
       PullPowerFactor(sc ? sc->competition_level : std::string(), sc && sc->no_fi, optimal_psi,
                       psi_value, optimal_weight, weight_value, sc ? sc->upgrade_count : 0);
   const float grip =
-      debug ? 1.0f : std::clamp(vehicle_power_factor, 0.0f, Random::Range(1.02f, 1.1f));
+      debug ? 1.0f : std::clamp(vehicle_power_factor, 0.0f, Random::Range(1.02f, kBestLaneGrip));
   if (cd && cd->physicMaterials.size() > 3) {
     cd->physicMaterials[3].grip = grip;
   } else if (vehicle) {

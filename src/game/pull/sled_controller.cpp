@@ -8,6 +8,7 @@
 #include "game/common/blend.h"
 #include "game/common/units.h"
 #include "game/pull/controller.h"
+#include "game/pull/vehicle_controller.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -37,6 +38,12 @@ void EaseRotation(GameObject& part, Quaternion target, float t) {
 
 }  // namespace
 
+// A class's sled ends heavier than its vehicles can pull, as in the sport: the load at the
+// top of the ramp is what the driven tyres put down at "County" (their peak friction, at most
+// 1.5 times their load on the best lane, with the load the pull moves onto them), and the
+// growth past 290 ft stops them. The trucks, the Mini Modifieds and the garden tractors pull
+// lighter sleds than the tractors' table would give them: their tyres hold no more than any
+// other class's.
 SledLoad SledLoadFor(Pull_Classes c) {
   switch (c) {
     case Pull_Classes::super_farm:
@@ -50,19 +57,19 @@ SledLoad SledLoadFor(Pull_Classes c) {
     case Pull_Classes::unlimited_modified:
       return {14200, 25200, 5, 1};
     case Pull_Classes::mini_modified:
-      return {4750, 7450, 3, 0.8f};
+      return {3100, 7150, 3, 0.8f};
     case Pull_Classes::garden:
-      return {3200, 6000, 1, 0.6f};
+      return {1500, 4000, 1, 0.6f};
     case Pull_Classes::work_stock_truck:
-      return {27000, 29000, 2, 1};
+      return {20900, 22550, 2, 1};
     case Pull_Classes::super_stock_truck:
-      return {25000, 31000, 4, 1};
+      return {18850, 23400, 4, 1};
     case Pull_Classes::super_semi:
       return {40000, 46850, 5, 1};
     case Pull_Classes::twd_truck:
-      return {5000, 22450, 3, 1};
+      return {5000, 22000, 3, 1};
     case Pull_Classes::super_modified_fwd_truck:
-      return {25000, 22200, 3, 1};
+      return {12600, 11000, 3, 1};
   }
   return {12000, 10000, 5, 1};
 }
@@ -73,6 +80,23 @@ float SledMassAt(float z, float start_mass, float mass_to_add) {
   const float ft = MetresToFeet(z);
   if (ft >= kSecondRampFeet) mass += mass_to_add * ((ft - kSecondRampFeet) / 25) * 0.25f;
   return mass;
+}
+
+// The chain pulls at the hitch, behind the driven axle: a vehicle that turns away from the
+// lane is pulled straight again, as a drawbar holds a real tractor, where a load at the centre
+// of mass would leave the push of its rear tyres to turn it further. The point is taken on the
+// vehicle's long axis at the height of the centre of mass, so the load moved to the rear axle
+// stays what the load at the centre of mass moves.
+Vector3 SledController::Hitch() const {
+  const Vector3 centre = vehicle->worldCenterOfMass();
+  const GameObject* chain = controller && controller->vc ? controller->vc->chain.get() : nullptr;
+  if (!chain) return centre;
+  Vector3 heading = vehicle->transform().forward();
+  heading.y = 0;
+  if (glm::length(heading) < 1e-3f) return centre;
+  heading = glm::normalize(heading);
+  const float behind = std::min(glm::dot(chain->transform().position() - centre, heading), 0.0f);
+  return centre + heading * behind;
 }
 
 void SledController::FindVehicle() {
@@ -118,7 +142,7 @@ void SledController::FixedUpdate() {
   // The load is a force on the vehicle, not a mass on the sled: a vehicle at
   // rest or rolling back feels nothing. The chain stays hooked after the finish, so a
   // vehicle that rolls on (an engine that let go at speed) still drags the sled.
-  if (vehicle && vehicle->velocity().z > 0.05f) vehicle->AddForce({0, 0, -mass});
+  if (vehicle && vehicle->velocity().z > 0.05f) vehicle->AddForceAtPosition({0, 0, -mass}, Hitch());
   if (rotate_root) rotate_root->transform().SetLocalRotation(EulerToQuaternion({0, p.x, 0}));
 }
 

@@ -62,6 +62,7 @@ class SledController : public Component {
 
  private:
   bool Finished() const;
+  Vector3 Hitch() const;
   void FindVehicle();
   void AnimateLoaded(float z);
   void AnimateReturn(float frame_time);

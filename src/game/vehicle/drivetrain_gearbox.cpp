@@ -354,6 +354,7 @@ void Drivetrain::Couple(float dt) {
   const float engine_mean = 0.5f * (engine_before + engineAngularVelo);
   const float drive_mean = 0.5f * (drive_before + differentialSpeed);
   engineWork += static_cast<double>(netTorqueImpulse) * engine_mean;
+  deliveredPower = dt > 0 ? KW2CV * 0.001f * netTorqueImpulse / dt * engine_mean : 0;
   clutchSlipWork += static_cast<double>(clutchDragImpulse) * (engine_mean - ratio * drive_mean);
   DriveWheels(dt);
 }

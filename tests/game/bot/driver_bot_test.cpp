@@ -245,6 +245,62 @@ TEST(DriverBot, TheExpertPullsFurtherThanTheNovice) {
   EXPECT_GT(expert[2], novice[2]) << "median distances, ft";
 }
 
+// The novice's mistakes cost a pull in every class, whatever its engine: the tyres of every
+// vehicle can take less than its engine gives, so a boost that never came costs little, but a
+// foot lifted under a heavy sled costs the speed the pull lives on.
+TEST(DriverBot, TheNoviceFallsAtLeastFortyFeetShortInEveryClass) {
+  const char* const vehicles[] = {"DodgeRam",     "DodgeRam_SS", "MidnightGambler", "MackSemi",
+                                  "Chevy1979FWD", "IH1066",      "PS_Rocky",        "JD7280",
+                                  "MM_turbine",   "LM_v8",       "UM_turbine",      "garden_green"};
+  for (const char* vehicle : vehicles) {
+    float median[2];
+    for (BotSkill skill : {BotSkill::expert, BotSkill::novice}) {
+      std::vector<float> pulls;
+      for (uint64_t seed = 1; seed <= 3; ++seed) {
+        PullSimOptions o = Options(seed);
+        o.vehicle = vehicle;
+        o.skill = skill;
+        o.pulloff = false;
+        pulls.push_back(RunOne(o).distance_ft);
+      }
+      std::sort(pulls.begin(), pulls.end());
+      median[skill == BotSkill::expert ? 0 : 1] = pulls[1];
+    }
+    EXPECT_GE(median[0] - median[1], 40)
+        << vehicle << ": expert " << median[0] << ", novice " << median[1] << " ft";
+  }
+}
+
+// An expert slips the clutch until the boost is there; a novice lets it out in a jerk as soon
+// as the vehicle rolls, boost or not.
+TEST(DriverBot, TheNoviceDumpsTheClutchOnceTheVehicleRolls) {
+  const auto dir = test::MakeTempDir("bot-dump");
+  float max_psi = 0;
+  float engaged_psi[2] = {0, 0}, release_s[2] = {0, 0};
+  for (BotSkill skill : {BotSkill::expert, BotSkill::novice}) {
+    PullSimOptions o = Options(1);
+    o.skill = skill;
+    o.pulloff = false;
+    o.trace = dir / (std::string(BotSkillName(skill)) + ".csv");
+    o.on_scene_start = [&](Controller& c) { max_psi = c.dt->max_psi; };
+    RunOne(o);
+    const auto rows = ReadTrace(o.trace.string());
+    // Columns: t, vehicle_z, sled_z, speed_mps, rpm, engine_temp, turbo_psi, clutch_input, ...
+    const auto rolling =
+        std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row[3] > 2; });
+    const auto engaged =
+        std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row[7] <= 0; });
+    ASSERT_NE(rolling, rows.end());
+    ASSERT_NE(engaged, rows.end());
+    const int i = skill == BotSkill::expert ? 0 : 1;
+    engaged_psi[i] = (*engaged)[6];
+    release_s[i] = (*engaged)[0] - (*rolling)[0];
+  }
+  EXPECT_GE(engaged_psi[0], 0.25f * max_psi) << "the expert waits for the boost";
+  EXPECT_LT(engaged_psi[1], 0.1f * max_psi) << "the novice does not";
+  EXPECT_LT(release_s[1], 1.0f) << "the novice's clutch is out within a second of rolling";
+}
+
 // Without a turbo there is no boost for the novice to fail at; it still loses the pull by
 // lifting off when the load comes on, and the average lands between the two.
 TEST(DriverBot, WithoutATurboTheNoviceStillFallsClearlyShort) {

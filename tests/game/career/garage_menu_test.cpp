@@ -121,22 +121,20 @@ class GarageMenuTest : public ::testing::Test {
     m.TrucksToggle->group = m.TractorsToggle->group = 1;
     m.TrucksToggle->onValueChanged = [this](bool) { m_->ToggleVehicleType(); };
     m.TractorsToggle->onValueChanged = [this](bool) { m_->ToggleVehicleType(); };
-    m.SuperFarmToggle = Widget<UIToggle>(scene, "SuperFarmToggle");
-    m.WorkStockToggle = Widget<UIToggle>(scene, "WorkStockToggle");
-    m.SuperFarmToggle->group = m.WorkStockToggle->group = 2;
-    m.SuperFarmToggle->onValueChanged = [this](bool) { m_->SelectClassSuperFarm(); };
-    m.WorkStockToggle->onValueChanged = [this](bool) { m_->SelectClassWorkStockTruck(); };
+    Ref<UIToggle> super_farm = Widget<UIToggle>(scene, "SuperFarmToggle");
+    Ref<UIToggle> work_stock = Widget<UIToggle>(scene, "WorkStockToggle");
+    m.class_toggles["Super Farm"] = super_farm;
+    m.class_toggles["Work Stock Truck"] = work_stock;
+    super_farm->group = work_stock->group = 2;
+    super_farm->onValueChanged = [this](bool) { m_->SelectClass("Super Farm"); };
+    work_stock->onValueChanged = [this](bool) { m_->SelectClass("Work Stock Truck"); };
     m.mmsa = Widget<TweenPosition>(scene, "mmsa");
     m.selected_vehicle_container = Widget<TweenAlpha>(scene, "selected_vehicle_container");
-    for (const MenuVehicle& vehicle : kMenuVehicles)
-      markers_[std::string(vehicle.id)] =
-          Object(scene, std::string(vehicle.id) + "_purchase_label");
-    m.DodgeRam_purchase_label = markers_["DodgeRam"];
-    m.Duramax_Dually_purchase_label = markers_["Duramax_Dually"];
-    m.FordF350_purchase_label = markers_["FordF350"];
-    m.MackSemi_purchase_label = markers_["MackSemi"];
-    m.Peterbilt379_purchase_label = markers_["Peterbilt379"];
-    m.KenworthK100_purchase_label = markers_["KenworthK100"];
+    for (const CatalogueVehicle& vehicle : VehicleCatalogue::Current().vehicles)
+      markers_[vehicle.id] = Object(scene, vehicle.id + "_purchase_label");
+    for (const char* id :
+         {"DodgeRam", "Duramax_Dually", "FordF350", "MackSemi", "Peterbilt379", "KenworthK100"})
+      m.purchase_labels[id] = markers_[id];
     for (auto* row : {&m.engine_blocks_1, &m.fi_blocks_2, &m.other_blocks_3})
       for (size_t i = 0; i < 5; ++i)
         (*row)[i] = Ref<UIWidget>(Widget<UIPanel>(scene, "block").get());
@@ -177,6 +175,13 @@ class GarageMenuTest : public ::testing::Test {
     m.cloud_signinout_label = Widget<UILabel>(scene, "cloud_signinout_label");
   }
 
+  // Runs the menu's operation of this name, as a button bound to it does.
+  void Run(std::string_view name) {
+    std::function<void()> operation = m_->Operation(name);
+    ASSERT_TRUE(operation) << name;
+    operation();
+  }
+
   static bool Shown(const Ref<GameObject>& object) { return object && object->activeSelf(); }
   static bool Shown(const Component* widget) { return widget && widget->gameObject().activeSelf(); }
 
@@ -197,7 +202,7 @@ class GarageMenuTest : public ::testing::Test {
 
 TEST_F(GarageMenuTest, EveryVehicleSelectionShowsItsNameAndItsOwnClassPrice) {
   gc_->chosen_class = "Garden";  // the price must not come from here
-  for (const MenuVehicle& vehicle : kMenuVehicles) {
+  for (const CatalogueVehicle& vehicle : VehicleCatalogue::Current().vehicles) {
     SCOPED_TRACE(std::string(vehicle.id));
     std::function<void()> select = m_->Operation("SelectVehicle" + std::string(vehicle.id));
     ASSERT_TRUE(select);
@@ -206,17 +211,17 @@ TEST_F(GarageMenuTest, EveryVehicleSelectionShowsItsNameAndItsOwnClassPrice) {
     EXPECT_EQ(m_->purchase_price->text, FormatMoney(gc_->GetVehiclePrice(vehicle.class_name)));
     EXPECT_EQ(gc_->chosen_vehicle, vehicle.id);
   }
-  m_->SelectVehicletwd_tbucket();
+  Run("SelectVehicletwd_tbucket");
   EXPECT_EQ(m_->vehicle_name->text, "Mr T Bucket");
   EXPECT_EQ(m_->purchase_price->text, "$70,000");
-  m_->SelectVehiclegarden_blue();
+  Run("SelectVehiclegarden_blue");
   EXPECT_EQ(m_->purchase_price->text, "$40,000");
 }
 
 TEST_F(GarageMenuTest, EveryOperationNameBindsAndOthersDoNot) {
-  const std::vector<std::string_view> names = GarageMenuController::OperationNames();
+  const std::vector<std::string> names = GarageMenuController::OperationNames();
   EXPECT_EQ(names.size(), 49u + 39u);
-  for (std::string_view name : names) EXPECT_TRUE(m_->Operation(name)) << name;
+  for (const std::string& name : names) EXPECT_TRUE(m_->Operation(name)) << name;
   for (std::string_view name :
        {"", "SelectVehicle", "SelectVehicledodgeram", "Start", "selectcounty"})
     EXPECT_FALSE(m_->Operation(name)) << name;
@@ -224,26 +229,26 @@ TEST_F(GarageMenuTest, EveryOperationNameBindsAndOthersDoNot) {
 
 TEST_F(GarageMenuTest, ClassSelectionsSetTheChosenClassAndTheVehicleTypeEmptiesIt) {
   struct Case {
-    void (GarageMenuController::*select)();
+    const char* operation;
     const char* class_name;
   };
   const Case cases[] = {
-      {&GarageMenuController::SelectClassWorkStockTruck, "Work Stock Truck"},
-      {&GarageMenuController::SelectClassSuperStockTruck, "Super Stock Truck"},
-      {&GarageMenuController::SelectClassTWD, "TWD Truck"},
-      {&GarageMenuController::SelectClassSuperModifiedFWDTruck, "Super Modified FWD Truck"},
-      {&GarageMenuController::SelectClassSuperSemi, "Super Semi"},
-      {&GarageMenuController::SelectClassSuperFarm, "Super Farm"},
-      {&GarageMenuController::SelectClassProStock, "Pro Stock"},
-      {&GarageMenuController::SelectClassSuperStock, "Super Stock"},
-      {&GarageMenuController::SelectClassLimitedModified, "Limited Modified"},
-      {&GarageMenuController::SelectClassUnlimitedModified, "Unlimited Modified"},
-      {&GarageMenuController::SelectClassMiniModified, "Mini Modified"},
-      {&GarageMenuController::SelectClassGardenTractor, "Garden"},
+      {"SelectClassWorkStockTruck", "Work Stock Truck"},
+      {"SelectClassSuperStockTruck", "Super Stock Truck"},
+      {"SelectClassTWD", "TWD Truck"},
+      {"SelectClassSuperModifiedFWDTruck", "Super Modified FWD Truck"},
+      {"SelectClassSuperSemi", "Super Semi"},
+      {"SelectClassSuperFarm", "Super Farm"},
+      {"SelectClassProStock", "Pro Stock"},
+      {"SelectClassSuperStock", "Super Stock"},
+      {"SelectClassLimitedModified", "Limited Modified"},
+      {"SelectClassUnlimitedModified", "Unlimited Modified"},
+      {"SelectClassMiniModified", "Mini Modified"},
+      {"SelectClassGardenTractor", "Garden"},
   };
   for (const Case& c : cases) {
-    (m_->*c.select)();
-    EXPECT_EQ(gc_->chosen_class, c.class_name);
+    Run(c.operation);
+    EXPECT_EQ(gc_->chosen_class, c.class_name) << c.operation;
   }
   m_->ToggleVehicleType();
   EXPECT_EQ(gc_->chosen_class, "");
@@ -253,7 +258,7 @@ TEST_F(GarageMenuTest, MarkersOfTheChosenClassShowWhatIsNotOwned) {
   gc_->GetVehicleStats("MackSemi")->is_owned = true;
   gc_->GetVehicleStats("DodgeRam")->is_owned = true;
   for (const auto& [id, marker] : markers_) marker->SetActive(false);
-  m_->SelectClassSuperSemi();
+  Run("SelectClassSuperSemi");
   EXPECT_TRUE(Shown(markers_["Peterbilt379"]));  // never owned
   EXPECT_TRUE(Shown(markers_["KenworthK100"]));
   EXPECT_FALSE(Shown(markers_["MackSemi"]));
@@ -267,8 +272,8 @@ TEST_F(GarageMenuTest, MarkersOfTheChosenClassShowWhatIsNotOwned) {
 }
 
 TEST_F(GarageMenuTest, MoneyEqualToTheVehiclePriceIsNotEnough) {
-  m_->SelectClassWorkStockTruck();
-  m_->SelectVehicleDodgeRam();
+  Run("SelectClassWorkStockTruck");
+  Run("SelectVehicleDodgeRam");
   EXPECT_TRUE(Shown(m_->NotPurchasedContainer));
   EXPECT_FALSE(Shown(m_->PurchasedContainer));
   gc_->player_money = 50000;
@@ -290,9 +295,9 @@ TEST_F(GarageMenuTest, MoneyEqualToTheVehiclePriceIsNotEnough) {
 }
 
 TEST_F(GarageMenuTest, SellingTheChosenVehicleShowsItsMarkerAgain) {
-  m_->SelectClassWorkStockTruck();
+  Run("SelectClassWorkStockTruck");
   gc_->GetVehicleStats("DodgeRam")->is_owned = true;
-  m_->SelectVehicleDodgeRam();
+  Run("SelectVehicleDodgeRam");
   m_->UpdatePurchaseLabels();
   ASSERT_FALSE(Shown(markers_["DodgeRam"]));
   gc_->player_money = 10;
@@ -311,8 +316,8 @@ TEST_F(GarageMenuTest, SellingTheChosenVehicleShowsItsMarkerAgain) {
 }
 
 TEST_F(GarageMenuTest, MoneyEqualToTheUpgradePriceIsEnoughAndSixtyLevelsCost24960) {
-  m_->SelectClassWorkStockTruck();
-  m_->SelectVehicleDodgeRam();
+  Run("SelectClassWorkStockTruck");
+  Run("SelectVehicleDodgeRam");
   gc_->GetVehicleStats("DodgeRam")->is_owned = true;
   gc_->player_money = 137;
   m_->engine_level_1_button();
@@ -408,11 +413,11 @@ TEST_F(GarageMenuTest, RowNamesFollowEngineInductionAndFuel) {
 }
 
 TEST_F(GarageMenuTest, ThePowerplantIsListedButSaysItCannotBeBoughtAndNeverCrashes) {
-  m_->SelectClassSuperSemi();
-  m_->SelectVehicleMackSemi();
+  Run("SelectClassSuperSemi");
+  Run("SelectVehicleMackSemi");
   ASSERT_NE(gc_->vehicle_on_display, nullptr);
   EXPECT_FALSE(Shown(m_->vehicle_unavailable_label.get()));
-  m_->SelectVehiclePeterbilt379();
+  Run("SelectVehiclePeterbilt379");
   EXPECT_EQ(gc_->vehicle_on_display->name(), "MackSemi");
   EXPECT_EQ(m_->vehicle_name->text, "Powerplant");
   EXPECT_EQ(m_->purchase_price->text, "$120,000");
@@ -433,7 +438,7 @@ TEST_F(GarageMenuTest, ThePowerplantIsListedButSaysItCannotBeBoughtAndNeverCrash
   EXPECT_FALSE(Shown(m_->arena_loading_screen));  // no pull, so the garage stays usable
   EXPECT_EQ(sc_->vehicle_to_pull, "");
 
-  m_->SelectVehicleKenworthK100();
+  Run("SelectVehicleKenworthK100");
   EXPECT_FALSE(Shown(m_->vehicle_unavailable_label.get()));
 }
 
@@ -476,7 +481,7 @@ TEST_F(GarageMenuTest, ReturnAfterAPullRestoresTheChoiceAndClicksTheTabsOnce) {
   EXPECT_FALSE(m_->try_setup);
   EXPECT_EQ(gc_->chosen_class, "Super Farm");  // the type toggle emptied it; restored after
   EXPECT_EQ(gc_->chosen_vehicle, "JD3650");
-  EXPECT_TRUE(m_->SuperFarmToggle->value);
+  EXPECT_TRUE(m_->class_toggles["Super Farm"]->value);
   EXPECT_TRUE(m_->TractorsToggle->value);
   EXPECT_FALSE(m_->TrucksToggle->value);
   EXPECT_EQ(m_->purchase_price->text, "$50,000");
@@ -489,7 +494,7 @@ TEST_F(GarageMenuTest, ReturnAfterAPullRestoresTheChoiceAndClicksTheTabsOnce) {
   sc_->vehicle_to_pull = "DodgeRam";
   app_->RunFrames(2);
   EXPECT_EQ(gc_->chosen_vehicle, "JD3650");
-  EXPECT_FALSE(m_->WorkStockToggle->value);
+  EXPECT_FALSE(m_->class_toggles["Work Stock Truck"]->value);
 }
 
 TEST_F(GarageMenuTest, ALimitedModifiedPullIsRestoredWithoutClicks) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -211,7 +212,7 @@ TEST_F(SaveGameTest, TheSaveGameIsWrittenInTheSharedKeyOrderAndTypes) {
 
   // One record of 13 keys per vehicle, in the catalogue's order, Peterbilt379 left out.
   std::vector<std::string> expected_records;
-  for (const CatalogueVehicle& vehicle : kVehicleCatalogue)
+  for (const CatalogueVehicle& vehicle : VehicleCatalogue::Current().vehicles)
     if (vehicle.id != "Peterbilt379") expected_records.emplace_back(vehicle.id);
   ASSERT_EQ(expected_records.size(), 38u);
   for (size_t r = 0; r < expected_records.size(); ++r)
@@ -220,6 +221,75 @@ TEST_F(SaveGameTest, TheSaveGameIsWrittenInTheSharedKeyOrderAndTypes) {
   EXPECT_EQ(entries[header].key, "DodgeRam:is_owned");
   EXPECT_EQ(entries[header + 12].key, "DodgeRam:other_level_3");
   EXPECT_EQ(entries.back().key, "garden_green:other_level_3");
+}
+
+// Every vehicle the save game and the cloud know today, by the id they store it under. A
+// vehicle on show only has no record; the Limited Modified class stays off the cloud.
+struct StoredVehicle {
+  const char* id;
+  bool record;
+  bool cloud;
+};
+constexpr StoredVehicle kStoredVehicles[] = {
+    {"DodgeRam", true, true},
+    {"Duramax_Dually", true, true},
+    {"FordF350", true, true},
+    {"DodgeRam_SS", true, true},
+    {"Duramax_Dually_SS", true, true},
+    {"FordF350_SS", true, true},
+    {"MidnightGambler", true, true},
+    {"HogWild", true, true},
+    {"twd_tbucket", true, true},
+    {"twd_tbucket_pw", true, true},
+    {"Chevy1979FWD", true, true},
+    {"Dodge1974FWD", true, true},
+    {"Ford1972FWD", true, true},
+    {"Peterbilt379", false, false},
+    {"KenworthK100", true, true},
+    {"MackSemi", true, true},
+    {"IH1066", true, true},
+    {"JD3650", true, true},
+    {"Ford8000", true, true},
+    {"PS_Xtreme", true, true},
+    {"PS_Remedy", true, true},
+    {"PS_Rocky", true, true},
+    {"JD7280", true, true},
+    {"Case275", true, true},
+    {"NH120", true, true},
+    {"LM_allison", true, false},
+    {"LM_v8", true, false},
+    {"LM_turbine", true, false},
+    {"LM_r3350", true, false},
+    {"UM_allison", true, true},
+    {"UM_v8", true, true},
+    {"UM_turbine", true, true},
+    {"UM_radial", true, true},
+    {"MM_allison", true, true},
+    {"MM_v8", true, true},
+    {"MM_turbine", true, true},
+    {"garden_blue", true, true},
+    {"garden_red", true, true},
+    {"garden_green", true, true},
+};
+
+TEST_F(SaveGameTest, TheCataloguesVehicleKeysAreTheOnesEveryInstallationStores) {
+  std::vector<std::string> records, cloud, stored;
+  for (const StoredVehicle& v : kStoredVehicles) {
+    stored.emplace_back(v.id);
+    if (v.record)
+      for (const char* suffix : kVehicleKeySuffixes) records.push_back(std::string(v.id) + suffix);
+    if (v.cloud) cloud.emplace_back(v.id);
+  }
+  std::vector<std::string> written, listed;
+  for (const GarageController::SaveEntry& entry : NewGarage()->SaveGameEntries())
+    if (entry.key.find(':') != std::string::npos) written.push_back(entry.key);
+  for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) listed.push_back(v.id);
+  std::vector<std::string> cloud_keys = CloudBackupVehicleKeys();
+  for (auto* list : {&records, &cloud, &stored, &written, &listed, &cloud_keys})
+    std::sort(list->begin(), list->end());
+  EXPECT_EQ(written, records);
+  EXPECT_EQ(cloud_keys, cloud);
+  EXPECT_EQ(listed, stored) << "every stored vehicle is listed, and nothing else is";
 }
 
 TEST_F(SaveGameTest, SettingOnlyTheOptionsWritesTheWholeSaveGame) {
@@ -236,7 +306,7 @@ TEST_F(SaveGameTest, SettingOnlyTheOptionsWritesTheWholeSaveGame) {
   EXPECT_FLOAT_EQ(Prefs::GetFloat("music_volume", -1), 0.3f);
   EXPECT_FLOAT_EQ(Prefs::GetFloat("volume", -1), 0.6f);
   for (const char* key : kPointsKeys) EXPECT_EQ(Prefs::GetInt(key, -1), 0) << key;
-  for (const CatalogueVehicle& vehicle : kVehicleCatalogue)
+  for (const CatalogueVehicle& vehicle : VehicleCatalogue::Current().vehicles)
     for (const char* suffix : kVehicleKeySuffixes) {
       const std::string key = std::string(vehicle.id) + suffix;
       if (vehicle.id == "Peterbilt379")

@@ -228,14 +228,17 @@ TEST_F(SceneControllerTest, CatalogueMapsWalkInTableOrderAndOnlyModelsHaveFolder
   for (const auto& [id, folder] : sc->vehicle_resources) resource_ids.push_back(id);
   for (const auto& [id, class_name] : sc->vehicle_classes) class_ids.push_back(id);
   std::vector<std::string> table_ids;
-  for (const CatalogueVehicle& vehicle : kVehicleCatalogue) table_ids.emplace_back(vehicle.id);
+  for (const CatalogueVehicle& vehicle : VehicleCatalogue::Current().vehicles)
+    table_ids.emplace_back(vehicle.id);
   EXPECT_EQ(class_ids, table_ids);
   std::erase(table_ids, "Peterbilt379");
   EXPECT_EQ(resource_ids, table_ids);
 
   ASSERT_EQ(resource_ids.size(), 38u);
   EXPECT_EQ(resource_ids.front(), "DodgeRam");
-  EXPECT_EQ(resource_ids[10], "KenworthK100");
+  // The catalogue's order is the garage's list order: the Super Semi's list starts with
+  // Peterbilt379, which has no folder, so KenworthK100 follows the three FWD trucks.
+  EXPECT_EQ(resource_ids[13], "KenworthK100");
   EXPECT_EQ(resource_ids.back(), "garden_green");
   EXPECT_FALSE(sc->vehicle_resources.Contains("Peterbilt379"));
   ASSERT_NE(sc->vehicle_classes.Find("Peterbilt379"), nullptr);

@@ -397,7 +397,7 @@ TEST(DriverCamera, EveryVehicleLooksAheadFromItsSeat) {
     RegisterVehicles();
   });
   int checked = 0;
-  for (const CatalogueVehicle& v : kVehicleCatalogue) {
+  for (const CatalogueVehicle& v : VehicleCatalogue::Current().vehicles) {
     const std::string path = std::string(v.folder) + std::string(v.id);
     if (v.folder.empty() || !Resources::Exists(path)) continue;
     SCOPED_TRACE(path);

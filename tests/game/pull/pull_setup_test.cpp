@@ -158,7 +158,7 @@ TEST(StandInVehicles, EveryCatalogueVehicleWithAFolderAndNothingElse) {
   RegisterContent();
   std::vector<std::string> built;
   test::HeadlessApp app([&](Scene&) {
-    for (const CatalogueVehicle& vehicle : kVehicleCatalogue) {
+    for (const CatalogueVehicle& vehicle : VehicleCatalogue::Current().vehicles) {
       const std::string path = std::string(vehicle.folder) + std::string(vehicle.id);
       if (vehicle.folder.empty()) continue;
       GameObject* object = Instantiate(Resources::Load(path));

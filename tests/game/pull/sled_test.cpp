@@ -33,8 +33,8 @@ TEST(SledLoad, GrowsOverSixtyMetresHoldsThenGrowsPast290Feet) {
       {"300 ft", Pull_Classes::super_farm, 0, 300, 32372},
       {"315 ft", Pull_Classes::super_farm, 0, 315, 35150},
       {"super semi at 300 ft", Pull_Classes::super_semi, 0, 300, 91535},
-      {"garden half way up", Pull_Classes::garden, 30, -1, 6200},
-      {"behind the line", Pull_Classes::work_stock_truck, -5, -1, 27000 - 29000.0f * 5 / 60},
+      {"garden half way up", Pull_Classes::garden, 30, -1, 3500},
+      {"behind the line", Pull_Classes::work_stock_truck, -5, -1, 20900 - 22550.0f * 5 / 60},
       {"far behind never pulls forward", Pull_Classes::garden, -100, -1, 0},
   };
   for (const Case& c : cases) {
