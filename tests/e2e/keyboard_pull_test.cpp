@@ -34,11 +34,11 @@ constexpr float kFrame = 1.0f / 30;
 InputScript KeyboardTechnique(double t, double wait_for_boost, int shifts) {
   InputScript script;
   for (int i = 0; i < shifts; ++i) {
-    // A shift takes half a second, and a press during it is not a shift.
-    script.Key(t + 0.3 + 0.7 * i, KeyCode::e, true);
-    script.Key(t + 0.4 + 0.7 * i, KeyCode::e, false);
+    // Quick taps: a shift takes half a second, and a tap during it waits for it to end.
+    script.Key(t + 0.3 + 0.2 * i, KeyCode::e, true);
+    script.Key(t + 0.4 + 0.2 * i, KeyCode::e, false);
   }
-  t += 0.7 * std::max(shifts - 1, 0);
+  t += 0.2 * std::max(shifts - 1, 0) + 0.5 * std::max(shifts - 2, 0);
   return script.Key(t + 1.0, KeyCode::w, true)
       .Key(t + 1.4, KeyCode::c, true)
       .Key(t + 1.6, KeyCode::c, false)
@@ -240,14 +240,21 @@ TEST_F(TrackKeys, TheEngineRunningInNeutralOnTheDrivingScreenAsksForThePullingGe
     Input::SetScript(InputScript()
                          .Key(Time::unscaledTimeAsDouble + 0.05, KeyCode::e, true)
                          .Key(Time::unscaledTimeAsDouble + 0.1, KeyCode::e, false));
-    app->RunFrames(20);  // a shift takes half a second; a press during it is not a shift
+    app->RunFrames(5);
   };
   press_e();
   EXPECT_EQ(c->dt->gear, c->dt->neutral + 1);
   EXPECT_TRUE(coach->prompt->gameObject().activeInHierarchy()) << "first is not the pulling gear";
   EXPECT_EQ(coach->prompt->text, asked);
-  for (int i = 1; i < shifts; ++i) press_e();
-  EXPECT_EQ(c->dt->gear, c->dt->PullingGear(true));
+  // The rest as quick taps, each while the last shift is still under way.
+  InputScript taps;
+  for (int i = 1; i < shifts; ++i) {
+    taps.Key(Time::unscaledTimeAsDouble + 0.05 + 0.1 * i, KeyCode::e, true);
+    taps.Key(Time::unscaledTimeAsDouble + 0.1 + 0.1 * i, KeyCode::e, false);
+  }
+  Input::SetScript(taps);
+  app->RunFrames(30 * shifts);
+  EXPECT_EQ(c->dt->gear, c->dt->PullingGear(true)) << "no tap lost";
   EXPECT_FALSE(coach->prompt->gameObject().activeInHierarchy()) << "gone once in that gear";
 }
 
