@@ -194,6 +194,7 @@ struct ServeOptions {
   std::string ranks = "memory";
   int store_threads = -1;     // -1: none for SQLite, kRedisStoreThreads for Redis
   int redis_connections = 0;  // 0: one per store thread
+  int redis_pipelines = fp::server::StoreOptions{}.redis_pipelines;
 };
 
 // Calls a Redis front end keeps in flight at once. Each waits on its own connection for Redis
@@ -231,6 +232,7 @@ int Serve(const ServeOptions& options) {
                                     : server_options.store_threads > 0
                                         ? server_options.store_threads
                                         : server_options.worker_threads;
+  store_options.redis_pipelines = options.redis_pipelines;
   int status = 0;
   auto store = OpenStore(*address, &status, store_options);
   if (!store) return status;
@@ -315,6 +317,11 @@ int main(int argc, char** argv) {
   cli.add_option("--redis-connections", serve.redis_connections,
                  "Redis store: connections open at most (default: one per store thread)")
       ->check(CLI::Range(1, 1024));
+  cli.add_option("--redis-pipelines", serve.redis_pipelines,
+                 "Redis store: connections that carry the calls of many requests in one round "
+                 "trip (0: each call on a connection of its own)")
+      ->check(CLI::Range(0, 64))
+      ->capture_default_str();
 
   CLI::App* challenge = cli.add_subcommand("challenge", "manage challenges");
   challenge->require_subcommand(1);

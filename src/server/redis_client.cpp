@@ -161,13 +161,21 @@ void RedisConnection::Break(std::string_view what) {
 
 std::optional<std::vector<RedisReply>> RedisConnection::Pipeline(
     const std::vector<RedisCommand>& commands) {
+  std::vector<const RedisCommand*> pointers;
+  pointers.reserve(commands.size());
+  for (const RedisCommand& command : commands) pointers.push_back(&command);
+  return Pipeline(pointers);
+}
+
+std::optional<std::vector<RedisReply>> RedisConnection::Pipeline(
+    const std::vector<const RedisCommand*>& commands) {
   if (broken_) return std::nullopt;
   std::vector<const char*> argv;
   std::vector<size_t> lengths;
-  for (const RedisCommand& command : commands) {
+  for (const RedisCommand* command : commands) {
     argv.clear();
     lengths.clear();
-    for (const std::string& part : command) {
+    for (const std::string& part : *command) {
       argv.push_back(part.data());
       lengths.push_back(part.size());
     }
@@ -203,8 +211,26 @@ bool RedisConnection::ClosedWhileIdle() const {
 
 // --- the pool -----------------------------------------------------------------------------
 
-RedisPool::RedisPool(RedisEndpoint endpoint, int size, std::chrono::milliseconds retry_interval)
-    : endpoint_(std::move(endpoint)), size_(std::max(1, size)), retry_interval_(retry_interval) {}
+// A call waiting in a pipeline's queue, or in the round trip that carries it.
+struct RedisPool::Waiting {
+  const std::vector<RedisCommand>* commands;
+  std::vector<RedisReply>* answers;
+  StoreFault fault = StoreFault::none;
+  bool finished = false;
+  std::condition_variable wake{};  // finished, or the pipeline is idle and this call is first
+};
+
+struct RedisPool::Lane {
+  std::mutex mutex;
+  std::vector<Waiting*> queue;
+  bool busy = false;  // a round trip is under way
+};
+
+RedisPool::RedisPool(RedisEndpoint endpoint, int size, std::chrono::milliseconds retry_interval,
+                     int pipelines)
+    : endpoint_(std::move(endpoint)), size_(std::max(1, size)), retry_interval_(retry_interval) {
+  for (int i = 0; i < pipelines; ++i) lanes_.push_back(std::make_unique<Lane>());
+}
 
 RedisPool::~RedisPool() = default;
 
@@ -271,6 +297,67 @@ StoreFault RedisPool::Run(const std::function<StoreFault(RedisConnection&)>& wor
   }
   Give(std::move(connection));
   return fault;
+}
+
+StoreFault RedisPool::Send(const RedisCommand& command, std::optional<RedisReply>* answer) {
+  std::vector<RedisReply> answers;
+  const StoreFault fault = SendAll({command}, &answers);
+  if (fault == StoreFault::none) *answer = std::move(answers.front());
+  return fault;
+}
+
+StoreFault RedisPool::SendAll(const std::vector<RedisCommand>& commands,
+                              std::vector<RedisReply>* answers) {
+  if (lanes_.empty())
+    return Run([&](RedisConnection& connection) {
+      auto all = connection.Pipeline(commands);
+      if (!all) return StoreFault::unavailable;
+      *answers = std::move(*all);
+      return StoreFault::none;
+    });
+  Lane& lane = *lanes_[next_lane_.fetch_add(1, std::memory_order_relaxed) % lanes_.size()];
+  Waiting me{.commands = &commands, .answers = answers};
+  std::unique_lock lock(lane.mutex);
+  lane.queue.push_back(&me);
+  while (!me.finished) {
+    if (lane.busy) {
+      me.wake.wait(lock);
+      continue;
+    }
+    // Idle: this thread carries every call queued so far, its own among them.
+    lane.busy = true;
+    std::vector<Waiting*> batch;
+    batch.swap(lane.queue);
+    lock.unlock();
+    SendQueued(batch);
+    lock.lock();
+    lane.busy = false;
+    for (Waiting* call : batch) {
+      call->finished = true;
+      call->wake.notify_one();
+    }
+    // Calls that queued during the round trip: the first of them carries the next one.
+    if (!lane.queue.empty()) lane.queue.front()->wake.notify_one();
+  }
+  return me.fault;
+}
+
+void RedisPool::SendQueued(std::vector<Waiting*>& batch) {
+  std::vector<const RedisCommand*> commands;
+  for (const Waiting* call : batch)
+    for (const RedisCommand& command : *call->commands) commands.push_back(&command);
+  const StoreFault fault = Run([&](RedisConnection& connection) {
+    auto answers = connection.Pipeline(commands);
+    if (!answers) return StoreFault::unavailable;
+    size_t next = 0;
+    for (Waiting* call : batch) {
+      call->answers->clear();
+      for (size_t i = 0; i < call->commands->size(); ++i)
+        call->answers->push_back(std::move((*answers)[next++]));
+    }
+    return StoreFault::none;
+  });
+  for (Waiting* call : batch) call->fault = fault;
 }
 
 std::string RedisPool::last_error() {

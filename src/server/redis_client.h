@@ -5,6 +5,7 @@
 // includes hiredis.
 #include "server/server_store.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -83,6 +84,7 @@ class RedisConnection {
   // Writes every command, then reads every answer: one round trip. Empty when the connection
   // failed (broken() is then true and error() says why); an error answer is not a failure.
   std::optional<std::vector<RedisReply>> Pipeline(const std::vector<RedisCommand>& commands);
+  std::optional<std::vector<RedisReply>> Pipeline(const std::vector<const RedisCommand*>& commands);
   std::optional<RedisReply> Command(const RedisCommand& command);
 
   bool broken() const { return broken_; }
@@ -108,14 +110,29 @@ bool IsTransientError(std::string_view error_text);
 // dropped; the next request opens a new one. While Redis cannot be reached, requests are
 // answered `unavailable` at once, with a new connect tried every `retry_interval`; the log
 // gets one line when Redis goes away and one when it is back.
+//
+// Send() shares a connection between threads instead: a call that finds its pipeline idle
+// takes every call queued there by then and sends them in one round trip; calls that arrive
+// meanwhile queue for the next. Each call is still one command (one script: one atomic step),
+// and each thread gets its own answer.
 class RedisPool {
  public:
-  RedisPool(RedisEndpoint endpoint, int size, std::chrono::milliseconds retry_interval);
+  // `pipelines` connections of the `size` serve Send(); 0 sends each call on its own.
+  RedisPool(RedisEndpoint endpoint, int size, std::chrono::milliseconds retry_interval,
+            int pipelines = 0);
   ~RedisPool();
 
   // Runs `work` on a connection of the pool. `work` answers none, failed (an error answer,
   // logged by it) or unavailable; a connection that broke under it counts as unavailable.
   StoreFault Run(const std::function<StoreFault(RedisConnection&)>& work);
+
+  // Sends one command along with those of other threads; `answer` holds Redis's answer (which
+  // may be an error answer) when none is returned. A broken connection fails every call of its
+  // round trip with unavailable.
+  StoreFault Send(const RedisCommand& command, std::optional<RedisReply>* answer);
+  // Sends several commands that stay together on the connection, in order, with nothing of
+  // another thread between them (so a MULTI ... EXEC block stays whole); one answer each.
+  StoreFault SendAll(const std::vector<RedisCommand>& commands, std::vector<RedisReply>* answers);
 
   const RedisEndpoint& endpoint() const { return endpoint_; }
   // Why the last connect failed; empty once one has succeeded.
@@ -126,6 +143,10 @@ class RedisPool {
   void Give(std::unique_ptr<RedisConnection> connection);
   void NoteDown(const std::string& reason);
   void NoteUp();
+
+  struct Waiting;
+  struct Lane;
+  void SendQueued(std::vector<Waiting*>& batch);
 
   RedisEndpoint endpoint_;
   int size_;
@@ -139,6 +160,9 @@ class RedisPool {
   bool down_ = false;
   bool ever_up_ = false;  // until then a failed connect is the caller's to report
   std::string last_error_;
+
+  std::vector<std::unique_ptr<Lane>> lanes_;
+  std::atomic<unsigned> next_lane_{0};
 };
 
 }  // namespace fp::server

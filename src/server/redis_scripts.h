@@ -136,7 +136,9 @@ if is_new then redis.call('INCR', KEYS[5]) end
 return is_new and 1 or 0
 )lua";
 
-// KEYS: player keys. Answers nil for an unknown player, else {players, three places}.
+// KEYS: player keys. Answers nil for an unknown player, else {players, three places}. The
+// server counts places with plain commands and runs this only when a submission came between
+// its two reads of the totals.
 // Nothing is written, so the reads stand for the type checks: a read of a key of the wrong
 // type fails with the key's name. A rank set the player is not in is checked all the same, so
 // a broken set fails every rank query, not only those of the players it holds.

@@ -218,7 +218,8 @@ RedisStore::RedisStore(const StoreAddress& address, StoreOptions options)
               .command_timeout = std::chrono::milliseconds(options.redis_command_timeout_ms),
               .user = options.redis_user,
               .password = options.redis_password},
-          options.redis_connections, std::chrono::milliseconds(options.redis_retry_interval_ms))) {}
+          options.redis_connections, std::chrono::milliseconds(options.redis_retry_interval_ms),
+          options.redis_pipelines)) {}
 
 RedisStore::~RedisStore() = default;
 
@@ -268,20 +269,20 @@ std::unique_ptr<RedisStore> RedisStore::Open(const StoreAddress& address, StoreO
 StoreFault RedisStore::RunScript(const RedisScript& script, const std::vector<std::string>& keys,
                                  const std::vector<std::string>& args, std::string_view what,
                                  const std::function<bool(const RedisValue&)>& read) {
-  return pool_->Run([&](RedisConnection& connection) {
-    auto answer = connection.Command(ScriptCommand(script, true, keys, args));
-    // A restarted or flushed Redis has forgotten its scripts; EVAL teaches it again.
-    if (answer && answer->value().IsError() && answer->value().Text().starts_with("NOSCRIPT"))
-      answer = connection.Command(ScriptCommand(script, false, keys, args));
-    if (!answer) return StoreFault::unavailable;
-    const RedisValue value = answer->value();
-    if (value.IsError()) return ErrorFault(what, value);
-    if (!read(value)) {
-      LogLine("redis: " + std::string(what) + ": unexpected answer, " + value.Describe());
-      return StoreFault::failed;
-    }
-    return StoreFault::none;
-  });
+  std::optional<RedisReply> answer;
+  StoreFault fault = pool_->Send(ScriptCommand(script, true, keys, args), &answer);
+  // A restarted or flushed Redis has forgotten its scripts; EVAL teaches it again.
+  if (fault == StoreFault::none && answer->value().IsError() &&
+      answer->value().Text().starts_with("NOSCRIPT"))
+    fault = pool_->Send(ScriptCommand(script, false, keys, args), &answer);
+  if (fault != StoreFault::none) return fault;
+  const RedisValue value = answer->value();
+  if (value.IsError()) return ErrorFault(what, value);
+  if (!read(value)) {
+    LogLine("redis: " + std::string(what) + ": unexpected answer, " + value.Describe());
+    return StoreFault::failed;
+  }
+  return StoreFault::none;
 }
 
 StoreFault RedisStore::RunScripts(const RedisScript& script,
@@ -367,7 +368,94 @@ StoreResult<PlayerRecord> RedisStore::FindPlayer(std::string_view device_id) {
   return player;
 }
 
+namespace {
+
+// The answer of HMGET key total_points feet_pulled avg_pull first_seen: whether the player is
+// stored, and the totals. False (logged with the key) when a total is not a whole number.
+struct StoredTotals {
+  bool known = false;
+  std::optional<int64_t> values[3];
+  bool operator==(const StoredTotals&) const = default;
+};
+
+bool ReadTotals(const std::string& key, const RedisValue& fields, StoredTotals* totals) {
+  if (fields.size() != 4) {
+    LogLine("redis: " + key + ": unexpected answer, " + fields.Describe());
+    return false;
+  }
+  for (size_t i = 0; i < 4; ++i) {
+    if (fields[i].IsNil()) continue;
+    totals->known = true;
+    if (i == 3) continue;
+    const auto number = fields[i].Number();
+    if (!number) {
+      LogLine("redis: " + key + " holds a value that is not a whole number");
+      return false;
+    }
+    totals->values[i] = number;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Every player asks for their places after each submission, so this is the call Redis serves
+// most. A script would cost Redis about three times the commands themselves (the script's
+// start, Lua's string work, every answer turned into Lua values), so the places are counted
+// with plain commands: the totals are read, then one MULTI block reads them again and counts.
+// When the second read still shows the first one's totals, every count in the block belongs
+// to that one moment; when a submission came between, the script answers instead.
 StoreResult<PlayerRanks> RedisStore::Ranks(std::string_view device_id) {
+  const std::string key = PlayerKey(device_id);
+  const RedisCommand read = {"HMGET", key, "total_points", "feet_pulled", "avg_pull", "first_seen"};
+  std::optional<RedisReply> first;
+  StoreFault fault = pool_->Send(read, &first);
+  if (fault != StoreFault::none) return fault;
+  if (first->value().IsError()) return ErrorFault("cannot read " + key, first->value());
+  StoredTotals totals;
+  if (!ReadTotals(key, first->value(), &totals)) return StoreFault::failed;
+  if (!totals.known) return std::optional<PlayerRanks>{};
+
+  std::vector<RedisCommand> block = {{"MULTI"}, read, {"GET", kPlayerCountKey}};
+  for (int i = 0; i < 3; ++i)
+    // "(" alone counts nothing, yet still fails on a key that is not a sorted set.
+    block.push_back({"ZLEXCOUNT", RankSetKey(i), "-",
+                     totals.values[i] ? "(" + RankKey(*totals.values[i]) + ":" : "("});
+  block.push_back({"EXEC"});
+  std::vector<RedisReply> answers;
+  fault = pool_->SendAll(block, &answers);
+  if (fault != StoreFault::none) return fault;
+  const std::string what = "cannot count the places of " + std::string(device_id);
+  for (const RedisReply& answer : answers)
+    if (answer.value().IsError()) return ErrorFault(what, answer.value());
+  const RedisValue done = answers.back().value();
+  if (done.size() != 5) {
+    LogLine("redis: " + what + ": unexpected answer, " + done.Describe());
+    return StoreFault::failed;
+  }
+  if (done[0].IsError()) return ErrorFault("cannot read " + key, done[0]);
+  StoredTotals again;
+  if (!ReadTotals(key, done[0], &again)) return StoreFault::failed;
+  if (again != totals) return RanksByScript(device_id);
+  if (done[1].IsError()) return ErrorFault("cannot read " + kPlayerCountKey, done[1]);
+  const auto players = done[1].IsNil() ? std::optional<int64_t>(0) : done[1].Number();
+  if (!players) {
+    LogLine("redis: " + kPlayerCountKey + " holds " + done[1].Describe() + ", not a number");
+    return StoreFault::failed;
+  }
+  int64_t places[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const RedisValue count = done[2 + static_cast<size_t>(i)];
+    if (count.IsError()) return ErrorFault("cannot count in " + RankSetKey(i), count);
+    places[i] = totals.values[i] ? count.Integer() + 1 : 0;
+  }
+  return std::optional<PlayerRanks>(PlayerRanks{.total_players = *players,
+                                                .total_points_rank = places[0],
+                                                .feet_pulled_rank = places[1],
+                                                .avg_pull_rank = places[2]});
+}
+
+StoreResult<PlayerRanks> RedisStore::RanksByScript(std::string_view device_id) {
   std::optional<PlayerRanks> ranks;
   const StoreFault fault = RunScript(kRanksScript, PlayerKeys(device_id), {},
                                      "cannot count the places of " + std::string(device_id),

@@ -20,9 +20,11 @@ struct RedisScript;
 // Keys (all under "fullpull:"): a hash per player; one sorted set per ranked total; a counter
 // of players; a hash per challenge, a sorted set of every challenge id, a hash from
 // (creator, class, level, feet) to id, per device a sorted set of the challenges it set and
-// one of those it beat. Every call is one Lua script (or one read), so it is one atomic step;
-// a script checks every key it will write before its first write, so a key of the wrong type
-// (someone else's) fails the call whole, with the key in the log.
+// one of those it beat. Every write is one Lua script, so it is one atomic step; a script
+// checks every key it will write before its first write, so a key of the wrong type (someone
+// else's) fails the call whole, with the key in the log. Reads are one read, or (the places)
+// a MULTI block checked against a first read. The players' calls share round trips with
+// those of other request threads (RedisPool::Send).
 //
 // Redis is expected to run with `appendonly yes` and `appendfsync always`: then an answered
 // write has reached the disk, as with SQLite. A Redis that differs is named in the log at start.
@@ -85,6 +87,8 @@ class RedisStore final : public ServerStore {
                                                     const std::vector<std::string>& args,
                                                     std::string_view what, bool oldest_first);
   std::vector<std::string> PlayerKeys(std::string_view device_id) const;
+  // The places counted in one script: the atomic answer when plain commands met a submission.
+  StoreResult<PlayerRanks> RanksByScript(std::string_view device_id);
   static std::vector<std::string> SubmitArgs(const PlayerSubmission& submission, std::string now,
                                              bool skip_stored);
 

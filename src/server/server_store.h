@@ -153,6 +153,10 @@ struct StoreOptions {
   int checkpoint_interval_ms = 1000;
   // Redis only.
   int redis_connections = 16;  // the most open at once; requests beyond wait for one
+  // Connections on which the players' calls of many request threads go out together, one
+  // round trip for all the calls waiting at that moment (0: every call on a connection of its
+  // own). Redis then reads, answers and logs a batch with one system call each, not one call.
+  int redis_pipelines = 2;
   int redis_connect_timeout_ms = 1000;
   int redis_command_timeout_ms = 5000;
   // After a failed connect, requests are answered "unavailable" at once for this long

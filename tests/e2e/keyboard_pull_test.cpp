@@ -17,6 +17,7 @@
 #include "support/test_app.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -27,13 +28,18 @@ namespace {
 
 constexpr float kFrame = 1.0f / 30;
 
-// The technique with the default keys: first gear, full throttle, the pedal raised a touch
-// so heat climbs, then, once boost is past its quarter mark, raised all the way.
-InputScript KeyboardTechnique(double t, double wait_for_boost) {
-  return InputScript()
-      .Key(t + 0.3, KeyCode::e, true)
-      .Key(t + 0.45, KeyCode::e, false)
-      .Key(t + 1.0, KeyCode::w, true)
+// The technique with the default keys: up through the gears to the one the vehicle pulls in
+// (`shifts` presses of E), full throttle, the pedal raised a touch so heat climbs, then, once
+// boost is past its quarter mark, raised all the way.
+InputScript KeyboardTechnique(double t, double wait_for_boost, int shifts) {
+  InputScript script;
+  for (int i = 0; i < shifts; ++i) {
+    // Quick taps: a shift takes half a second, and a tap during it waits for it to end.
+    script.Key(t + 0.3 + 0.2 * i, KeyCode::e, true);
+    script.Key(t + 0.4 + 0.2 * i, KeyCode::e, false);
+  }
+  t += 0.2 * std::max(shifts - 1, 0) + 0.5 * std::max(shifts - 2, 0);
+  return script.Key(t + 1.0, KeyCode::w, true)
       .Key(t + 1.4, KeyCode::c, true)
       .Key(t + 1.6, KeyCode::c, false)
       .Key(t + 1.6 + wait_for_boost, KeyCode::c, true)
@@ -75,13 +81,16 @@ class TrackKeys : public ::testing::Test {
     return out;
   }
 
+  // Presses of the shift-up key from neutral to the gear the vehicle pulls in.
+  int PullingShifts() const { return c->dt->PullingGear(true) - c->dt->neutral; }
+
   std::unique_ptr<test::HeadlessApp> app;
   Controller* c = nullptr;
 };
 
 TEST_F(TrackKeys, TheKeyboardAloneBuildsBoostAndPassesTheFullPullLine) {
   Start("IH1066");
-  const KeyPull pull = Drive(KeyboardTechnique(Time::unscaledTimeAsDouble, 5.0));
+  const KeyPull pull = Drive(KeyboardTechnique(Time::unscaledTimeAsDouble, 5.0, PullingShifts()));
   RecordProperty("feet", std::to_string(pull.feet));
   EXPECT_GT(pull.peak_psi, 0.25f * c->dt->max_psi) << "boost got past its quarter mark";
   EXPECT_GT(pull.feet, 300) << "a full pull; ended with \"" << pull.message << "\"";
@@ -98,7 +107,8 @@ TEST_F(TrackKeys, DISABLED_KeyboardDistances) {
   for (const char* vehicle : {"IH1066", "garden_red", "DodgeRam"}) {
     for (double wait : {3.0, 4.0, 5.0, 6.0, 7.0}) {
       Start(vehicle);
-      const KeyPull pull = Drive(KeyboardTechnique(Time::unscaledTimeAsDouble, wait));
+      const KeyPull pull =
+          Drive(KeyboardTechnique(Time::unscaledTimeAsDouble, wait, PullingShifts()));
       std::printf("%-10s wait %.1f s: %6.1f ft, peak %4.1f psi, \"%s\"\n", vehicle, wait, pull.feet,
                   pull.peak_psi, pull.message.c_str());
       SetDirectPull(std::nullopt);
@@ -207,25 +217,45 @@ TEST_F(TrackKeys, TheClusterIsScaledToTheVehiclesOwnEngine) {
   }
 }
 
-// A player who forgot first gear is told to shift, coached or not, and only while in neutral.
-TEST_F(TrackKeys, TheEngineRunningInNeutralOnTheDrivingScreenAsksForFirstGear) {
+// A player who has not shifted is told to, coached or not: to the gear the vehicle pulls in
+// (a tractor's top gear; first would leave it on its governor at a walking pace), and the line
+// stays until that gear is in.
+TEST_F(TrackKeys, TheEngineRunningInNeutralOnTheDrivingScreenAsksForThePullingGear) {
   Start("IH1066");
   auto* coach = c->gameObject().GetComponent<PullCoach>();
   ASSERT_NE(coach, nullptr);
-  coach->coaching = false;  // not a first pull: only the neutral prompt speaks
+  coach->coaching = false;  // not a first pull: only the shift prompt speaks
   ASSERT_TRUE(coach->prompt);
+  const int shifts = PullingShifts();
+  ASSERT_GT(shifts, 1) << "a tractor with a gearbox";
   Input::SetScript(InputScript().Key(Time::unscaledTimeAsDouble + 0.1, KeyCode::w, true));
   app->RunFrames(30 * 2);
   EXPECT_FALSE(coach->prompt->gameObject().activeInHierarchy()) << "not at once";
   app->RunFrames(30 * 2);
   ASSERT_TRUE(coach->prompt->gameObject().activeInHierarchy());
-  EXPECT_EQ(coach->prompt->text, "Press E for first gear");
-  Input::SetScript(InputScript()
-                       .Key(Time::unscaledTimeAsDouble + 0.05, KeyCode::e, true)
-                       .Key(Time::unscaledTimeAsDouble + 0.1, KeyCode::e, false));
-  app->RunFrames(5);
-  EXPECT_GT(c->dt->gear, c->dt->neutral);
-  EXPECT_FALSE(coach->prompt->gameObject().activeInHierarchy()) << "gone once in gear";
+  const std::string asked =
+      "Press E up to gear " + std::to_string(shifts) + ", the gear it pulls in";
+  EXPECT_EQ(coach->prompt->text, asked);
+  const auto press_e = [&] {
+    Input::SetScript(InputScript()
+                         .Key(Time::unscaledTimeAsDouble + 0.05, KeyCode::e, true)
+                         .Key(Time::unscaledTimeAsDouble + 0.1, KeyCode::e, false));
+    app->RunFrames(5);
+  };
+  press_e();
+  EXPECT_EQ(c->dt->gear, c->dt->neutral + 1);
+  EXPECT_TRUE(coach->prompt->gameObject().activeInHierarchy()) << "first is not the pulling gear";
+  EXPECT_EQ(coach->prompt->text, asked);
+  // The rest as quick taps, each while the last shift is still under way.
+  InputScript taps;
+  for (int i = 1; i < shifts; ++i) {
+    taps.Key(Time::unscaledTimeAsDouble + 0.05 + 0.1 * i, KeyCode::e, true);
+    taps.Key(Time::unscaledTimeAsDouble + 0.1 + 0.1 * i, KeyCode::e, false);
+  }
+  Input::SetScript(taps);
+  app->RunFrames(30 * shifts);
+  EXPECT_EQ(c->dt->gear, c->dt->PullingGear(true)) << "no tap lost";
+  EXPECT_FALSE(coach->prompt->gameObject().activeInHierarchy()) << "gone once in that gear";
 }
 
 // A pull whose sled will not move: the wheels spin for ten seconds without a foot of

@@ -4,6 +4,7 @@
 // Every test runs a real redis-server of its own.
 #include "server/game_server.h"
 #include "server/protocol_forms.h"
+#include "server/redis_client.h"
 #include "server/server_store.h"
 
 #include "support/redis_process.h"
@@ -308,6 +309,97 @@ TEST_F(RedisServerTest, SomeoneElsesKeyFailsTheCallWithItsNameInTheLog) {
   EXPECT_EQ(untouched.fault(), StoreFault::none);
   EXPECT_EQ(store_->PlayerCount(), 1);
   EXPECT_EQ(Ranks(client, "0000000a").first, 500);
+}
+
+// Places are counted with plain commands after a read of the totals; a submission that lands
+// between the two must not give a place no moment ever had. Two players: 0000000f moves
+// between 10 and 30 while 00000010 stays at 20, so every place read is 1 or 2, never 3.
+TEST_F(RedisServerTest, PlacesReadDuringSubmissionsAreThoseOfOneMoment) {
+  auto submit = [&](const std::string& id, int64_t points) {
+    return store_->SubmitPlayer({.device_id = id, .total_points = points});
+  };
+  ASSERT_TRUE(submit("00000010", 20));
+  ASSERT_TRUE(submit("0000000f", 10));
+  std::atomic<bool> done{false};
+  std::thread mover([&] {
+    for (int i = 0; i < 600; ++i) ASSERT_TRUE(submit("0000000f", i % 2 ? 30 : 10));
+    done = true;
+  });
+  std::atomic<int> impossible{0}, failed{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 4; ++r)
+    readers.emplace_back([&] {
+      while (!done)
+        for (const char* id : {"0000000f", "00000010"}) {
+          const auto ranks = store_->Ranks(id);
+          if (!ranks) {
+            ++failed;
+            continue;
+          }
+          const PlayerRanks& places = *ranks;
+          if (places.total_players != 2 || places.total_points_rank < 1 ||
+              places.total_points_rank > 2)
+            ++impossible;
+        }
+    });
+  mover.join();
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(impossible, 0);
+  EXPECT_EQ(failed, 0);
+}
+
+// Calls of many threads share round trips on the pipelines: each thread must get the answer
+// to its own command, error answers included, and a Redis that is gone must fail every call
+// at once rather than leave a thread waiting for a round trip that never comes.
+TEST(RedisPipelineTest, EachThreadGetsItsOwnAnswerWhenCallsShareARoundTrip) {
+  test::RedisProcess redis;
+  ASSERT_TRUE(redis.Start());
+  ASSERT_TRUE(redis.Command({"SET", "plain", "text"}));
+  RedisPool pool({.host = "127.0.0.1", .port = redis.port()}, 8, std::chrono::milliseconds(50), 2);
+  constexpr int kThreads = 16, kCalls = 300;
+  std::atomic<int> wrong{0}, failed{0};
+  auto drive = [&](int thread) {
+    for (int i = 0; i < kCalls; ++i) {
+      const std::string mine = std::to_string(thread) + ":" + std::to_string(i);
+      // Every fifth call is one Redis refuses (a hash read of a string).
+      const bool refused = i % 5 == 0;
+      std::optional<RedisReply> answer;
+      const RedisCommand command =
+          refused ? RedisCommand{"HGET", "plain", mine} : RedisCommand{"ECHO", mine};
+      if (pool.Send(command, &answer) != StoreFault::none) {
+        ++failed;
+        continue;
+      }
+      const RedisValue value = answer->value();
+      if (refused ? !value.IsError() : value.Text() != mine) ++wrong;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back(drive, t);
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(failed, 0);
+
+  redis.Stop();
+  threads.clear();
+  std::atomic<int> unavailable{0};
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      std::optional<RedisReply> answer;
+      if (pool.Send({"ECHO", "x"}, &answer) == StoreFault::unavailable) ++unavailable;
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(unavailable, kThreads);
+
+  ASSERT_TRUE(redis.Restart());
+  std::optional<RedisReply> answer;
+  StoreFault fault = StoreFault::unavailable;
+  for (int attempt = 0; attempt < 100 && fault != StoreFault::none; ++attempt) {
+    fault = pool.Send({"ECHO", "back"}, &answer);
+    if (fault != StoreFault::none) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(fault, StoreFault::none);
+  EXPECT_EQ(answer->value().Text(), "back");
 }
 
 // --- the server as operators run it -------------------------------------------------------

@@ -395,10 +395,7 @@ void DriverBot::Drive(Controller& c, Drivetrain& dt, InputScript& out, double no
 // rating asks at the sled's load. Who knows it launches there; first gear pulls on the
 // governor at a walking pace, the engine giving a fraction of its rating.
 int DriverBot::LaunchGear(const Drivetrain& dt) const {
-  const int top = static_cast<int>(dt.gearRatios.size()) - 1;
-  // An automatic clutch takes up the drive by itself and cannot be slipped in a tall gear.
-  const bool slips = !dt.autoClutch;
-  return profile_.pulls_in_top_gear && slips && dt.first > 0 && top >= dt.first ? top : dt.first;
+  return dt.PullingGear(profile_.pulls_in_top_gear && !dt.autoClutch);
 }
 
 // Full throttle, except for a lift when the vehicle has slowed to the skill's share of its top

@@ -57,7 +57,9 @@ CoachStep NextCoachStep(CoachStep step, const CoachView& v) {
 std::string CoachPrompt(CoachStep step, const CoachView& v) {
   switch (step) {
     case CoachStep::shift:
-      return "Press " + Key("ShiftUp") + " for first gear";
+      if (v.pulling_gear <= 1) return "Press " + Key("ShiftUp") + " for first gear";
+      return "Press " + Key("ShiftUp") + " up to gear " + std::to_string(v.pulling_gear) +
+             ", the gear it pulls in";
     case CoachStep::throttle:
       return "Hold " + Key("Throttle") + ": full throttle";
     case CoachStep::raise_a_little:
@@ -71,8 +73,9 @@ std::string CoachPrompt(CoachStep step, const CoachView& v) {
   return {};
 }
 
-std::string HintsText(bool manual_clutch, bool turbo) {
-  const CoachView view{manual_clutch, turbo};
+std::string HintsText(bool manual_clutch, bool turbo, int pulling_gear) {
+  CoachView view{manual_clutch, turbo};
+  view.pulling_gear = pulling_gear;
   std::string text = "1. " + CoachPrompt(CoachStep::shift, view) + ".\n2. " +
                      CoachPrompt(CoachStep::throttle, view) + " to the end of the pull.";
   if (manual_clutch && turbo) {
@@ -136,7 +139,11 @@ CoachView PullCoach::View() const {
   const Drivetrain& dt = *c.dt;
   v.manual_clutch = !(c.vc && c.vc->auto_clutch) && !dt.autoClutch;
   v.turbo = dt.has_turbo;
-  v.in_gear = dt.gear > dt.neutral;
+  // Pulled in first, a tall-geared vehicle sits on its governor at a walking pace: the coach
+  // asks for the gear the vehicle is geared to pull in, the one an expert launches in.
+  const int pulling = dt.PullingGear(v.manual_clutch);
+  v.pulling_gear = pulling - dt.neutral;
+  v.in_gear = dt.gear > dt.neutral && dt.gear >= pulling;
   const CarController* input = c.vc ? c.vc->acc.get() : nullptr;
   v.throttle_input = input ? input->throttleInput : 0;
   v.clutch_up = input ? std::clamp(1 - input->clutchInput, 0.0f, 1.0f) : 0;
@@ -152,10 +159,12 @@ void PullCoach::ShowPrompt(const std::string& text) {
 }
 
 const std::string& PullCoach::Prompt(CachedPrompt& cache, CoachStep step, const CoachView& view) {
-  if (!cache.made || cache.step != step || cache.turbo != view.turbo) {
+  if (!cache.made || cache.step != step || cache.turbo != view.turbo ||
+      cache.pulling_gear != view.pulling_gear) {
     cache.made = true;
     cache.step = step;
     cache.turbo = view.turbo;
+    cache.pulling_gear = view.pulling_gear;
     cache.text = CoachPrompt(step, view);
   }
   return cache.text;
@@ -192,7 +201,7 @@ void PullCoach::LateUpdate() {
   }
   const CoachView view = View();
   if (hints_text && !hints_filled_) {
-    hints_text->text = HintsText(view.manual_clutch, view.turbo);
+    hints_text->text = HintsText(view.manual_clutch, view.turbo, view.pulling_gear);
     hints_filled_ = true;
   }
   Watch(*c->dt, view);

@@ -20,11 +20,12 @@ enum class CoachStep { shift, throttle, raise_a_little, raise_all_the_way, done 
 struct CoachView {
   bool manual_clutch = true;
   bool turbo = true;
-  bool in_gear = false;
+  bool in_gear = false;      // in the gear the vehicle pulls in
   float throttle_input = 0;  // 0..1
   float clutch_up = 0;       // 0 pedal on the floor .. 1 fully up
   float boost = 0;           // psi
   float max_boost = 0;       // psi
+  int pulling_gear = 1;      // the forward gear the vehicle pulls in: 1 first .. its top gear
 };
 
 // The step the player is on, given the last one: steps only go forward, each left once done.
@@ -32,7 +33,7 @@ CoachStep NextCoachStep(CoachStep step, const CoachView& view);
 // The prompt of a step, naming the keys bound now ("Press E for first gear").
 std::string CoachPrompt(CoachStep step, const CoachView& view);
 // Every step of the technique as the hints card lists it, one a line.
-std::string HintsText(bool manual_clutch, bool turbo);
+std::string HintsText(bool manual_clutch, bool turbo, int pulling_gear = 1);
 // What moisture means for the two sliders of the track-condition card.
 std::string MoistureAdvice(bool wet);
 // How a pull ended and one thing to try next, for the results card. `message` is the
@@ -71,6 +72,7 @@ class PullCoach : public Component {
     bool made = false;
     CoachStep step = CoachStep::done;
     bool turbo = false;
+    int pulling_gear = 0;
     std::string text;
   };
   static const std::string& Prompt(CachedPrompt& cache, CoachStep step, const CoachView& view);

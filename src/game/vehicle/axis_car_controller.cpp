@@ -4,6 +4,7 @@
 #include "engine/input/input.h"
 #include "game/vehicle/drivetrain.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace fp {
@@ -34,10 +35,28 @@ void AxisCarController::GetInput(float& throttle_input, float& brake_input, floa
   start_engine_input = Input::GetButton(startEngineButton);
 
   if (!drivetrain) return;
-  targetGear = drivetrain->gear;
-  if (Input::GetButtonDown(shiftUpButton)) ++targetGear;
-  if (Input::GetButtonDown(shiftDownButton)) --targetGear;
+  const Drivetrain& d = *drivetrain;
+  targetGear = d.gear;
+  // A press while a shift is under way counts from the gear being taken and waits for the
+  // shift to end: a player tapping the key three times from first ends in fourth.
+  if (queued_gear_ >= 0 && !d.changingGear) {
+    targetGear = queued_gear_;
+    queued_gear_ = -1;
+  }
+  const int from = d.changingGear ? (queued_gear_ >= 0 ? queued_gear_ : d.nextGear) : targetGear;
+  int wanted = from;
+  if (Input::GetButtonDown(shiftUpButton)) ++wanted;
+  if (Input::GetButtonDown(shiftDownButton)) --wanted;
+  wanted = std::clamp(wanted, 0, static_cast<int>(d.gearRatios.size()) - 1);
+  if (wanted != from) {
+    if (d.changingGear) {
+      queued_gear_ = wanted;
+    } else {
+      targetGear = wanted;
+    }
+  }
   if (drivetrain->shifter) {
+    queued_gear_ = -1;
     targetGear = 1;  // no lever position held: neutral
     for (int gear = 0; gear < static_cast<int>(std::size(kLeverPositions)); ++gear) {
       if (Input::GetButton(kLeverPositions[gear])) {

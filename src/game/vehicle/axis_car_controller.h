@@ -37,6 +37,9 @@ class AxisCarController : public CarController {
 
  protected:
   float ClutchKeyValue() const override;
+
+ private:
+  int queued_gear_ = -1;  // a gear asked for during a shift, taken once it ends
 };
 
 }  // namespace fp

@@ -216,6 +216,10 @@ class Drivetrain : public Component {
   float CalcRPMAtSpeedInLastGear(float speed) const;
   // The ratio of a gear index; 0 (as neutral) for an index outside the table.
   float GearRatio(int index) const;
+  // The gear index a pull is driven in. A vehicle is geared to pull in its top gear, where the
+  // tyres spin as fast as the engine's rating asks at the sled's load; a clutch the driver
+  // cannot slip (an automatic one) takes up the drive only in first.
+  int PullingGear(bool clutch_slipped_by_driver) const;
 
   void Awake() override;
   void OnEnable() override;

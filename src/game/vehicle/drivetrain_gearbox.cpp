@@ -32,6 +32,11 @@ float Drivetrain::GearRatio(int index) const {
   return gearRatios[index];
 }
 
+int Drivetrain::PullingGear(bool clutch_slipped_by_driver) const {
+  const int top = static_cast<int>(gearRatios.size()) - 1;
+  return clutch_slipped_by_driver && first > 0 && top >= first ? top : first;
+}
+
 // ---------------------------------------------------------------- set-up ----
 
 void Drivetrain::SetUpGearbox() {

@@ -53,6 +53,10 @@ TEST(PullCoach, PromptsNameTheKeysBoundNow) {
   Input::Reset();
   const CoachView view{true, true, true, 1, 0, 0, 60};
   EXPECT_EQ(CoachPrompt(CoachStep::shift, view), "Press E for first gear");
+  CoachView geared = view;
+  geared.pulling_gear = 4;
+  EXPECT_EQ(CoachPrompt(CoachStep::shift, geared), "Press E up to gear 4, the gear it pulls in");
+  EXPECT_NE(HintsText(true, true, 4).find("1. Press E up to gear 4"), std::string::npos);
   EXPECT_EQ(CoachPrompt(CoachStep::throttle, view), "Hold W: full throttle");
   EXPECT_EQ(CoachPrompt(CoachStep::raise_a_little, view),
             "Raise the clutch a little with C: watch heat and boost climb");
