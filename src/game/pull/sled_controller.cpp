@@ -43,12 +43,11 @@ void EaseRotation(GameObject& part, Quaternion target, float t) {
 // times their load on the best lane, with the load the pull moves onto them) and stops them in
 // its growth past 290 ft. Most of the load comes in the ramp, not at the line: a vehicle that
 // launches in its tall pulling gear is not bogged by the load at the line, and one with 30
-// upgrades gets past 150 ft at "Grand National". The Super Farms keep their old sled: a
-// heavier one stops a player who pulls in first gear short of the full-pull line.
+// upgrades gets past 150 ft at "Grand National".
 SledLoad SledLoadFor(Pull_Classes c) {
   switch (c) {
     case Pull_Classes::super_farm:
-      return {12000, 18520, 3, 1};
+      return {12000, 25650, 3, 1};
     case Pull_Classes::pro_stock:
       return {12000, 24800, 4, 1};
     case Pull_Classes::super_stock:

@@ -26,12 +26,12 @@ TEST(SledLoad, GrowsOverSixtyMetresHoldsThenGrowsPast290Feet) {
   };
   const Case cases[] = {
       {"start line", Pull_Classes::super_farm, 0, -1, 12000},
-      {"half the ramp", Pull_Classes::super_farm, 30, -1, 21260},
-      {"top of the ramp", Pull_Classes::super_farm, 60, -1, 30520},
-      {"100 ft", Pull_Classes::super_farm, 0, 100, 21408.6f},
-      {"level to 290 ft", Pull_Classes::super_farm, 0, 290, 30520},
-      {"300 ft", Pull_Classes::super_farm, 0, 300, 32372},
-      {"315 ft", Pull_Classes::super_farm, 0, 315, 35150},
+      {"half the ramp", Pull_Classes::super_farm, 30, -1, 24825},
+      {"top of the ramp", Pull_Classes::super_farm, 60, -1, 37650},
+      {"100 ft", Pull_Classes::super_farm, 0, 100, 25030.36f},
+      {"level to 290 ft", Pull_Classes::super_farm, 0, 290, 37650},
+      {"300 ft", Pull_Classes::super_farm, 0, 300, 40215},
+      {"315 ft", Pull_Classes::super_farm, 0, 315, 44062.5f},
       {"super semi at 300 ft", Pull_Classes::super_semi, 0, 300, 102495},
       {"garden half way up", Pull_Classes::garden, 30, -1, 3570},
       {"behind the line", Pull_Classes::work_stock_truck, -5, -1, 22350 - 24800.0f * 5 / 60},
