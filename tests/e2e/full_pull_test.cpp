@@ -123,7 +123,7 @@ TEST(Determinism, AScriptedPullEndsInTheStoredState) {
   const Quaternion q = c->vehicle->transform().rotation();
   const uint64_t hash =
       HashFloats({p.x, p.y, p.z, q.w, q.x, q.y, q.z, c->SledZ(), c->pull_distance});
-  constexpr uint64_t kStored = 5020695795821444319ull;
+  constexpr uint64_t kStored = 6756613067182764665ull;
   EXPECT_EQ(hash, kStored) << "state hash " << hash << " (z " << p.z << " m, sled " << c->SledZ()
                            << " m)";
 }

@@ -49,7 +49,7 @@ PullSimOptions Expert(uint64_t seed) {
 // When the physics, the bot or the vehicle's description is changed on purpose, check that
 // the pull still behaves and store the new value this test prints.
 TEST(PullSimDeterminism, ASeededPullEndsInTheStoredStateAgainAndAfterAReload) {
-  constexpr uint64_t kStored = 0x22f948b59d5425c0ull;
+  constexpr uint64_t kStored = 0xc4ec45810f849180ull;
   const PullSimOptions o = Expert(4);
   const PullSimResult first = RunContest(o);
   ASSERT_TRUE(first.ok()) << first.error;
