@@ -44,21 +44,27 @@ cat > "$work/upgrades.txt" <<'SCRIPT'
 4.8 click other_button_3
 SCRIPT
 
-# A new player's first pull: first gear, full throttle, the clutch raised in two steps, seen
-# mid-pull with the coach's prompt on the driving screen.
+# A new player's first pull: up to the pulling gear (four taps), full throttle, the clutch
+# raised in two steps, seen mid-pull with the coach's prompt on the driving screen.
 cat > "$work/driving.txt" <<'SCRIPT'
 1.0 key E down
 1.1 key E up
-1.5 key W down
-2.0 key C down
-2.6 key C up
-4.5 key C down
-6.5 key C up
+1.2 key E down
+1.3 key E up
+1.4 key E down
+1.5 key E up
+1.6 key E down
+1.7 key E up
+3.0 key W down
+3.4 key C down
+3.6 key C up
+8.4 key C down
+10.9 key C up
 SCRIPT
 
 # name|frames|program|options; the galleries are scenes of fullpull-showcase, not of the game.
 pictures=(
-  "driving|270|$game|--pull IH1066 --level County --camera 1 --script $work/driving.txt"
+  "driving|300|$game|--pull IH1066 --level County --camera 1 --script $work/driving.txt"
   "garage|150|$game|--script $work/garage.txt"
   "upgrades|170|$game|--script $work/upgrades.txt"
   "pull|40|$game|--pull PS_Xtreme --level County --camera 1"
