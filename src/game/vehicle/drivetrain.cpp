@@ -255,7 +255,7 @@ void Drivetrain::SplitPowerForBoost() {
 // Order of work of one physics step (dt = the step length):
 //   1. heat; 2. turbo boost; 3. supercharger boost (after the turbo, so it stands
 //   when both are fitted); 4. flaps; 5. clutch record, shifter, ratio; 6. idle
-//   throttle near idle; 7. the power at full fuel at this speed, road speed; 8. automatic clutch,
+//   throttle near idle; 7. road speed; 8. automatic clutch,
 //   gear change in progress, automatic gearbox; 9. sums over the powered wheels and the
 //   stalled-engine reset;
 //   10. fuel gate; 11. engine torque at the pedal's fuel, friction, engine braking and
@@ -282,7 +282,6 @@ void Drivetrain::FixedUpdate() {
   ratio = GearRatio(gear) * finalDriveRatio;
 
   UpdateIdleThrottle();
-  currentPower = CalcEnginePower(rpm, true, powerMultiplier);
   velo = std::fabs(transform().InverseTransformDirection(body->velocity()).z);
 
   if (autoClutch) UpdateAutoClutch();

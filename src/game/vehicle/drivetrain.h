@@ -139,7 +139,6 @@ class Drivetrain : public Component {
   float frictionTorque = 0;          // N m
   float netTorque = 0;               // N m
   float netTorqueImpulse = 0;        // N m s
-  float currentPower = 0;            // net power at full fuel at this speed, CV
   float deliveredPower = 0;          // net power on the crankshaft this step, at the fuel given, CV
   float idlethrottle = 0;            // least throttle the driver input allows, 0..1
   float startThrottle = 0;           // extra throttle for the next step, 0..1
