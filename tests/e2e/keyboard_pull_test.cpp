@@ -38,7 +38,10 @@ InputScript KeyboardTechnique(double t, double wait_for_boost, int shifts) {
     script.Key(t + 0.3 + 0.2 * i, KeyCode::e, true);
     script.Key(t + 0.4 + 0.2 * i, KeyCode::e, false);
   }
-  t += 0.2 * std::max(shifts - 1, 0) + 0.5 * std::max(shifts - 2, 0);
+  // The throttle waits for the gearbox: neutral to first is at once, every shift after it
+  // takes half a second.
+  constexpr double kShiftTime = 0.5;
+  t += 0.2 * std::max(shifts - 1, 0) + kShiftTime * std::max(shifts - 2, 0);
   return script.Key(t + 1.0, KeyCode::w, true)
       .Key(t + 1.4, KeyCode::c, true)
       .Key(t + 1.6, KeyCode::c, false)
